@@ -1,6 +1,7 @@
 #include "core/frontend.h"
 
 #include <atomic>
+#include <string>
 
 namespace vemtrix {
 namespace {
@@ -20,5 +21,21 @@ Frontend& UI() {
 }
 
 void SetFrontend(Frontend* frontend) { current.store(frontend, std::memory_order_release); }
+
+}  // namespace vemtrix
+
+namespace vemtrix {
+
+std::string FormatCount(std::int64_t value) {
+  bool negative = value < 0;
+  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::string digits = std::to_string(magnitude);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return negative ? "-" + out : out;
+}
 
 }  // namespace vemtrix
