@@ -7,6 +7,7 @@
 #include "catalogs/catalog_harvest.h"
 #include "catalogs/harvest_steps.h"
 #include "catalogs/state_codes.h"
+#include "harvest/http_get.h"
 #include "catalogs/subdivisions.h"
 #include "core/frontend.h"
 #include "core/text.h"
@@ -132,10 +133,13 @@ GeographyPage ReadGeographyPage(std::string_view response) {
     geo.kind = GeographyPage::NotInUse;
     return geo;
   }
-  if (Contains(response, "302 Found")) {
+  if (IsHttpRedirectStatus(HttpStatusOf(std::string(response)))) {
     geo.kind = GeographyPage::Redirect;
-    const std::string_view after = CutAfter(response, "Location:");
-    geo.location = std::string(Trim(after.substr(0, after.find_first_of("\r\n")), kBlanks));
+    // Only a Location that is an address of the site itself names a city.
+    WebAddress target;
+    if (HttpRedirectTarget(std::string(response), target) && SiteOfHost(target.host) == SiteId::Craigslist) {
+      geo.location = WebLinkText(target);
+    }
     return geo;
   }
   geo.kind = GeographyPage::List;

@@ -193,8 +193,7 @@ bool KijijiSectionsStep(const std::string& userAgent) {
 
 namespace {
 
-// A state page's link: host and path after "http://" (an "https://" stays
-// on the host). A link on the site itself ("/state/...") is taken on the US
+// A state page's link: host and path (an "https://" stays on the host). A link on the site itself ("/state/...") is taken on the US
 // host.
 void SplitStateLink(const std::string& link, std::string& host, std::string& path) {
   if (!link.empty() && link[0] == '/') {
@@ -202,7 +201,15 @@ void SplitStateLink(const std::string& link, std::string& host, std::string& pat
     path = link;
     return;
   }
-  SplitHttpLink(link, host, path);
+  WebAddress address;
+  // Only pages of the site itself are read: another host's link leads nowhere.
+  if (ParseWebLink(link, address) && SiteOfHost(address.host) == SiteId::Kijiji) {
+    host = HostText(address);
+    path = address.path;
+  } else {
+    host.clear();
+    path.clear();
+  }
   if (path.empty()) path = "/";
 }
 

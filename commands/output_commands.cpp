@@ -5,6 +5,7 @@
 #include "core/character_references.h"
 #include "core/current_search.h"
 #include "core/text.h"
+#include "core/web_address.h"
 #include "output/html_output.h"
 #include "platform/platform.h"
 
@@ -154,17 +155,27 @@ std::vector<QuickFilterListRow> RefillQuickFilterList(const std::string& filter,
   return RefillQuickFilterList(filter, PriceRange(), stillWanted);
 }
 
+bool OpenAdLink(const std::string& link) {
+  // The shell runs whatever it is given: a "file:" link would start a program.
+  if (!IsWebLink(link)) {
+    UI().ShowMessage("Warning", kLinkNotWebAddress, MessageIcon::Warning, MessageButtons::Ok);
+    return false;
+  }
+  UI().OpenInBrowser(link);
+  return true;
+}
+
 bool OpenResultInBrowser(std::int32_t row, bool confirmSpawn) {
   const SearchResult result = Results().Row(row);
   if (Trim(result.link).empty()) return false;  // no such row: nothing to open
+  if (!IsWebLink(result.link)) return OpenAdLink(result.link);
   if (confirmSpawn) {
     const MessageAnswer answer =
         UI().ShowMessage("View it?", "View this " + result.city + " ad in your browser?\r\n\r\n" + result.title,
                          MessageIcon::Question, MessageButtons::YesNo);
     if (answer != MessageAnswer::Yes) return false;
   }
-  UI().OpenInBrowser(result.link);
-  return true;
+  return OpenAdLink(result.link);
 }
 
 }  // namespace vemtrix

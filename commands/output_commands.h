@@ -67,6 +67,12 @@ std::vector<QuickFilterListRow> RefillQuickFilterList(const std::string& filter,
 std::vector<QuickFilterListRow> RefillQuickFilterList(const std::string& filter,
                                                       const std::function<bool()>& stillWanted = {});
 
+// Opens an ad's link in the browser when it is a web address ("http://" or
+// "https://", no control character or space); anything else gets the
+// "Warning" box kLinkNotWebAddress and nothing runs. True when opened.
+inline constexpr const char* kLinkNotWebAddress = "This ad's link is not a web address, so it was not opened.";
+bool OpenAdLink(const std::string& link);
+
 // A double-click on a quick-filter row: with confirmSpawn (the ConfirmSpawn
 // setting), asks "View it?" first; opens the record's link in the browser
 // unless the answer is No. Returns true when the link was opened.

@@ -3,6 +3,7 @@
 #include "core/frontend.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/web_address.h"
 
 namespace vemtrix {
 
@@ -140,10 +141,14 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
   if (addedRow != nullptr) *addedRow = false;
   std::string_view trimmedTitle = Trim(title);
   std::string_view trimmedLink = Trim(link);
-  if (trimmedTitle.empty() || trimmedLink.empty()) return true;
+  // A link that is no web address (a "file:" link, one holding a line break)
+  // is no link: the ad is passed over as one without a link.
+  if (trimmedTitle.empty() || trimmedLink.empty() || !IsWebLink(trimmedLink)) return true;
 
   SearchResult row;
   row.date = std::string(Trim(date));
+  // A date never breaks its line in the saved file.
+  std::erase_if(row.date, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
   row.title = std::string(trimmedTitle);
   if (options.keepFeedText && description.size() > 25) {
     row.fullText = std::string(kRssMarker) + std::string(Trim(description));

@@ -109,7 +109,14 @@ void Worker(int slot, const DeepScanSettings& settings) {
     }
     std::string host;
     std::string path;
-    SplitAdLink(taken.link, host, path);
+    if (!AdLinkTarget(taken.link, host, path)) {
+      // Not fetched, and not taken again: the row keeps its link and reads
+      // "Error" as rows the deep scan cannot do.
+      UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, std::string(kNotSiteOwnAddress) + ": " + taken.link,
+                         WorkerLight::Problem, SiteId::None);
+      Results().StoreDeepScanText(taken, taken.link, "Error", "");
+      continue;
+    }
     AdText ad;
     if (DownloadAdText(slot, host, path, settings, ad) != AdDownload::Done) {
       // The row goes back to what it held, so a later deep scan takes it
@@ -165,7 +172,13 @@ void Launcher(LaunchRequest* request) {
 
 }  // namespace
 
-void SplitAdLink(const std::string& link, std::string& host, std::string& path) { SplitHttpLink(link, host, path); }
+bool AdLinkTarget(const std::string& link, std::string& host, std::string& path) {
+  WebAddress address;
+  if (!ParseWebLink(link, address) || SiteOfHost(address.host) == SiteId::None) return false;
+  host = HostText(address);
+  path = address.path;
+  return true;
+}
 
 AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, const std::string& userAgent) {
   AdPageAttempt attempt;

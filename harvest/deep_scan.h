@@ -38,9 +38,13 @@ DeepScanSettings DeepScanSettingsFrom(const Settings& settings);
 // stray download is ever kept as an ad's text.
 inline constexpr std::size_t kDeepScanMaxPageBytes = 1024 * 1024;
 
-// Host and path of an ad's link (a leading "http://" dropped, "https://"
-// kept on the host: see SplitHttpLink).
-void SplitAdLink(const std::string& link, std::string& host, std::string& path);
+// Host (as HttpGet takes it) and path of an ad's link. False when the link
+// is no web address or its host is none of the sites' own (an address such as
+// "127.0.0.1", another domain): such a link is never fetched, whatever its
+// name resolves to.
+bool AdLinkTarget(const std::string& link, std::string& host, std::string& path);
+// Why such a link was not fetched.
+inline constexpr const char* kNotSiteOwnAddress = "not the site's own address";
 
 // One download of an ad's page, judged: the expiry notice is taken whatever
 // the status; otherwise a failed download (HttpFailed), a status other than

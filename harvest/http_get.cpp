@@ -6,6 +6,7 @@
 #include "core/frontend.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "harvest/sites.h"
 #include "platform/platform.h"
 
 namespace vemtrix {
@@ -164,20 +165,6 @@ bool IsSecureHost(std::string_view host) { return host.substr(0, kHttpsScheme.si
 
 std::string HttpAddress(const std::string& host) { return IsSecureHost(host) ? host : "http://" + host; }
 
-void SplitHttpLink(std::string_view link, std::string& host, std::string& path) {
-  constexpr std::string_view kHttp = "http://";
-  std::string prefix;
-  if (link.substr(0, kHttp.size()) == kHttp) {
-    link.remove_prefix(kHttp.size());
-  } else if (ToLower(link.substr(0, kHttpsScheme.size())) == kHttpsScheme) {
-    link.remove_prefix(kHttpsScheme.size());
-    prefix = kHttpsScheme;
-  }
-  const std::size_t slash = link.find('/');
-  host = prefix + std::string(link.substr(0, slash));
-  path = slash == std::string_view::npos ? std::string() : std::string(link.substr(slash));
-}
-
 void SetHttpTimeCap(int milliseconds) { timeCapMs = milliseconds > 0 ? milliseconds : 0; }
 
 int HttpStatusOf(const std::string& response) {
@@ -206,6 +193,25 @@ bool HttpCutShort(const std::string& response) {
   }
   std::uint64_t length = std::stoull(std::string(value));
   return response.size() - (headEnd + 4) < length;
+}
+
+bool IsHttpRedirectStatus(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool HttpRedirectTarget(const std::string& response, WebAddress& target) {
+  if (!IsHttpRedirectStatus(HttpStatusOf(response))) return false;
+  // The header block only: a page's text never redirects.
+  const std::size_t headEnd = response.find("\r\n\r\n");
+  if (headEnd == std::string::npos) return false;
+  const std::string_view head = std::string_view(response).substr(0, headEnd + 2);
+  const std::size_t at = ToLower(head).find("\r\nlocation:");
+  if (at == std::string::npos) return false;
+  const std::size_t valueAt = at + 11;
+  const std::string_view value = Trim(head.substr(valueAt, head.find("\r\n", valueAt) - valueAt), " \t");
+  // A Location holding a line break or another control character is refused
+  // with the rest (ParseWebLink), so no header text reaches a request.
+  return ParseWebLink(value, target);
 }
 
 std::string HttpFailure(const HttpOutcome& outcome) {
@@ -251,20 +257,15 @@ std::string Fetch(const std::string& host, const std::string& path, HttpDisplay 
   return response;
 }
 
-bool IsRedirectStatus(int status) { return status >= 300 && status <= 399; }
-
-// The Location header of a redirect when it points to "https://" (its scheme
-// in lower case), else empty.
-std::string SecureLocation(const std::string& response) {
-  if (!IsRedirectStatus(HttpStatusOf(response))) return std::string();
-  const std::size_t headEnd = response.find("\r\n\r\n");
-  const std::string head = response.substr(0, headEnd == std::string::npos ? response.size() : headEnd + 2);
-  const std::size_t at = ToLower(head).find("\r\nlocation:");
-  if (at == std::string::npos) return std::string();
-  const std::size_t valueAt = at + 11;
-  const std::string_view value = Trim(std::string_view(head).substr(valueAt, head.find("\r\n", valueAt) - valueAt), " \t");
-  if (ToLower(value.substr(0, kHttpsScheme.size())) != kHttpsScheme) return std::string();
-  return std::string(kHttpsScheme) + std::string(value.substr(kHttpsScheme.size()));
+// The one followed redirect may go to the same host (another page, or the
+// page on https) or to another host of the same site (a city page moving to
+// the site's main host); never from https back to http, and never to a host
+// of no site or of another site.
+bool RedirectAllowed(const WebAddress& from, const WebAddress& to) {
+  if (from.secure && !to.secure) return false;
+  if (ToLower(from.host) == ToLower(to.host)) return true;
+  const SiteId site = SiteOfHost(from.host);
+  return site != SiteId::None && SiteOfHost(to.host) == site;
 }
 
 // One request, sent again over TLS when a plain one is answered by a redirect
@@ -273,31 +274,11 @@ std::string FetchUpgrading(const std::string& host, const std::string& path, Htt
                            const std::string& userAgent, std::size_t maxBytes, HttpOutcome& outcome) {
   std::string response = Fetch(host, path, display, userAgent, maxBytes, outcome);
   if (host.empty() || IsSecureHost(host)) return response;
-  const std::string location = SecureLocation(response);
-  if (location.empty()) return response;
-  std::string newHost;
-  std::string newPath;
-  SplitHttpLink(location, newHost, newPath);
-  if (newPath.empty()) newPath = "/";
-  if (ToLower(newHost) != std::string(kHttpsScheme) + ToLower(host) || newPath != path) return response;
-  return Fetch(newHost, newPath, display, userAgent, maxBytes, outcome);
-}
-
-// Where the one followed redirect goes: a "302 Found" anywhere with the text
-// after "Location: http://" (as it always was), or a redirect to "https://".
-bool RedirectTarget(const std::string& response, std::string& host, std::string& path) {
-  const std::string secure = SecureLocation(response);
-  if (Contains(response, "302 Found") && (secure.empty() || Contains(response, "Location: http://"))) {
-    std::string_view location = TextBetween(response, "Location: http://", "\r\n");
-    std::size_t slash = location.find('/');
-    host = std::string(location.substr(0, slash));
-    path = std::string(slash == std::string_view::npos ? std::string_view() : location.substr(slash));
-    return true;
-  }
-  if (secure.empty()) return false;
-  SplitHttpLink(secure, host, path);
-  if (path.empty()) path = "/";
-  return true;
+  WebAddress to;
+  if (!HttpRedirectTarget(response, to) || !to.secure) return response;
+  if (to.path.empty()) to.path = "/";
+  if (ToLower(HostText(to)) != std::string(kHttpsScheme) + ToLower(host) || to.path != path) return response;
+  return Fetch(HostText(to), to.path, display, userAgent, maxBytes, outcome);
 }
 
 }  // namespace
@@ -306,16 +287,22 @@ std::string HttpGet(const std::string& host, const std::string& path, HttpRedire
                     HttpDisplay display, const std::string& userAgent, HttpOutcome* outcome, std::size_t maxBytes) {
   HttpOutcome local;
   HttpOutcome& result = outcome != nullptr ? *outcome : local;
+  // Text from a page (a link, a Location) never becomes part of a request.
+  if (HoldsControlOrSpace(host) || HoldsControlOrSpace(ReplaceAll(path, " ", ""))) {
+    result = HttpOutcome();
+    return std::string();
+  }
   std::string response = FetchUpgrading(host, path, display, userAgent, maxBytes, result);
   if (redirect != HttpRedirect::Follow) return response;
 
-  std::string newHost;
-  std::string newPath;
-  if (RedirectTarget(response, newHost, newPath)) {
+  WebAddress from;
+  WebAddress to;
+  if (HttpRedirectTarget(response, to) && ParseHostText(host, from) && RedirectAllowed(from, to)) {
+    if (to.path.empty()) to.path = "/";
     // A second redirect is not followed: it comes back as it is.
-    response = FetchUpgrading(newHost, newPath, display, userAgent, maxBytes, result);
+    response = FetchUpgrading(HostText(to), to.path, display, userAgent, maxBytes, result);
   }
-  result.redirectLeft = IsRedirectStatus(result.status);
+  result.redirectLeft = IsHttpRedirectStatus(result.status);
   return response;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/web_address.h"
 #include "platform/platform.h"
 
 namespace vemtrix {
@@ -71,26 +72,27 @@ bool HttpCutShort(const std::string& response);
 // the user agent it took from the settings when its work began, so no worker
 // reads the settings record while the window may change it.
 //
-// Redirects: a plain request answered by a redirect (3xx) to the same host and
-// path on "https://" is sent again there, whatever redirect says: that is how
-// a site that moved to https answers every plain request. With Follow, one
-// redirect more is followed: a "302 Found" to "http://", or a redirect to
-// "https://" of the same or another host.
+// Redirects: a redirect is a status of 301, 302, 303, 307 or 308 with a
+// Location header. A plain request answered by one to the same host and path
+// on "https://" is sent again there, whatever redirect says: that is how a
+// site that moved to https answers every plain request. With Follow, one
+// redirect more is followed, to another host of the same site or to the same
+// host on https; never from https to http. A path holding a control
+// character is never sent.
 std::string HttpGet(const std::string& host, const std::string& path, HttpRedirect redirect,
                     HttpDisplay display, const std::string& userAgent, HttpOutcome* outcome = nullptr,
                     std::size_t maxBytes = kHttpMaxResponseBytes);
-
-inline constexpr std::string_view kHttpsScheme = "https://";
 
 // Whether host (as HttpGet takes it) is fetched over TLS.
 bool IsSecureHost(std::string_view host);
 // The address of host for people to read: "http://" + host, or host itself
 // when it already begins with "https://".
 std::string HttpAddress(const std::string& host);
-// Host and path of an absolute link: a leading "http://" dropped, a leading
-// "https://" kept on the host (in lower case); the path is empty when the
-// link has none.
-void SplitHttpLink(std::string_view link, std::string& host, std::string& path);
+// Whether status is one of a redirect: 301, 302, 303, 307 or 308.
+bool IsHttpRedirectStatus(int status);
+// Where a raw response redirects to: true when its status is a redirect's
+// and its header block holds a Location that is a web address.
+bool HttpRedirectTarget(const std::string& response, WebAddress& target);
 
 // Process-wide "connect to" override: every connection goes to address:port
 // (an "https://" one to address:tlsPort; tlsPort 0 keeps its own port) while

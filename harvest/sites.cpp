@@ -51,15 +51,68 @@ std::string NormaliseHost(std::string_view host) {
   return scheme + std::string(host.substr(0, host.find('/')));
 }
 
+namespace {
+
+// The name of host without scheme, port or path.
+std::string_view BareHostName(std::string_view host) {
+  if (host.substr(0, 8) == "https://") host.remove_prefix(8);
+  else if (host.substr(0, 7) == "http://") host.remove_prefix(7);
+  host = host.substr(0, host.find_first_of(":/"));
+  return host;
+}
+
+bool IsCountryCode(std::string_view label) {
+  return label.size() == 2 && label[0] >= 'a' && label[0] <= 'z' && label[1] >= 'a' && label[1] <= 'z';
+}
+
+// Whether name is domain or a host under it ("." + domain at its end).
+bool IsUnderDomain(std::string_view name, std::string_view domain) {
+  if (name.size() < domain.size() || name.substr(name.size() - domain.size()) != domain) return false;
+  return name.size() == domain.size() || name[name.size() - domain.size() - 1] == '.';
+}
+
+// The domain suffixes a site's label is registered under. Craigslist runs a
+// domain per country ("craigslist.ca", "craigslist.co.uk",
+// "craigslist.com.au"); the reserved ".invalid", which never resolves, is
+// every site's too, so tests can name a host of a site that is not found.
+bool IsSiteSuffix(SiteId site, std::string_view suffix) {
+  if (suffix == "invalid") return true;
+  switch (site) {
+    case SiteId::Craigslist:
+      if (suffix == "org" || IsCountryCode(suffix)) return true;
+      if (suffix.substr(0, 3) == "co." && IsCountryCode(suffix.substr(3))) return true;
+      return suffix.substr(0, 4) == "com." && IsCountryCode(suffix.substr(4));
+    case SiteId::Kijiji: return suffix == "ca" || suffix == "com";
+    case SiteId::Backpage:
+    case SiteId::Daype: return suffix == "com";
+    case SiteId::None: break;
+  }
+  return false;
+}
+
+bool HostOfSite(std::string_view name, const SiteInfo& site) {
+  // The site's label is a whole label of the name, followed only by one of
+  // the site's suffixes: "seattle.craigslist.org.example" is nobody's.
+  const std::string_view label = site.domainLabel;
+  for (std::size_t at = name.find(label); at != std::string_view::npos; at = name.find(label, at + 1)) {
+    const std::size_t after = at + label.size();
+    if (at != 0 && name[at - 1] != '.') continue;
+    if (after >= name.size() || name[after] != '.') continue;
+    if (IsSiteSuffix(site.id, name.substr(after + 1))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 SiteId SiteOfHost(std::string_view host) {
+  const std::string_view name = BareHostName(host);
   for (const SiteInfo& site : kSites) {
-    if (host.find(site.domainLabel) != std::string_view::npos) return site.id;
+    if (HostOfSite(name, site)) return site.id;
   }
   return SiteId::None;
 }
 
-bool IsKijijiCanadaHost(std::string_view host) {
-  return host.find(kKijijiCanadaLabel) != std::string_view::npos;
-}
+bool IsKijijiCanadaHost(std::string_view host) { return IsUnderDomain(BareHostName(host), kKijijiCanadaLabel); }
 
 }  // namespace vemtrix

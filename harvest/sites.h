@@ -14,7 +14,7 @@ struct SiteInfo {
   SiteId id;
   const char* code;         // "CL", "KJ", "BP", "DA": prefix of files, keys and section entries
   const char* name;         // "Craigslist", ...
-  const char* domainLabel;  // occurs in every host of the site
+  const char* domainLabel;  // a whole label of every host of the site, before its domain suffix
   const char* webName;      // address-style name used in captions and logs
 };
 
@@ -54,10 +54,14 @@ std::string MakerPageAddress();
 // TLS (HttpGet); the site is still told by its domain label.
 std::string NormaliseHost(std::string_view host);
 
-// The first site whose domain label occurs in host; SiteId::None otherwise.
+// The site host belongs to: its name (scheme, port and path aside) is one of
+// the site's domains or ends with "." and one ("craigslist.org",
+// "craigslist.ca", "craigslist.co.uk", "kijiji.ca", "kijiji.com",
+// "backpage.com", "daype.com"); SiteId::None otherwise. By the name as
+// written, never by what it resolves to.
 SiteId SiteOfHost(std::string_view host);
 
-// True when host is on Kijiji's Canadian domain.
+// True when host is on Kijiji's Canadian domain ("kijiji.ca" or under it).
 bool IsKijijiCanadaHost(std::string_view host);
 
 }  // namespace vemtrix

@@ -14,7 +14,9 @@
 #include "harvest/search_run.h"
 #include "catalogs/search_plan.h"
 #include "commands/command_checks.h"
+#include "commands/output_commands.h"
 #include "commands/search_commands.h"
+#include "core/web_address.h"
 #include "ui/logic/main_layout.h"
 #include "ui/logic/window_text.h"
 #include "ui/boxes_and_shell.h"
@@ -267,12 +269,16 @@ void OpenSelectedResult() {
   std::int32_t row = state.order.RowAt(index);
   SearchResult result = Results().Row(row);
   if (result.city.empty()) return;
+  if (!IsWebLink(result.link)) {
+    OpenAdLink(result.link);  // refused with its box
+    return;
+  }
   if (AppSettings().ConfirmSpawn == 1 &&
       AskUser("View it?", "View this " + result.city + " ad in your browser?\r\n\r\n" + result.title + "\r\n\r\n" +
                               result.link,
               MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
-  OpenWithShell(result.link);
+  OpenAdLink(result.link);
 }
 
 bool HandleResultsNotify(NMHDR* header, LRESULT* result) {

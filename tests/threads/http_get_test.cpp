@@ -106,39 +106,67 @@ TEST_F(HttpGetTest, ASilentServerEndsTheReadWithWhatArrived) {
 TEST_F(HttpGetTest, FollowsOneRedirectButNotASecond) {
   LoopbackServer server([](platform::TcpConnection& client, const std::string& request) {
     std::string path = PathOf(request);
-    if (path == "/first") client.Send("HTTP/1.0 302 Found\r\nLocation: http://other.host/second\r\n\r\n");
-    else if (path == "/second") client.Send("HTTP/1.0 302 Found\r\nLocation: http://third.host/third\r\n\r\n");
+    if (path == "/first") client.Send("HTTP/1.0 302 Found\r\nLocation: http://other.craigslist.org/second\r\n\r\n");
+    else if (path == "/second") client.Send("HTTP/1.0 302 Found\r\nLocation: http://third.craigslist.org/third\r\n\r\n");
     else client.Send("HTTP/1.0 200 OK\r\n\r\nthe end");
   });
   Route(server);
   std::int64_t superBefore = AppSettings().SuperBytes;
 
-  std::string response = HttpGet("first.host", "/first", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent);
+  std::string response = HttpGet("first.craigslist.org", "/first", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent);
 
-  EXPECT_EQ(response, "HTTP/1.0 302 Found\r\nLocation: http://third.host/third\r\n\r\n");
+  EXPECT_EQ(response, "HTTP/1.0 302 Found\r\nLocation: http://third.craigslist.org/third\r\n\r\n");
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_NE(requests[1].find("GET /second HTTP/1.0\r\nHost: other.host\r\n"), std::string::npos);
+  EXPECT_NE(requests[1].find("GET /second HTTP/1.0\r\nHost: other.craigslist.org\r\n"), std::string::npos);
   // Both responses are counted.
   EXPECT_EQ(AppSettings().SuperBytes - superBefore,
-            static_cast<std::int64_t>(response.size() + std::string("HTTP/1.0 302 Found\r\nLocation: http://other.host/second\r\n\r\n").size()));
+            static_cast<std::int64_t>(response.size() + std::string("HTTP/1.0 302 Found\r\nLocation: http://other.craigslist.org/second\r\n\r\n").size()));
 
   // Without following, the redirect itself comes back.
-  response = HttpGet("first.host", "/first", HttpRedirect::Return, HttpDisplay::Quiet, kAgent);
-  EXPECT_EQ(response, "HTTP/1.0 302 Found\r\nLocation: http://other.host/second\r\n\r\n");
+  response = HttpGet("first.craigslist.org", "/first", HttpRedirect::Return, HttpDisplay::Quiet, kAgent);
+  EXPECT_EQ(response, "HTTP/1.0 302 Found\r\nLocation: http://other.craigslist.org/second\r\n\r\n");
 }
 
-TEST_F(HttpGetTest, ABodyMentioning302FoundIsTakenAsARedirect) {
+// Only a redirect's status line with a Location in its header block
+// redirects, and only to the same host or another of the same site: a page
+// naming "302 Found" and a Location is a page, and a hostile Location (another
+// domain, an address, injected header lines) is left as a redirect.
+TEST_F(HttpGetTest, OnlyARedirectToTheSitesOwnHostIsFollowed) {
   LoopbackServer server([](platform::TcpConnection& client, const std::string& request) {
-    if (PathOf(request) == "/article") {
-      client.Send("HTTP/1.0 200 OK\r\n\r\n<p>Error 302 Found means moved.</p>\r\nLocation: http://x.host/moved\r\n");
+    const std::string path = PathOf(request);
+    if (path == "/article") {
+      client.Send("HTTP/1.0 200 OK\r\n\r\n<title>302 Found</title>\r\nLocation: http://seattle.craigslist.org/moved\r\n");
+    } else if (path == "/away") {
+      client.Send("HTTP/1.0 302 Found\r\nLocation: http://seattle.craigslist.org.attacker.example/x\r\n\r\n");
+    } else if (path == "/lan") {
+      client.Send("HTTP/1.0 307 Temporary Redirect\r\nLocation: http://127.0.0.1/admin\r\n\r\n");
+    } else if (path == "/inject") {
+      client.Send("HTTP/1.0 302 Found\r\nLocation: http://seattle.craigslist.org/a\nX-Injected: 1\r\n\r\n");
+    } else if (path == "/city") {
+      client.Send("HTTP/1.0 303 See Other\r\nlocation: http://www.craigslist.org/search/bik\r\n\r\n");
     } else {
       client.Send("HTTP/1.0 200 OK\r\n\r\nmoved page");
     }
   });
   Route(server);
-  EXPECT_EQ(HttpGet("a.host", "/article",
-                    HttpRedirect::Follow, HttpDisplay::Quiet, kAgent), "HTTP/1.0 200 OK\r\n\r\nmoved page");
+  auto get = [](const std::string& path, HttpOutcome& outcome) {
+    return HttpGet("seattle.craigslist.org", path, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
+  };
+  HttpOutcome outcome;
+  EXPECT_NE(get("/article", outcome).find("<title>302 Found</title>"), std::string::npos);
+  EXPECT_FALSE(HttpFailed(outcome));
+  for (const char* path : {"/away", "/lan", "/inject"}) {
+    get(path, outcome);
+    EXPECT_EQ(HttpFailure(outcome), "redirect left over") << path;
+  }
+  EXPECT_EQ(get("/city", outcome), "HTTP/1.0 200 OK\r\n\r\nmoved page");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 6u);
+  EXPECT_NE(requests[5].find("GET /search/bik HTTP/1.0\r\nHost: www.craigslist.org\r\n"), std::string::npos);
+  // A path holding a line break is never sent.
+  EXPECT_EQ(HttpGet("seattle.craigslist.org", "/x\r\nPOST /y", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent), "");
+  EXPECT_EQ(server.Requests().size(), 6u);
 }
 
 TEST_F(HttpGetTest, UnreachableServersGiveAnEmptyResponse) {
@@ -199,15 +227,15 @@ TEST_F(HttpGetTest, TellsHowEachDownloadWent) {
     else if (path == "/onebyte") client.Send("HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nhello");
     else if (path == "/head") client.Send("HTTP/1.0 200 OK\r\nContent-Ty");
     else if (path == "/bare") client.Send("no status line at all");
-    else if (path == "/once") client.Send("HTTP/1.0 302 Found\r\nLocation: http://b.host/ok\r\n\r\n");
-    else if (path == "/twice") client.Send("HTTP/1.0 302 Found\r\nLocation: http://b.host/once\r\n\r\n");
-    else if (path == "/moved") client.Send("HTTP/1.0 301 Moved Permanently\r\nLocation: http://b.host/ok\r\n\r\n");
+    else if (path == "/once") client.Send("HTTP/1.0 302 Found\r\nLocation: http://b.kijiji.ca/ok\r\n\r\n");
+    else if (path == "/twice") client.Send("HTTP/1.0 302 Found\r\nLocation: http://b.kijiji.ca/once\r\n\r\n");
+    else if (path == "/moved") client.Send("HTTP/1.0 301 Moved Permanently\r\nLocation: http://b.example/ok\r\n\r\n");
   });
   Route(server);
   auto get = [](const std::string& path, HttpRedirect redirect = HttpRedirect::Follow) {
     HttpOutcome outcome;
     outcome.status = -1;
-    HttpGet("a.host", path, redirect, HttpDisplay::Quiet, kAgent, &outcome);
+    HttpGet("a.kijiji.ca", path, redirect, HttpDisplay::Quiet, kAgent, &outcome);
     return outcome;
   };
 

@@ -187,9 +187,10 @@ TEST_F(HttpsTest, AnHttpsOnlySiteIsReachedFromPlainAddresses) {
   EXPECT_EQ(plainAds.links, secureAds.links);
 }
 
-// A redirect to https of another host is the one redirect followed, and
-// only where redirects are followed.
-TEST_F(HttpsTest, ARedirectToHttpsOfAnotherHostIsTheOneFollowed) {
+// A redirect to https of the same host is the one redirect followed, and
+// only where redirects are followed; one to another domain is not, and https
+// never goes back to http.
+TEST_F(HttpsTest, ARedirectFollowedStaysOnTheHostOrGoesToHttps) {
   SimulatorProcess sim;
   Serve(sim, "good");
   const std::string moved = "HTTP/1.0 301 Moved Permanently\r\nlocation:  https://www.quillfen.com/blog/vemtrix/\r\n\r\n";
@@ -197,8 +198,27 @@ TEST_F(HttpsTest, ARedirectToHttpsOfAnotherHostIsTheOneFollowed) {
   ASSERT_TRUE(old.Listening());
   SetHttpConnectTo("127.0.0.1", old.Port(), sim.TlsPort());
   HttpOutcome outcome;
-  std::string response = HttpGet("old.example", "/vemtrix", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
+  std::string response = HttpGet("www.quillfen.com", "/vemtrix", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
   EXPECT_EQ(outcome.status, 200);
   EXPECT_NE(response.find("Newest version"), std::string::npos) << response;
-  EXPECT_EQ(HttpGet("old.example", "/vemtrix", HttpRedirect::Return, HttpDisplay::Quiet, kAgent), moved);
+  EXPECT_EQ(HttpGet("www.quillfen.com", "/vemtrix", HttpRedirect::Return, HttpDisplay::Quiet, kAgent), moved);
+  EXPECT_EQ(HttpGet("old.example", "/vemtrix", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome), moved);
+  EXPECT_EQ(HttpFailure(outcome), "redirect left over");
+
+}
+
+// A page that came over https is never replaced by one over http: a
+// redirect from https to http (the same host) is left as it is.
+TEST_F(HttpsTest, HttpsNeverRedirectsToHttp) {
+  SimulatorProcess sim;
+  Serve(sim, "good", {"--fault", "redirect1"});
+  HttpOutcome outcome;
+  HttpGet("https://sfbay.craigslist.org", "/search/bik?query=lamp&format=rss", HttpRedirect::Follow, HttpDisplay::Quiet,
+          kAgent, &outcome);
+  EXPECT_EQ(outcome.status, 302);
+  EXPECT_EQ(HttpFailure(outcome), "redirect left over");
+  // The same redirect over plain http is followed.
+  const std::string page = HttpGet("sfbay.craigslist.org", "/search/bik?query=lamp&format=rss", HttpRedirect::Follow,
+                                   HttpDisplay::Quiet, kAgent, &outcome);
+  EXPECT_EQ(outcome.status, 200) << page;
 }

@@ -55,6 +55,14 @@ TEST(Sites, TableAndHostRecognition) {
   EXPECT_EQ(SiteOfHost("sfbay.Craigslist.org"), SiteId::None);
   EXPECT_EQ(SiteOfHost("daype.backpage.kijiji.craigslist.org"), SiteId::Craigslist);
   EXPECT_EQ(SiteOfHost("backpage.kijiji.com"), SiteId::Kijiji);
+  // A site is its domains, not its label anywhere in the name.
+  EXPECT_EQ(SiteOfHost("seattle.craigslist.org.attacker.example"), SiteId::None);
+  EXPECT_EQ(SiteOfHost("evilcraigslist.org"), SiteId::None);
+  EXPECT_EQ(SiteOfHost("127.0.0.1"), SiteId::None);
+  EXPECT_EQ(SiteOfHost("london.craigslist.co.uk"), SiteId::Craigslist);
+  EXPECT_EQ(SiteOfHost("https://toronto.kijiji.ca:8443/path"), SiteId::Kijiji);
+  EXPECT_EQ(SiteOfHost("kijiji.cat"), SiteId::None);
+  EXPECT_FALSE(IsKijijiCanadaHost("www.kijiji.ca.example"));
 
   EXPECT_TRUE(IsKijijiCanadaHost("toronto.kijiji.ca"));
   EXPECT_FALSE(IsKijijiCanadaHost("losangeles.kijiji.com"));

@@ -253,4 +253,16 @@ TEST_F(HtmlCommand, QuickFilterListButtonAndDoubleClick) {
   EXPECT_EQ(ui.Messages()[0].caption, "View it?");
   EXPECT_EQ(ui.Messages()[0].text, "View this Toronto ad in your browser?\r\n\r\nred car");
   EXPECT_FALSE(OpenResultInBrowser(99, settings.ConfirmSpawn != 0));
+
+  // A row from a shared file whose link is no web address is never handed
+  // to the shell: a warning says so, and no question comes before it.
+  AddRow("marker", "file:///C:/marker.bat", false, "");
+  AddRow("spaced", "http://a.craigslist.org/x y", false, "");
+  for (std::int32_t row : {4, 5}) {
+    EXPECT_FALSE(OpenResultInBrowser(row, settings.ConfirmSpawn != 0));
+    EXPECT_EQ(ui.Messages().back().caption, "Warning");
+    EXPECT_EQ(ui.Messages().back().text, "This ad's link is not a web address, so it was not opened.");
+  }
+  EXPECT_EQ(ui.Messages().size(), 4u);
+  EXPECT_EQ(ui.Opened().size(), 3u);
 }

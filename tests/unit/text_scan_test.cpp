@@ -1,4 +1,5 @@
 #include "core/text.h"
+#include "core/web_address.h"
 
 #include <gtest/gtest.h>
 
@@ -103,4 +104,37 @@ TEST(TextScan, LowerReplaceTrimSplit) {
 }
 
 }  // namespace
+}  // namespace vemtrix
+
+namespace vemtrix {
+
+// Links from pages are read by one parser: only http and https links with a
+// plain host are web addresses, and nothing holding a control character or
+// a space gets through to a request or the shell.
+TEST(WebAddress, ReadsOnlyPlainWebLinks) {
+  WebAddress address;
+  ASSERT_TRUE(ParseWebLink("HTTPS://Seattle.craigslist.org:8443/fuo/1.html?x=1", address));
+  EXPECT_TRUE(address.secure);
+  EXPECT_EQ(address.host, "Seattle.craigslist.org");
+  EXPECT_EQ(address.port, 8443);
+  EXPECT_EQ(address.path, "/fuo/1.html?x=1");
+  EXPECT_EQ(WebLinkText(address), "https://Seattle.craigslist.org:8443/fuo/1.html?x=1");
+  EXPECT_EQ(HostText(address), "https://Seattle.craigslist.org:8443");
+  ASSERT_TRUE(ParseWebLink("http://toronto.kijiji.ca", address));
+  EXPECT_EQ(PortOf(address), 80);
+  EXPECT_EQ(address.path, "");
+
+  for (const char* bad : {"file:///C:/marker.bat", "javascript:alert(1)", "http://", "http:///x", "ftp://a.b/",
+                          "http://a.b/x\r\nPOST /y", "http://a.b/x y", "http://a.b/\tx", "http://a.b:0/",
+                          "http://a.b:99999/", "http://user@a.b/", "\\\\server\\share", "http://a.b:/"}) {
+    EXPECT_FALSE(IsWebLink(bad)) << bad;
+  }
+  ASSERT_TRUE(ParseHostText("http://quebec.kijiji.ca/ville-de-quebec", address));
+  EXPECT_EQ(HostText(address), "quebec.kijiji.ca");
+  EXPECT_EQ(address.path, "/ville-de-quebec");
+  ASSERT_TRUE(ParseHostText("sfbay.craigslist.org", address));
+  EXPECT_FALSE(address.secure);
+  EXPECT_FALSE(ParseHostText("a.b\r\nX: y", address));
+}
+
 }  // namespace vemtrix

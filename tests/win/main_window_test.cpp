@@ -4,6 +4,7 @@
 // What the driver sees is recorded and checked once the window has closed.
 #include <tuple>
 
+#include "core/text.h"
 #include "harvest/worker_runs.h"
 #include "support/fake_sites.h"
 #include "ui/logic/result_order.h"
@@ -483,6 +484,38 @@ TEST_F(MainWindowTest, AHeaderClickedTwiceSortsBothWaysAndItsArrowSaysWhich) {
   EXPECT_EQ(dateAfter, 0);
   EXPECT_EQ(priceCaption, "Price");
   EXPECT_EQ(priceFormat, HDF_RIGHT);
+}
+
+// A shared saved search whose row links to a program on disk: a double-click
+// or Enter on the row shows a warning, and the program never runs.
+TEST_F(MainWindowTest, AnAdLinkThatIsNoWebAddressIsNeverRun) {
+  const std::string ran = folder_ + "\\ran.txt";
+  WriteBytes(folder_ + "\\marker.bat", "echo ran > \"" + ran + "\"\r\n");
+  std::string saved = SavedSearch("bikes");
+  const std::string link = "http://seattle.craigslist.org/bik/100.html";
+  saved.replace(saved.find(link), link.size(), "file:///" + ReplaceAll(folder_, "\\", "/") + "/marker.bat");
+  WriteBytes(folder_ + "\\bikes.vem", saved);
+  std::vector<std::string> warnings;
+  Run([&](HWND window) {
+    HWND list = Find(window, kIdList);
+    WaitUntil([&] { return ListCount(window) == 3; }, 5000);
+    int item = -1;
+    for (int i = 0; i < ListCount(window); ++i) {
+      if (ListCell(window, i, kColumnTitle) == "Blue road bike") item = i;
+    }
+    ListView_SetItemState(list, item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    RECT rect{};
+    ListView_GetItemRect(list, item, &rect, LVIR_LABEL);
+    const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageA(list, WM_LBUTTONUP, 0, at);
+    warnings.push_back(Answer("Warning", IDOK));
+    PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
+    warnings.push_back(Answer("Warning", IDOK));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  });
+  EXPECT_EQ(warnings, std::vector<std::string>(2, "This ad's link is not a web address, so it was not opened."));
+  EXPECT_FALSE(platform::FileExists(ran));
 }
 
 }  // namespace

@@ -178,7 +178,10 @@ int RunDeep(const Arguments& args) {
   }
   std::string host;
   std::string path;
-  SplitAdLink(Option(args, "link"), host, path);
+  if (!AdLinkTarget(Option(args, "link"), host, path)) {
+    std::cerr << "vemtrix-cli: the ad's page was not fetched: " << kNotSiteOwnAddress << "\n";
+    return kExitGaveUp;
+  }
 
   // The deep scan's own download of one ad: its judgement, its retries and
   // its give-up message.

@@ -1,0 +1,98 @@
+#include "core/web_address.h"
+
+#include "core/text.h"
+
+namespace vemtrix {
+
+namespace {
+
+bool IsHostCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+         c == '_';
+}
+
+// Host, port and path of what follows the scheme.
+bool ParseAfterScheme(std::string_view rest, WebAddress& address) {
+  const std::size_t slash = rest.find('/');
+  std::string_view authority = rest.substr(0, slash);
+  address.path = slash == std::string_view::npos ? std::string() : std::string(rest.substr(slash));
+  address.port = 0;
+  if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+    const std::string_view digits = authority.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+      return false;
+    }
+    const int port = std::stoi(std::string(digits));
+    if (port < 1 || port > 65535) return false;
+    address.port = port;
+    authority = authority.substr(0, colon);
+  }
+  if (authority.empty()) return false;
+  for (char c : authority) {
+    if (!IsHostCharacter(c)) return false;
+  }
+  address.host = std::string(authority);
+  return true;
+}
+
+bool StartsWithScheme(std::string_view text, std::string_view scheme) {
+  return text.size() >= scheme.size() && ToLower(text.substr(0, scheme.size())) == scheme;
+}
+
+}  // namespace
+
+bool HoldsControlOrSpace(std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+bool ParseWebLink(std::string_view link, WebAddress& address) {
+  if (HoldsControlOrSpace(link)) return false;
+  if (StartsWithScheme(link, kHttpsScheme)) {
+    address.secure = true;
+    return ParseAfterScheme(link.substr(kHttpsScheme.size()), address);
+  }
+  if (StartsWithScheme(link, kHttpScheme)) {
+    address.secure = false;
+    return ParseAfterScheme(link.substr(kHttpScheme.size()), address);
+  }
+  return false;
+}
+
+bool IsWebLink(std::string_view link) {
+  WebAddress address;
+  return ParseWebLink(link, address);
+}
+
+bool ParseHostText(std::string_view text, WebAddress& address) {
+  if (StartsWithScheme(text, kHttpsScheme) || StartsWithScheme(text, kHttpScheme)) {
+    return ParseWebLink(text, address);
+  }
+  if (HoldsControlOrSpace(text)) return false;
+  address.secure = false;
+  return ParseAfterScheme(text, address);
+}
+
+int PortOf(const WebAddress& address) {
+  if (address.port != 0) return address.port;
+  return address.secure ? 443 : 80;
+}
+
+std::string HostText(const WebAddress& address) {
+  std::string text = address.secure ? std::string(kHttpsScheme) : std::string();
+  text += address.host;
+  if (address.port != 0) text += ":" + std::to_string(address.port);
+  return text;
+}
+
+std::string WebLinkText(const WebAddress& address) {
+  std::string text(address.secure ? kHttpsScheme : kHttpScheme);
+  text += address.host;
+  if (address.port != 0) text += ":" + std::to_string(address.port);
+  return text + address.path;
+}
+
+}  // namespace vemtrix
