@@ -152,8 +152,8 @@ class HostileSites(SimulatedSitesCase):
         hostile = sitesim.Hostile("loopback-link", port=self.port)
         proc, rows = self.search(cities, "--deep")
         err = proc.stderr.decode("latin-1")
-        # Nothing was downloaded and given up: the refused links are no failure of the run.
-        self.assertEqual(proc.returncode, 0, err[-800:])
+        # The refused links count as ads given up, though nothing was asked for them.
+        self.assertEqual(proc.returncode, 3, err[-800:])
         want, off_site = [], []
         for city, section in cities:
             host, _, ads = self.expected(city, section, hostile)
