@@ -30,8 +30,8 @@ void StartDeepScan(const Settings& settings) {
   DeepScanAbort = 0;
   UI().ShowDeepScanRows();
   UI().ShowProgress(ProgressPermille.load());
-  UI().ShowRunState(RunState::Scanning);
-  DeepScanActive = 1;
+  // The launcher counts itself in before this returns: DeepScanActive and
+  // the window's "Abort DS" follow from it.
   StartDeepScanLauncher(scan);
 }
 

@@ -31,8 +31,9 @@ enum class WorkerBlock { Search, DeepScan };
 // A worker row's light: nothing to do, a download under way, a problem
 // (a retry countdown or a failed download).
 enum class WorkerLight { Idle, Downloading, Problem };
-// What the status bar's run-state part says: "Inactive" between runs,
-// "Searching" during a search, "Scanning" while a deep scan runs alone.
+// What the status bar's run-state part says besides a next run's time:
+// "Inactive" between runs, "Searching" during a search, "Scanning" while a
+// deep scan runs alone. The window decides it from the events it gets.
 enum class RunState { Inactive, Searching, Scanning };
 
 // A search job that a run gave up after its last attempt, and why (the
@@ -87,9 +88,6 @@ class Frontend {
   // The progress bar shows permille (0..1000). Called from the dispatcher
   // and deep-scan workers.
   virtual void ShowProgress(int permille) = 0;
-  // The run-state part of the status bar. Called from the dispatcher, the
-  // deep scan's last worker and the window thread.
-  virtual void ShowRunState(RunState state) = 0;
   // A search run has ended: title, Go! buttons and the controls disabled for
   // the run are restored. Called from the dispatcher thread as it ends.
   virtual void SearchRunEnded() = 0;
@@ -146,7 +144,6 @@ class NullFrontend : public Frontend {
   void ShowResultCounters(std::int32_t, std::int32_t) override {}
   void ShowWorkerRow(WorkerBlock, int, const std::string&, WorkerLight, SiteId) override {}
   void ShowProgress(int) override {}
-  void ShowRunState(RunState) override {}
   void SearchRunEnded() override {}
   void ShowRunSummary(const RunSummary&) override {}
   void ShowDeepScanRows() override {}

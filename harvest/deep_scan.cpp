@@ -34,20 +34,34 @@ EndSignal& ScanEnd() {
   return end;
 }
 
-bool AnySlotBusy() {
-  for (int slot = 1; slot <= kMaxWorkerSlots; ++slot) {
-    if (slotBusy[slot] != 0) return true;
-  }
-  return false;
-}
-
 // Abort DS, or the Abort of the search run that started this scan.
 bool StopRequested(const DeepScanSettings& settings) {
   return DeepScanAbort != 0 || (settings.partOfSearchRun && AbortFlag != 0);
 }
 
+// DeepScanActive follows the running counts and changes only here, under the
+// end signal's lock: it is 1 exactly while a launcher or a worker runs, so a
+// launcher asked again at the last worker's end keeps it set, and no scan
+// that has ended leaves it set. Its changes are what the window is told.
+void UpdateActiveLocked() {
+  const std::int32_t active = launchersRunning + workersRunning > 0 ? 1 : 0;
+  if (DeepScanActive.exchange(active) == active) return;
+  if (active == 0 && SearchRunning == 0) EndSearchTiming();
+  UI().DeepScanStateChanged(active != 0);
+}
+
+void CountIn(std::atomic<std::int32_t>& running) {
+  ScanEnd().Signal([&running] {
+    running += 1;
+    UpdateActiveLocked();
+  });
+}
+
 void CountOut(std::atomic<std::int32_t>& running) {
-  ScanEnd().Signal([&running] { running -= 1; });
+  ScanEnd().Signal([&running] {
+    running -= 1;
+    UpdateActiveLocked();
+  });
 }
 
 // The launchers running now, each with its settings and whether it was asked
@@ -87,9 +101,7 @@ bool LeaveUnlessAskedAgain(LaunchRequest& request) {
 }
 
 void Worker(int slot, const DeepScanSettings& settings) {
-  DeepScanActive = 1;
   StartSearchTimingIfIdle();
-  UI().DeepScanStateChanged(true);
   const bool overrideRss = settings.overrideRss;
   std::int32_t needed = SearchRunning == 0 ? Results().CountRowsNeedingText(overrideRss) : 0;
   std::int32_t finished = 0;
@@ -133,17 +145,11 @@ void Worker(int slot, const DeepScanSettings& settings) {
     UI().ShowRequestLine("");
     ProgressPermille = 1000;
     UI().ShowProgress(1000);
-    UI().ShowRunState(RunState::Inactive);
     if (settings.audioPrompts) UI().Speak("Deep scanning complete!");
   }
 
   UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, "", WorkerLight::Idle, SiteId::None);
   slotBusy[slot] = 0;
-  if (!AnySlotBusy()) {
-    if (SearchRunning == 0) EndSearchTiming();
-    UI().DeepScanStateChanged(false);
-    DeepScanActive = 0;
-  }
   CountOut(workersRunning);
 }
 
@@ -158,7 +164,7 @@ void Launcher(LaunchRequest* request) {
       // starting two workers on one slot.
       std::int32_t idle = 0;
       if (!slotBusy[slot].compare_exchange_strong(idle, 1)) continue;
-      workersRunning += 1;
+      CountIn(workersRunning);
       if (!platform::StartDetachedThread([slot, settings] { Worker(slot, settings); })) {
         slotBusy[slot] = 0;
         CountOut(workersRunning);
@@ -256,7 +262,7 @@ void StartDeepScanLauncher(const DeepScanSettings& settings) {
       }
     }
     launches.running.push_back(request);
-    launchersRunning += 1;
+    CountIn(launchersRunning);
   }
   DeepScanLaunchersStarted += 1;
   if (!platform::StartDetachedThread([request] { Launcher(request); })) {
@@ -271,9 +277,6 @@ void StartDeepScanLauncher(const DeepScanSettings& settings) {
 
 void WaitForDeepScanEnd() {
   ScanEnd().WaitUntil([] { return launchersRunning == 0 && workersRunning == 0; });
-  // A command whose launcher found every slot busy leaves the flag set with
-  // no worker; nothing is running now.
-  DeepScanActive = 0;
 }
 
 }  // namespace vemtrix

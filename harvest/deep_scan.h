@@ -14,7 +14,8 @@
 
 namespace vemtrix {
 
-// 1 from the start of the first worker until the last one ends.
+// 1 exactly while a launcher or a worker of a deep scan runs (set by the
+// scan itself as they start and end; nothing else writes it).
 extern std::atomic<std::int32_t> DeepScanActive;
 // Asks the workers to stop.
 extern std::atomic<std::int32_t> DeepScanAbort;

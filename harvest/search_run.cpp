@@ -204,7 +204,6 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
   EndSearchTiming();
   UI().SearchRunEnded();
   UI().ShowProgress(ProgressPermille.load());
-  UI().ShowRunState(RunState::Inactive);
   UI().ShowRequestLine(ErrorPagesSummary());
   RunSummary summary;
   summary.results = Results().Count();

@@ -328,16 +328,19 @@ void GoCommand() {
 void StartRunFromWindow() {
   std::string name(Trim(ControlText(kIdName)));
   std::string terms(Trim(ControlText(kIdTerms)));
-  if (Refused(CheckGoNameAndTerms(name, terms))) return;
+  // A refused start (Go! during a watch's wait, or the timed start) leaves
+  // no run due: the run-state part says so.
+  if (Refused(CheckGoNameAndTerms(name, terms))) return RefreshRunState();
   CurrentSearch().name = name;
   CurrentSearch().terms = terms;
   MarksFromTrees(true);
   SearchInputs inputs = SelectionsFromCatalogs(terms, AppSettings());
-  if (Refused(CheckGoSelections(inputs))) return;
+  if (Refused(CheckGoSelections(inputs))) return RefreshRunState();
   if (Main().compactStatus) ShowWorkerBlock(false);
   SetGoCaptions("Abort");
   EnableControl(kIdAbort, true);
-  ShowStatusText(kStatusRunStatePart, RunStateText(RunState::Searching));
+  Main().searchRunning = true;
+  RefreshRunState();
   EnableRunControls(false);
   if (!StartSearchRun(inputs, AppSettings())) RestoreAfterSearchRun();
 }
@@ -347,10 +350,15 @@ void RestoreAfterSearchRun() {
   SetGoCaptions("Go!");
   EnableControl(kIdAbort, false);
   EnableRunControls(true);
-  ShowStatusText(kStatusRunStatePart, RunStateText(RunState::Inactive));
+  Main().searchRunning = false;
+  RefreshRunState();
 }
 
-void SetDeepScanButton(bool running) { SetControlText(kIdDeepScan, running ? "Abort DS" : "Deep Scan"); }
+void SetDeepScanButton(bool running) {
+  SetControlText(kIdDeepScan, running ? "Abort DS" : "Deep Scan");
+  Main().deepScanRunning = running;
+  RefreshRunState();
+}
 
 void ClearCommand() {
   if (Refused(CheckClear())) return;

@@ -84,8 +84,6 @@ bool WindowOutOfSight() {
   return IsIconic(window) || GetForegroundWindow() != window;
 }
 
-void ShowRunState(const std::string& text) { ShowStatusText(kStatusRunStatePart, text); }
-
 }  // namespace
 
 void StartWatching() {
@@ -108,7 +106,16 @@ void RunSummaryArrived(const RunSummary& summary) {
     if (AppSettings().NotifyNewAds != 0 && WindowOutOfSight()) AnnounceNewAds(summary.added);
   }
   ScheduleAfterRun(state.repeat, AppSettings(), summary.aborted);
-  if (state.repeat.waiting) ShowRunState(NextSearchText(state.repeat));
+  RefreshRunState();
+}
+
+void RefreshRunState() {
+  MainWindowState& state = Main();
+  RunStateView view;
+  view.searchRunning = state.searchRunning;
+  view.deepScanRunning = state.deepScanRunning;
+  if (state.repeat.waiting) view.nextRun = NextSearchText(state.repeat);
+  ShowStatusText(kStatusRunStatePart, RunStatePartText(view));
 }
 
 void RepeatTimerTick() {
@@ -122,7 +129,7 @@ void RepeatTimerTick() {
       StartRunFromWindow();
       break;
     case RepeatStep::Stopped:
-      if (!RunActive()) ShowRunState(RunStateText(RunState::Inactive));
+      RefreshRunState();
       break;
     case RepeatStep::Wait:
     case RepeatStep::Idle:

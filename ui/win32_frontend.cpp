@@ -51,7 +51,6 @@ void Win32Frontend::Drain() {
   // wide first part; the narrow second part keeps the run state.
   if (work.requestLine) ShowStatusText(kStatusRequestPart, *work.requestLine);
   if (work.progress) SetProgress(*work.progress);
-  if (work.runState) ShowStatusText(kStatusRunStatePart, RunStateText(*work.runState));
   if (work.counters) ShowCounters(work.counters->first, work.counters->second);
   if (work.bytes) ShowBytes(*work.bytes);
   if (work.showDeepScanRows && Main().compactStatus) ShowWorkerBlock(true);
@@ -88,10 +87,6 @@ void Win32Frontend::ShowWorkerRow(WorkerBlock block, int slot, const std::string
 
 void Win32Frontend::ShowProgress(int permille) {
   Queue([&](Pending& p) { p.progress = permille; });
-}
-
-void Win32Frontend::ShowRunState(RunState state) {
-  Queue([&](Pending& p) { p.runState = state; });
 }
 
 void Win32Frontend::SearchRunEnded() {

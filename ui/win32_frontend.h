@@ -42,7 +42,6 @@ class Win32Frontend : public Frontend {
   void ShowResultCounters(std::int32_t newThisRun, std::int32_t total) override;
   void ShowWorkerRow(WorkerBlock block, int slot, const std::string& text, WorkerLight light, SiteId site) override;
   void ShowProgress(int permille) override;
-  void ShowRunState(RunState state) override;
   void SearchRunEnded() override;
   void ShowRunSummary(const RunSummary& summary) override;
   void ShowDeepScanRows() override;
@@ -69,7 +68,6 @@ class Win32Frontend : public Frontend {
     std::optional<std::uint32_t> bytes;
     std::optional<std::pair<std::int32_t, std::int32_t>> counters;
     std::optional<int> progress;
-    std::optional<RunState> runState;
     std::map<std::pair<int, int>, WorkerRowState> workerRows;
     std::vector<std::int32_t> addedRows;
     std::vector<std::int32_t> changedRows;

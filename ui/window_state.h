@@ -44,6 +44,8 @@ struct MainWindowState {
   int progressPermille = 0;
   bool progressShown = false;
   std::string runStateText;      // the run-state part's text, which may widen it
+  bool searchRunning = false;    // from Go! until the run's end reaches the window
+  bool deepScanRunning = false;  // as the deep scan last reported
   RepeatSchedule repeat;         // when a watched search runs next
   std::int32_t seenRows = 0;     // store rows the user has seen; later rows are drawn bold
   bool resultsInFront = false;   // the results page is shown in the active window
@@ -161,6 +163,9 @@ void TemplateResetCommand();
 void StartWatching();
 void StopWatching();
 void RunSummaryArrived(const RunSummary& summary);
+// Shows the run-state part as the window's state (a search running, a deep
+// scan running, a next run due) says; called whenever one of them changes.
+void RefreshRunState();
 void RepeatTimerTick();
 void ShowFailedSearches();
 // The results page came in front (true) or left it (false).

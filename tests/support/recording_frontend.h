@@ -68,10 +68,6 @@ class RecordingFrontend : public Frontend {
     std::lock_guard<std::mutex> guard(lock_);
     progress_.push_back(permille);
   }
-  void ShowRunState(RunState state) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    runStates_.push_back(state);
-  }
   void SearchRunEnded() override {
     std::lock_guard<std::mutex> guard(lock_);
     ++runsEnded_;
@@ -161,7 +157,6 @@ class RecordingFrontend : public Frontend {
   std::vector<std::string> Spoken() { return Get(&RecordingFrontend::spoken_); }
   std::vector<RecordedWorkerRow> WorkerRows() { return Get(&RecordingFrontend::workerRows_); }
   std::vector<int> Progress() { return Get(&RecordingFrontend::progress_); }
-  std::vector<RunState> RunStates() { return Get(&RecordingFrontend::runStates_); }
   int RunsEnded() { return Get(&RecordingFrontend::runsEnded_); }
   std::vector<RunSummary> Summaries() { return Get(&RecordingFrontend::summaries_); }
   int DeepScanRowsShown() { return Get(&RecordingFrontend::deepScanRowsShown_); }
@@ -185,7 +180,6 @@ class RecordingFrontend : public Frontend {
   std::vector<std::string> spoken_;
   std::vector<RecordedWorkerRow> workerRows_;
   std::vector<int> progress_;
-  std::vector<RunState> runStates_;
   int runsEnded_ = 0;
   std::vector<RunSummary> summaries_;
   int deepScanRowsShown_ = 0;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -262,6 +264,58 @@ TEST_F(DeepScanTest, AbortDuringACountdownLeavesNoRowPending) {
   EXPECT_EQ(Paths().back(), "/apa/short-1.html");
   EXPECT_EQ(ui.Messages().size(), 1u);
   EXPECT_EQ(DeepScanActive.load(), 0);
+}
+
+// "A deep scan is active" is the running launchers' and workers' own state:
+// it stays set while the launcher still runs after its last worker ended, so
+// that launcher, asked again then, starts the next worker with the flag
+// never cleared in between, and it clears when the last of them ends.
+TEST_F(DeepScanTest, TheActiveFlagLastsAsLongAsALauncherOrWorkerRuns) {
+  AppSettings().MaxThreads2 = 1;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool released = false;
+  std::atomic<bool> workerEnded{false};
+  // The launcher's pause after starting its worker lasts until the test lets it go.
+  platform::SetSleepForTesting([&](int ms) {
+    if (ms != 1000) return;
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait_for(guard, std::chrono::seconds(10), [&] { return released; });
+    released = false;
+  });
+  struct Watching : RecordingFrontend {
+    std::atomic<bool>* ended = nullptr;
+    std::atomic<int> downloadsWithoutFlag{0};
+    void ShowWorkerRow(WorkerBlock block, int slot, const std::string& text, WorkerLight light, SiteId site) override {
+      if (block == WorkerBlock::DeepScan && light == WorkerLight::Downloading && DeepScanActive == 0) ++downloadsWithoutFlag;
+      if (block == WorkerBlock::DeepScan && light == WorkerLight::Idle) *ended = true;
+      RecordingFrontend::ShowWorkerRow(block, slot, text, light, site);
+    }
+  } watching;
+  watching.ended = &workerEnded;
+  AddAd("http://toronto.craigslist.ca/apa/1.html");
+  StartDeepScan(AppSettings());
+  for (int i = 0; i < 500 && !workerEnded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(workerEnded.load());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the worker has counted itself out
+  const std::int32_t whileLauncherRuns = DeepScanActive;
+  // The search adds an ad and asks the launcher still running to go again.
+  AddAd("http://toronto.craigslist.ca/apa/2.html");
+  StartDeepScanLauncher(DeepScanSettingsFrom(AppSettings()));
+  for (int round = 0; round < 2; ++round) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      released = true;
+    }
+    changed.notify_all();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  WaitForDeepScanEnd();
+  EXPECT_EQ(whileLauncherRuns, 1);
+  EXPECT_EQ(watching.downloadsWithoutFlag.load(), 0);
+  EXPECT_EQ(DeepScanActive.load(), 0);
+  EXPECT_EQ(watching.DeepScanStates(), (std::vector<bool>{true, false}));
+  EXPECT_NE(Results().Field(2, kFieldFullText).find("long enough to count"), std::string::npos);
 }
 
 TEST_F(DeepScanTest, TheCommandAbortsAnActiveScan) {

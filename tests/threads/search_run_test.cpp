@@ -171,9 +171,8 @@ TEST_F(SearchRunTest, OneWorkerRunsTheJobsInOrderAndFillsTheStore) {
   EXPECT_EQ(ui.RunsEnded(), 1);
   EXPECT_EQ(ui.Spoken(), std::vector<std::string>{"Search complete!"});
 
-  // Progress went 0, 25, 50, 75, 100 %, then the run state "Inactive".
+  // Progress went 0, 25, 50, 75, 100 %.
   EXPECT_EQ(ui.Progress(), (std::vector<int>{0, 250, 500, 750, 1000, 1000}));
-  EXPECT_EQ(ui.RunStates(), std::vector<RunState>{RunState::Inactive});
   EXPECT_EQ(ProgressPermille.load(), 1000);
 
   // Every row ended dull and with no site.
@@ -345,7 +344,6 @@ TEST_F(SearchRunTest, AbortDuringACountdownEndsTheWorkerAtOnce) {
   EXPECT_EQ(SearchRunning.load(), 0);
   EXPECT_EQ(ui.RunsEnded(), 1);
   EXPECT_TRUE(ui.Spoken().empty());
-  EXPECT_EQ(ui.RunStates().back(), RunState::Inactive);
 }
 
 // Abort means quiet: a job whose last attempt was under way, and the deep

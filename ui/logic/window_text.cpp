@@ -99,6 +99,13 @@ std::string FullTextColumn(std::string_view fullText) {
   return fullText.size() > 50 ? "Yes" : "";
 }
 
+std::string RunStatePartText(const RunStateView& view) {
+  if (view.searchRunning) return RunStateText(RunState::Searching);
+  if (view.deepScanRunning) return RunStateText(RunState::Scanning);
+  if (!view.nextRun.empty()) return view.nextRun;
+  return RunStateText(RunState::Inactive);
+}
+
 const char* RunStateText(RunState state) {
   switch (state) {
     case RunState::Searching: return "Searching";

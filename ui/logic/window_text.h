@@ -61,6 +61,18 @@ Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const s
 // The status bar's run-state part: "Inactive", "Searching" or "Scanning".
 const char* RunStateText(RunState state);
 
+// The one state the run-state part is decided from; the window keeps it and
+// shows RunStatePartText whenever it changes. nextRun is "Next search at
+// HH:MM" while a watched search's next run is due, else empty.
+struct RunStateView {
+  bool searchRunning = false;
+  bool deepScanRunning = false;
+  std::string nextRun;
+};
+// "Searching" while a search runs, "Scanning" while a deep scan runs without
+// one, the next run's time while one is due, else "Inactive".
+std::string RunStatePartText(const RunStateView& view);
+
 // The results list's "Full Text" column for a row's full text: "RSS" for a
 // text taken from the feed, "Yes" for a downloaded text, empty otherwise
 // (nothing yet, "Pending", or too short to count).
