@@ -46,7 +46,8 @@ struct HttpOutcome {
   bool redirectLeft = false;  // following was asked and the answer still redirects
   bool cutShort = false;      // the head never ended, or the body is shorter than its Content-Length
   // How the secure channel of an "https://" download began: anything but Ok
-  // means nothing was sent (end is NoAnswer).
+  // means nothing was sent (end is NoAnswer). A handshake that the time cap
+  // or a stop ended leaves Ok (end is TimeCap or Stopped).
   platform::TlsCheck tls = platform::TlsCheck::Ok;
 };
 
