@@ -56,9 +56,8 @@ struct HttpOutcome {
 // "server error 503", "redirect left over", "page cut short", "too large",
 // "took too long", "stopped", and over TLS "certificate not trusted",
 // "certificate expired", "certificate for another host" or "no secure
-// connection". Empty
-// when the response may be read. Every judgement of a download goes through
-// here, so a new kind of failure is one more case.
+// connection". Empty when the response may be read. Every judgement of a
+// download goes through here, so a new kind of failure is one more case.
 std::string HttpFailure(const HttpOutcome& outcome);
 inline bool HttpFailed(const HttpOutcome& outcome) { return !HttpFailure(outcome).empty(); }
 

@@ -257,15 +257,15 @@ int TlsConnection::Receive(char* buffer, int size, ReceiveEnd* end, const WaitLi
         if (status == SEC_I_CONTEXT_EXPIRED) state.closed = true;  // close_notify
         if (status == SEC_I_RENEGOTIATE) {
           // The server asks for a new handshake (over TLS 1.3: sends a ticket
-          // or a new key): go through it with what it sent, then read on. A
-          // handshake left halfway (Wine's Schannel cannot start one without
-          // a record from the server) is a broken channel, whatever came
-          // before it.
+          // or a new key): go through it with what it sent, check the
+          // certificate again, then read on. A handshake left halfway (Wine's
+          // Schannel cannot start one without a record from the server) is a
+          // broken channel, whatever came before it.
           std::string sent = std::move(state.incoming);
           state.incoming.clear();
           why = Negotiate(state, false, std::move(sent), limit);
           if (why == ReceiveEnd::Deadline || why == ReceiveEnd::Stopped) return 0;
-          if (why != ReceiveEnd::Data) {
+          if (why != ReceiveEnd::Data || CheckCertificate(state, state.serverName) != TlsCheck::Ok) {
             why = ReceiveEnd::Broken;
             return -1;
           }
