@@ -187,11 +187,12 @@ bool AdLinkTarget(const std::string& link, std::string& host, std::string& path)
   return true;
 }
 
-AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, const std::string& userAgent) {
+AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, const std::string& userAgent,
+                          const std::function<bool()>& stop) {
   AdPageAttempt attempt;
   HttpOutcome outcome;
-  std::string page =
-      HttpGet(host, path, HttpRedirect::Follow, HttpDisplay::StatusBar, userAgent, &outcome, kDeepScanMaxPageBytes);
+  std::string page = HttpGet(host, path, HttpRedirect::Follow, HttpDisplay::StatusBar, userAgent, &outcome,
+                             kDeepScanMaxPageBytes, stop);
   attempt.problem = HttpFailure(outcome);
   if (!attempt.problem.empty()) return attempt;
   attempt.ad = ExtractAdText(host, page);
@@ -218,7 +219,8 @@ AdDownload DownloadAdText(int slot, const std::string& host, const std::string& 
   for (int attempts = 0;;) {
     UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, HttpAddress(host) + path, WorkerLight::Downloading, site);
     if (StopRequested(settings)) return AdDownload::Aborted;
-    AdPageAttempt attempt = FetchAdPage(host, path, settings.userAgent);
+    AdPageAttempt attempt =
+        FetchAdPage(host, path, settings.userAgent, [&settings] { return StopRequested(settings); });
     if (attempt.ok) {
       ad = std::move(attempt.ad);
       return AdDownload::Done;

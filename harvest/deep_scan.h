@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/settings.h"
@@ -49,13 +50,15 @@ inline constexpr const char* kNotSiteOwnAddress = "not the site's own address";
 
 // One download of an ad's page, judged: the expiry notice is taken whatever
 // the status; otherwise a failed download (HttpFailed), a status other than
-// 200 or a text under 50 characters is a failed attempt.
+// 200 or a text under 50 characters is a failed attempt. stop ends the
+// download early (HttpGet).
 struct AdPageAttempt {
   bool ok = false;
   AdText ad;
   std::string problem;  // why the attempt failed
 };
-AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, const std::string& userAgent);
+AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, const std::string& userAgent,
+                          const std::function<bool()>& stop = {});
 
 // An ad's text with the deep scan's retries: up to five attempts with the
 // 25 to 35 second countdowns on deep-scan row slot, then the give-up message

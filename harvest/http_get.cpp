@@ -74,6 +74,18 @@ Target ResolveTarget(const std::string& host) {
 
 std::atomic<int> timeCapMs{0};
 
+// The stop request of the HttpGet under way on this thread: each of its
+// downloads (a redirect's too) polls it.
+thread_local const std::function<bool()>* downloadStop = nullptr;
+
+struct StopDuring {
+  explicit StopDuring(const std::function<bool()>& stop) : previous(downloadStop) { downloadStop = &stop; }
+  ~StopDuring() { downloadStop = previous; }
+  StopDuring(const StopDuring&) = delete;
+  StopDuring& operator=(const StopDuring&) = delete;
+  const std::function<bool()>* previous;
+};
+
 // The connection of one download: plain, or TLS over it.
 struct Channel {
   platform::TcpConnection tcp;
@@ -81,12 +93,44 @@ struct Channel {
   bool secure = false;
 
   bool Send(std::string_view data) { return secure ? tls.Send(data) : tcp.Send(data); }
-  int Receive(char* buffer, int size) { return secure ? tls.Receive(buffer, size) : tcp.Receive(buffer, size); }
+  int Receive(char* buffer, int size, platform::ReceiveEnd& end, const platform::WaitLimit& limit) {
+    return secure ? tls.Receive(buffer, size, &end, limit) : tcp.Receive(buffer, size, &end, limit);
+  }
   void Close() {
     tls.Close();
     tcp.Close();
   }
 };
+
+// TimeCap or Stopped when the limit has ended the download, else NoAnswer.
+HttpReadEnd LimitEnd(const platform::WaitLimit& limit) {
+  if (limit.stop && limit.stop()) return HttpReadEnd::Stopped;
+  if (std::chrono::steady_clock::now() >= limit.deadline) return HttpReadEnd::TimeCap;
+  return HttpReadEnd::NoAnswer;
+}
+
+// The Content-Length of a response (-1 when it has none or an unreadable
+// one) and where its head ends (npos when it never does).
+std::int64_t ContentLength(const std::string& response, std::size_t& headEnd) {
+  headEnd = response.find("\r\n\r\n");
+  if (headEnd == std::string::npos) return -1;
+  const std::string head = ToLower(std::string_view(response).substr(0, headEnd + 2));
+  std::size_t at = head.find("\r\ncontent-length:");
+  if (at == std::string::npos) return -1;
+  std::string_view value = Trim(TextBetween(std::string_view(head).substr(at), ":", "\r\n"));
+  if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos || value.size() > 15) {
+    return -1;
+  }
+  return static_cast<std::int64_t>(std::stoull(std::string(value)));
+}
+
+// Whether a whole head came with a Content-Length that the body meets.
+bool LengthMet(const std::string& response) {
+  std::size_t headEnd = 0;
+  const std::int64_t length = ContentLength(response, headEnd);
+  return HttpStatusOf(response) != 0 && length >= 0 &&
+         static_cast<std::int64_t>(response.size() - (headEnd + 4)) >= length;
+}
 
 std::string Download(const std::string& host, const std::string& path, const std::string& userAgent,
                      std::size_t maxBytes, HttpOutcome& outcome) {
@@ -97,15 +141,27 @@ std::string Download(const std::string& host, const std::string& path, const std
   // A request to an empty host (no site matched) reaches nobody.
   if (target.name.empty()) return std::string();
 
+  // The time cap covers the whole download: connecting, the handshake and
+  // every receive.
+  platform::WaitLimit limit;
+  limit.deadline = std::chrono::steady_clock::now() +
+                   std::chrono::milliseconds(timeCapMs.load() > 0 ? timeCapMs.load() : kHttpMaxTotalMs);
+  if (downloadStop != nullptr) limit.stop = *downloadStop;
+
   Channel connection;
-  if (!connection.tcp.Connect(target.address, target.port, kHttpReceiveTimeoutMs)) {
-    if (connection.tcp.HostNotFound()) end = HttpReadEnd::HostNotFound;
+  if (!connection.tcp.Connect(target.address, target.port, kHttpReceiveTimeoutMs, limit)) {
+    end = connection.tcp.HostNotFound() ? HttpReadEnd::HostNotFound : LimitEnd(limit);
     return std::string();
   }
   if (target.secure) {
     connection.secure = true;
-    outcome.tls = connection.tls.Start(std::move(connection.tcp), target.name);
-    if (outcome.tls != platform::TlsCheck::Ok) return std::string();
+    outcome.tls = connection.tls.Start(std::move(connection.tcp), target.name, limit);
+    if (outcome.tls != platform::TlsCheck::Ok) {
+      // A handshake the cap or a stop ended is that, not a failed handshake.
+      end = LimitEnd(limit);
+      if (end != HttpReadEnd::NoAnswer) outcome.tls = platform::TlsCheck::Ok;
+      return std::string();
+    }
   }
 
   const std::string lines[] = {
@@ -119,19 +175,22 @@ std::string Download(const std::string& host, const std::string& path, const std
     if (!connection.Send(line)) return std::string();
   }
 
-  const int capMs = timeCapMs.load() > 0 ? timeCapMs.load() : kHttpMaxTotalMs;
   std::string response;
   char buffer[4096];
-  auto started = std::chrono::steady_clock::now();
   for (;;) {
-    auto waitStarted = std::chrono::steady_clock::now();
-    int got = connection.Receive(buffer, sizeof buffer);
+    platform::ReceiveEnd how = platform::ReceiveEnd::Failed;
+    int got = connection.Receive(buffer, sizeof buffer, how, limit);
     if (got <= 0) {
-      // Receive gives 0 both for a close and for a wait that ran out; how
-      // long the wait took tells them apart.
-      auto waited = std::chrono::steady_clock::now() - waitStarted;
-      end = got == 0 && waited >= std::chrono::milliseconds(kHttpReceiveTimeoutMs - 500) ? HttpReadEnd::Silence
-                                                                                         : HttpReadEnd::Closed;
+      switch (how) {
+        case platform::ReceiveEnd::Silence: end = HttpReadEnd::Silence; break;
+        case platform::ReceiveEnd::Deadline: end = HttpReadEnd::TimeCap; break;
+        case platform::ReceiveEnd::Stopped: end = HttpReadEnd::Stopped; break;
+        case platform::ReceiveEnd::Broken: end = HttpReadEnd::TlsError; break;
+        // Without close_notify the end of the stream may be an attacker's
+        // cut: the page is whole only when its Content-Length says so.
+        case platform::ReceiveEnd::Cut: end = LengthMet(response) ? HttpReadEnd::Closed : HttpReadEnd::Cut; break;
+        default: end = HttpReadEnd::Closed; break;
+      }
       break;
     }
     response.append(buffer, static_cast<std::size_t>(got));
@@ -141,14 +200,14 @@ std::string Download(const std::string& host, const std::string& path, const std
       end = HttpReadEnd::SizeCap;
       break;
     }
-    auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    if (spent.count() >= capMs) {
-      end = HttpReadEnd::TimeCap;
-      break;
-    }
+    // Data that keeps coming still ends at the cap or a stop.
+    end = LimitEnd(limit);
+    if (end != HttpReadEnd::NoAnswer) break;
   }
   connection.Close();
-  if (response.empty()) end = HttpReadEnd::NoAnswer;
+  if (response.empty() && (end == HttpReadEnd::Closed || end == HttpReadEnd::Silence || end == HttpReadEnd::Cut)) {
+    end = HttpReadEnd::NoAnswer;
+  }
   return response;
 }
 
@@ -182,17 +241,10 @@ int HttpStatusOf(const std::string& response) {
 
 bool HttpCutShort(const std::string& response) {
   if (HttpStatusOf(response) == 0) return false;  // no HTTP head to hold it to
-  std::size_t headEnd = response.find("\r\n\r\n");
+  std::size_t headEnd = 0;
+  const std::int64_t length = ContentLength(response, headEnd);
   if (headEnd == std::string::npos) return true;
-  const std::string head = ToLower(std::string_view(response).substr(0, headEnd + 2));
-  std::size_t at = head.find("\r\ncontent-length:");
-  if (at == std::string::npos) return false;
-  std::string_view value = Trim(TextBetween(std::string_view(head).substr(at), ":", "\r\n"));
-  if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos || value.size() > 15) {
-    return false;
-  }
-  std::uint64_t length = std::stoull(std::string(value));
-  return response.size() - (headEnd + 4) < length;
+  return length >= 0 && static_cast<std::int64_t>(response.size() - (headEnd + 4)) < length;
 }
 
 bool IsHttpRedirectStatus(int status) {
@@ -227,12 +279,15 @@ std::string HttpFailure(const HttpOutcome& outcome) {
     case HttpReadEnd::HostNotFound: return "host not found";
     case HttpReadEnd::SizeCap: return "too large";
     case HttpReadEnd::TimeCap: return "took too long";
+    case HttpReadEnd::TlsError: return "no secure connection";
+    case HttpReadEnd::Stopped: return "stopped";
     case HttpReadEnd::Closed:
-    case HttpReadEnd::Silence: break;
+    case HttpReadEnd::Silence:
+    case HttpReadEnd::Cut: break;
   }
   if (outcome.status >= 500 && outcome.status <= 599) return "server error " + std::to_string(outcome.status);
   if (outcome.redirectLeft) return "redirect left over";
-  if (outcome.cutShort) return "page cut short";
+  if (outcome.cutShort || outcome.end == HttpReadEnd::Cut) return "page cut short";
   return std::string();
 }
 
@@ -284,7 +339,9 @@ std::string FetchUpgrading(const std::string& host, const std::string& path, Htt
 }  // namespace
 
 std::string HttpGet(const std::string& host, const std::string& path, HttpRedirect redirect,
-                    HttpDisplay display, const std::string& userAgent, HttpOutcome* outcome, std::size_t maxBytes) {
+                    HttpDisplay display, const std::string& userAgent, HttpOutcome* outcome, std::size_t maxBytes,
+                    const std::function<bool()>& stop) {
+  const StopDuring stopping(stop);
   HttpOutcome local;
   HttpOutcome& result = outcome != nullptr ? *outcome : local;
   // Text from a page (a link, a Location) never becomes part of a request.

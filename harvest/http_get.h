@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,10 +31,13 @@ inline constexpr int kHttpReceiveTimeoutMs = 5500;
 enum class HttpReadEnd {
   NoAnswer,      // nothing arrived: no connection, or closed or silent at once
   HostNotFound,  // the host's name did not resolve: nothing was sent
-  Closed,    // the server closed the connection
+  Closed,    // the server closed the connection (over TLS: with close_notify, or the body met its Content-Length)
   Silence,   // kHttpReceiveTimeoutMs passed without data
   SizeCap,   // more than the caller's size limit arrived
-  TimeCap,   // the read took longer than the time limit
+  TimeCap,   // the download (connecting and the handshake included) took longer than the time limit
+  Cut,       // over TLS: the channel ended without close_notify and without a Content-Length the body met
+  TlsError,  // over TLS: a record failed its check or broke the protocol
+  Stopped,   // the caller's stop request ended it
 };
 
 // What HttpGet tells its caller beside the response text.
@@ -43,17 +47,18 @@ struct HttpOutcome {
   bool redirectLeft = false;  // following was asked and the answer still redirects
   bool cutShort = false;      // the head never ended, or the body is shorter than its Content-Length
   // How the secure channel of an "https://" download began: anything but Ok
-  // means nothing was sent (end is NoAnswer).
+  // means nothing was sent (end is NoAnswer). A handshake that the time cap
+  // or a stop ended leaves Ok (end is TimeCap or Stopped).
   platform::TlsCheck tls = platform::TlsCheck::Ok;
 };
 
 // Why a download counts as a failed attempt, in the words the user reads in
 // a run's list of failed searches: "host not found", "no answer",
 // "server error 503", "redirect left over", "page cut short", "too large",
-// "took too long", and over TLS "certificate not trusted", "certificate
-// expired", "certificate for another host" or "no secure connection". Empty
-// when the response may be read. Every judgement of a download goes through
-// here, so a new kind of failure is one more case.
+// "took too long", "stopped", and over TLS "certificate not trusted",
+// "certificate expired", "certificate for another host" or "no secure
+// connection". Empty when the response may be read. Every judgement of a
+// download goes through here, so a new kind of failure is one more case.
 std::string HttpFailure(const HttpOutcome& outcome);
 inline bool HttpFailed(const HttpOutcome& outcome) { return !HttpFailure(outcome).empty(); }
 
@@ -65,6 +70,8 @@ bool HttpCutShort(const std::string& response);
 // Downloads http://host/path, sending userAgent, and returns the raw response
 // (status line and headers included), or an empty text when nothing could be
 // received; outcome (when given) says how the read ended and what came back.
+// stop (when given) is asked at least every 100 ms while a download waits
+// (connecting, the handshake, every receive): true ends it (Stopped).
 // A host that begins with "https://" (then "name" or "name:port") is fetched
 // over TLS, port 443 unless given, with the same request inside; its
 // certificate is always checked. The read stops once more than maxBytes have
@@ -81,7 +88,7 @@ bool HttpCutShort(const std::string& response);
 // character is never sent.
 std::string HttpGet(const std::string& host, const std::string& path, HttpRedirect redirect,
                     HttpDisplay display, const std::string& userAgent, HttpOutcome* outcome = nullptr,
-                    std::size_t maxBytes = kHttpMaxResponseBytes);
+                    std::size_t maxBytes = kHttpMaxResponseBytes, const std::function<bool()>& stop = {});
 
 // Whether host (as HttpGet takes it) is fetched over TLS.
 bool IsSecureHost(std::string_view host);
@@ -102,7 +109,7 @@ bool HttpRedirectTarget(const std::string& response, WebAddress& target);
 // never sets it; tests and vemtrix-cli do.
 void SetHttpConnectTo(const std::string& address, int port, int tlsPort = 0);
 
-// Process-wide time cap of one read in milliseconds (0: kHttpMaxTotalMs).
+// Process-wide time cap of one download in milliseconds (0: kHttpMaxTotalMs).
 // The program never sets it; tests and vemtrix-cli do, to reach the cap fast.
 void SetHttpTimeCap(int milliseconds);
 

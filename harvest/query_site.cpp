@@ -400,7 +400,7 @@ int ParseResponse(std::string_view response, std::string_view term, std::string_
 }
 
 int QuerySite(const std::string& term, const std::string& host, const std::string& sectionCode,
-              const QueryOptions& options, AdLists& out, HttpOutcome* outcome) {
+              const QueryOptions& options, AdLists& out, HttpOutcome* outcome, const std::function<bool()>& stop) {
   HttpOutcome local;
   HttpOutcome& result = outcome != nullptr ? *outcome : local;
   const std::string cleanHost = NormaliseHost(host);
@@ -408,7 +408,7 @@ int QuerySite(const std::string& term, const std::string& host, const std::strin
   // No site, no request: the download goes to an empty host and gets nothing.
   const std::string response =
       HttpGet(path.empty() ? std::string() : cleanHost, path, HttpRedirect::Follow, HttpDisplay::StatusBar,
-              options.UserAgent, &result);
+              options.UserAgent, &result, kHttpMaxResponseBytes, stop);
   // A server error, a stray redirect or a cut-off page is no page at all:
   // scanning it would report too few ads as if the search had worked.
   if (response.empty() || HttpFailed(result)) return -1;

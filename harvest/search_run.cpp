@@ -115,7 +115,8 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
     if (AbortFlag != 0) break;
     ads = AdLists(static_cast<std::size_t>(settings.maxResults));
     HttpOutcome outcome;
-    int count = QuerySite(job.term, job.host, job.sectionCode, settings.query, ads, &outcome);
+    int count =
+        QuerySite(job.term, job.host, job.sectionCode, settings.query, ads, &outcome, [] { return AbortFlag != 0; });
     // After Abort a failed download ends the job quietly: no countdown, and
     // no give-up message for a job the user stopped.
     if (count == -1 && AbortFlag != 0) break;

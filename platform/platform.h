@@ -3,6 +3,7 @@
 // platform_win32.cpp (the Windows programs). No business logic lives here.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,26 @@
 namespace vemtrix::platform {
 
 // ---------------------------------------------------------------- sockets
+
+// What bounds the waits of one download beside a connection's own time-out:
+// a moment by which every wait ends, and a request to stop, asked at least
+// every 100 ms while a wait lasts. The default bounds nothing.
+struct WaitLimit {
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  std::function<bool()> stop;
+};
+
+// How a receive (or a connect, or a handshake's wait) ended.
+enum class ReceiveEnd {
+  Data,      // bytes arrived (a wait: the connection is ready)
+  Closed,    // the peer closed the connection; over TLS, with its close_notify
+  Cut,       // over TLS: the connection ended without close_notify
+  Broken,    // over TLS: a record failed its check or broke the protocol
+  Silence,   // the connection's time-out passed without data
+  Deadline,  // the limit's deadline passed
+  Stopped,   // the limit's stop asked to stop
+  Failed,    // any other error (a reset connection, ...)
+};
 
 // One TCP connection (client side). Closed when destroyed.
 class TcpConnection {
@@ -23,24 +44,30 @@ class TcpConnection {
   TcpConnection(TcpConnection&& other) noexcept;
   TcpConnection& operator=(TcpConnection&& other) noexcept;
 
-  // Resolves host (a name or a dotted address) and connects to port.
-  // timeoutMs bounds every later send and receive on the connection.
-  bool Connect(const std::string& host, int port, int timeoutMs);
+  // Resolves host (a name or a dotted address) and connects to port, within
+  // timeoutMs and the limit. timeoutMs bounds every later send and every
+  // receive's wait on the connection.
+  bool Connect(const std::string& host, int port, int timeoutMs, const WaitLimit& limit = WaitLimit());
   // Whether the last Connect failed because the name did not resolve.
   bool HostNotFound() const { return hostNotFound_; }
   // Sends all of data; false when the connection failed.
   bool Send(std::string_view data);
   // Receives up to size bytes. Returns the count, 0 when the peer closed the
-  // connection or timeoutMs passed without data, -1 on any other error.
-  int Receive(char* buffer, int size);
+  // connection or a wait ran out (the time-out or the limit), -1 on any other
+  // error; end (when given) says which.
+  int Receive(char* buffer, int size, ReceiveEnd* end = nullptr, const WaitLimit& limit = WaitLimit());
   void Close();
   bool IsOpen() const { return handle_ != kInvalid; }
 
  private:
   friend class TcpListener;
   friend class TlsConnection;
+  // Waits until the connection can be read (or written), the time-out
+  // passes or the limit ends the wait: Data when it is ready.
+  ReceiveEnd WaitReady(bool forWriting, const WaitLimit& limit) const;
   static constexpr std::intptr_t kInvalid = -1;
   std::intptr_t handle_ = kInvalid;
+  int timeoutMs_ = 0;
   bool hostNotFound_ = false;
 };
 
@@ -79,9 +106,11 @@ enum class TlsCheck {
 
 // One TLS client connection over a connected TcpConnection, which it takes
 // over. Send and Receive behave as TcpConnection's do, on the plain text
-// inside the channel. Closed when destroyed. Native builds use OpenSSL (the
-// SSL_CERT_FILE variable names the roots, as OpenSSL's default paths do);
-// Windows uses Schannel with the system's roots.
+// inside the channel; Receive's end tells a close with close_notify (Closed)
+// from one without (Cut) and a broken record (Broken, -1). Closed when
+// destroyed. Native builds use OpenSSL (the SSL_CERT_FILE variable names the
+// roots, as OpenSSL's default paths do); Windows uses Schannel with the
+// system's roots, offering TLS 1.3 where the system has it and 1.2.
 class TlsConnection {
  public:
   TlsConnection() = default;
@@ -91,10 +120,11 @@ class TlsConnection {
 
   // Runs the handshake, sending serverName for SNI (unless it is an
   // address) and checking the certificate against it. The connection's
-  // time-out bounds every wait of the handshake.
-  TlsCheck Start(TcpConnection&& connection, const std::string& serverName);
+  // time-out bounds every wait of the handshake, and the limit all of it
+  // (HandshakeFailed when it ended it).
+  TlsCheck Start(TcpConnection&& connection, const std::string& serverName, const WaitLimit& limit = WaitLimit());
   bool Send(std::string_view data);
-  int Receive(char* buffer, int size);
+  int Receive(char* buffer, int size, ReceiveEnd* end = nullptr, const WaitLimit& limit = WaitLimit());
   void Close();
   bool IsOpen() const { return state_ != nullptr; }
 

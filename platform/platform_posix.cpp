@@ -13,7 +13,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -39,15 +41,34 @@ void SetTimeouts(int fd, int timeoutMs) {
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
+// Waits until fd is ready, timeoutMs passes (Silence) or the limit ends the
+// wait; the limit's stop is asked at least every 100 ms.
+ReceiveEnd WaitForFd(int fd, bool forWriting, int timeoutMs, const WaitLimit& limit) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point silenceAt = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (limit.stop && limit.stop()) return ReceiveEnd::Stopped;
+    const Clock::time_point now = Clock::now();
+    if (now >= limit.deadline) return ReceiveEnd::Deadline;
+    if (now >= silenceAt) return ReceiveEnd::Silence;
+    Clock::time_point until = std::min(silenceAt, limit.deadline);
+    if (limit.stop) until = std::min(until, now + std::chrono::milliseconds(100));
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+    pollfd pfd{fd, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+    const int rc = poll(&pfd, 1, static_cast<int>(std::max<long long>(1, ms)));
+    if (rc > 0) return ReceiveEnd::Data;  // ready, or closed or failed: the call that follows says
+    if (rc < 0 && errno != EINTR) return ReceiveEnd::Failed;
+  }
+}
+
 // Connects with a bounded wait (non-blocking connect, then poll).
-bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeoutMs) {
+bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeoutMs, const WaitLimit& limit) {
   int flags = fcntl(fd, F_GETFL, 0);
   fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   int rc = connect(fd, address, length);
   if (rc != 0 && errno != EINPROGRESS) return false;
   if (rc != 0) {
-    pollfd pfd{fd, POLLOUT, 0};
-    if (poll(&pfd, 1, timeoutMs) != 1) return false;
+    if (WaitForFd(fd, true, timeoutMs, limit) != ReceiveEnd::Data) return false;
     int error = 0;
     socklen_t size = sizeof error;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) return false;
@@ -60,7 +81,8 @@ bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeou
 
 TcpConnection::~TcpConnection() { Close(); }
 
-TcpConnection::TcpConnection(TcpConnection&& other) noexcept : handle_(other.handle_) {
+TcpConnection::TcpConnection(TcpConnection&& other) noexcept
+    : handle_(other.handle_), timeoutMs_(other.timeoutMs_) {
   other.handle_ = kInvalid;
 }
 
@@ -68,12 +90,13 @@ TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = other.handle_;
+    timeoutMs_ = other.timeoutMs_;
     other.handle_ = kInvalid;
   }
   return *this;
 }
 
-bool TcpConnection::Connect(const std::string& host, int port, int timeoutMs) {
+bool TcpConnection::Connect(const std::string& host, int port, int timeoutMs, const WaitLimit& limit) {
   Close();
   hostNotFound_ = false;
   if (host.empty()) return false;
@@ -90,8 +113,9 @@ bool TcpConnection::Connect(const std::string& host, int port, int timeoutMs) {
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
     int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) continue;
-    if (ConnectWithin(fd, a->ai_addr, a->ai_addrlen, timeoutMs)) {
+    if (ConnectWithin(fd, a->ai_addr, a->ai_addrlen, timeoutMs, limit)) {
       SetTimeouts(fd, timeoutMs);
+      timeoutMs_ = timeoutMs;
       int one = 1;
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       handle_ = fd;
@@ -113,14 +137,26 @@ bool TcpConnection::Send(std::string_view data) {
   return true;
 }
 
-int TcpConnection::Receive(char* buffer, int size) {
+ReceiveEnd TcpConnection::WaitReady(bool forWriting, const WaitLimit& limit) const {
+  return WaitForFd(Fd(handle_), forWriting, timeoutMs_, limit);
+}
+
+int TcpConnection::Receive(char* buffer, int size, ReceiveEnd* end, const WaitLimit& limit) {
+  ReceiveEnd unused;
+  ReceiveEnd& why = end != nullptr ? *end : unused;
+  why = ReceiveEnd::Failed;
   if (!IsOpen()) return -1;
+  why = WaitReady(false, limit);
+  if (why != ReceiveEnd::Data) return why == ReceiveEnd::Failed ? -1 : 0;
   for (;;) {
     ssize_t got = ::recv(Fd(handle_), buffer, static_cast<std::size_t>(size), 0);
-    if (got >= 0) return static_cast<int>(got);
+    if (got >= 0) {
+      why = got > 0 ? ReceiveEnd::Data : ReceiveEnd::Closed;
+      return static_cast<int>(got);
+    }
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;  // time-out
-    return -1;
+    why = errno == EAGAIN || errno == EWOULDBLOCK ? ReceiveEnd::Silence : ReceiveEnd::Failed;
+    return why == ReceiveEnd::Silence ? 0 : -1;
   }
 }
 
@@ -163,6 +199,7 @@ bool TcpListener::Accept(TcpConnection& client, int timeoutMs) {
   client.Close();
   client.handle_ = fd;
   SetTimeouts(fd, 10000);
+  client.timeoutMs_ = 10000;
   return true;
 }
 

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -36,18 +38,37 @@ void SetTimeouts(SOCKET s, int timeoutMs) {
   setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-bool ConnectWithin(SOCKET s, const sockaddr* address, int length, int timeoutMs) {
+// Waits until s is ready, timeoutMs passes (Silence) or the limit ends the
+// wait; the limit's stop is asked at least every 100 ms.
+ReceiveEnd WaitForSocket(SOCKET s, bool forWriting, int timeoutMs, const WaitLimit& limit) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point silenceAt = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (limit.stop && limit.stop()) return ReceiveEnd::Stopped;
+    const Clock::time_point now = Clock::now();
+    if (now >= limit.deadline) return ReceiveEnd::Deadline;
+    if (now >= silenceAt) return ReceiveEnd::Silence;
+    Clock::time_point until = (std::min)(silenceAt, limit.deadline);
+    if (limit.stop) until = (std::min)(until, now + std::chrono::milliseconds(100));
+    const long long ms = (std::max<long long>)(1, std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+    fd_set ready, failed;
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(s, &ready);
+    FD_SET(s, &failed);
+    timeval tv{static_cast<long>(ms / 1000), static_cast<long>(ms % 1000) * 1000};
+    const int rc = forWriting ? select(0, nullptr, &ready, &failed, &tv) : select(0, &ready, nullptr, &failed, &tv);
+    if (rc == SOCKET_ERROR) return ReceiveEnd::Failed;
+    if (rc > 0) return forWriting && !FD_ISSET(s, &ready) ? ReceiveEnd::Failed : ReceiveEnd::Data;
+  }
+}
+
+bool ConnectWithin(SOCKET s, const sockaddr* address, int length, int timeoutMs, const WaitLimit& limit) {
   u_long nonBlocking = 1;
   ioctlsocket(s, FIONBIO, &nonBlocking);
   if (connect(s, address, length) != 0) {
     if (WSAGetLastError() != WSAEWOULDBLOCK) return false;
-    fd_set writable, failed;
-    FD_ZERO(&writable);
-    FD_ZERO(&failed);
-    FD_SET(s, &writable);
-    FD_SET(s, &failed);
-    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    if (select(0, nullptr, &writable, &failed, &tv) != 1 || !FD_ISSET(s, &writable)) return false;
+    if (WaitForSocket(s, true, timeoutMs, limit) != ReceiveEnd::Data) return false;
   }
   nonBlocking = 0;
   ioctlsocket(s, FIONBIO, &nonBlocking);
@@ -58,7 +79,8 @@ bool ConnectWithin(SOCKET s, const sockaddr* address, int length, int timeoutMs)
 
 TcpConnection::~TcpConnection() { Close(); }
 
-TcpConnection::TcpConnection(TcpConnection&& other) noexcept : handle_(other.handle_) {
+TcpConnection::TcpConnection(TcpConnection&& other) noexcept
+    : handle_(other.handle_), timeoutMs_(other.timeoutMs_) {
   other.handle_ = kInvalid;
 }
 
@@ -66,12 +88,13 @@ TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = other.handle_;
+    timeoutMs_ = other.timeoutMs_;
     other.handle_ = kInvalid;
   }
   return *this;
 }
 
-bool TcpConnection::Connect(const std::string& host, int port, int timeoutMs) {
+bool TcpConnection::Connect(const std::string& host, int port, int timeoutMs, const WaitLimit& limit) {
   Close();
   hostNotFound_ = false;
   StartWinsock();
@@ -90,8 +113,9 @@ bool TcpConnection::Connect(const std::string& host, int port, int timeoutMs) {
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
     SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
     if (s == INVALID_SOCKET) continue;
-    if (ConnectWithin(s, a->ai_addr, static_cast<int>(a->ai_addrlen), timeoutMs)) {
+    if (ConnectWithin(s, a->ai_addr, static_cast<int>(a->ai_addrlen), timeoutMs, limit)) {
       SetTimeouts(s, timeoutMs);
+      timeoutMs_ = timeoutMs;
       BOOL one = TRUE;
       setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
       handle_ = static_cast<std::intptr_t>(s);
@@ -113,11 +137,24 @@ bool TcpConnection::Send(std::string_view data) {
   return true;
 }
 
-int TcpConnection::Receive(char* buffer, int size) {
+ReceiveEnd TcpConnection::WaitReady(bool forWriting, const WaitLimit& limit) const {
+  return WaitForSocket(Sock(handle_), forWriting, timeoutMs_, limit);
+}
+
+int TcpConnection::Receive(char* buffer, int size, ReceiveEnd* end, const WaitLimit& limit) {
+  ReceiveEnd unused;
+  ReceiveEnd& why = end != nullptr ? *end : unused;
+  why = ReceiveEnd::Failed;
   if (!IsOpen()) return -1;
+  why = WaitReady(false, limit);
+  if (why != ReceiveEnd::Data) return why == ReceiveEnd::Failed ? -1 : 0;
   int got = ::recv(Sock(handle_), buffer, size, 0);
-  if (got >= 0) return got;
-  return WSAGetLastError() == WSAETIMEDOUT ? 0 : -1;
+  if (got >= 0) {
+    why = got > 0 ? ReceiveEnd::Data : ReceiveEnd::Closed;
+    return got;
+  }
+  why = WSAGetLastError() == WSAETIMEDOUT ? ReceiveEnd::Silence : ReceiveEnd::Failed;
+  return why == ReceiveEnd::Silence ? 0 : -1;
 }
 
 void TcpConnection::Close() {
@@ -161,6 +198,7 @@ bool TcpListener::Accept(TcpConnection& client, int timeoutMs) {
   client.Close();
   client.handle_ = static_cast<std::intptr_t>(s);
   SetTimeouts(s, 10000);
+  client.timeoutMs_ = 10000;
   return true;
 }
 

@@ -1,6 +1,7 @@
 // TLS for the native build: OpenSSL, with the roots its default paths name
 // (SSL_CERT_FILE and SSL_CERT_DIR when set, else the system's CA bundle).
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -41,9 +42,6 @@ SSL* NewSsl() {
     SSL_CTX_set_min_proto_version(made, TLS1_2_VERSION);
     SSL_CTX_set_verify(made, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_default_verify_paths(made);
-    // HTTP/1.0 ends a body by closing the connection, often without a
-    // close_notify: that is a close, not an error.
-    SSL_CTX_set_options(made, SSL_OP_IGNORE_UNEXPECTED_EOF);
     if (shared.context != nullptr) SSL_CTX_free(shared.context);  // live connections hold their own reference
     shared.context = made;
     shared.roots = roots;
@@ -111,7 +109,7 @@ struct TlsConnection::State {
 
 TlsConnection::~TlsConnection() { Close(); }
 
-TlsCheck TlsConnection::Start(TcpConnection&& connection, const std::string& serverName) {
+TlsCheck TlsConnection::Start(TcpConnection&& connection, const std::string& serverName, const WaitLimit& limit) {
   Close();
   auto state = std::make_unique<State>();
   state->tcp = std::move(connection);
@@ -119,7 +117,11 @@ TlsCheck TlsConnection::Start(TcpConnection&& connection, const std::string& ser
   state->ssl = NewSsl();
   if (state->ssl == nullptr) return TlsCheck::HandshakeFailed;
   SSL* ssl = state->ssl;
-  SSL_set_fd(ssl, static_cast<int>(state->tcp.handle_));
+  // Non-blocking, so that every wait goes through WaitReady: a server that
+  // sends a record one byte at a time cannot hold a read past the limit.
+  const int fd = static_cast<int>(state->tcp.handle_);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+  SSL_set_fd(ssl, fd);
   if (IsAddress(serverName)) {
     X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), serverName.c_str());
   } else {
@@ -127,11 +129,20 @@ TlsCheck TlsConnection::Start(TcpConnection&& connection, const std::string& ser
     SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     SSL_set1_host(ssl, serverName.c_str());
   }
-  ERR_clear_error();
   int done = 0;
-  {
-    NoSigpipe guard;
-    done = SSL_connect(ssl);
+  for (;;) {
+    ERR_clear_error();
+    int error = SSL_ERROR_NONE;
+    {
+      NoSigpipe guard;
+      done = SSL_connect(ssl);
+      if (done != 1) error = SSL_get_error(ssl, done);
+    }
+    if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) break;
+    if (state->tcp.WaitReady(error == SSL_ERROR_WANT_WRITE, limit) != ReceiveEnd::Data) {
+      ERR_clear_error();
+      return TlsCheck::HandshakeFailed;
+    }
   }
   const long verified = SSL_get_verify_result(ssl);
   ERR_clear_error();
@@ -148,29 +159,56 @@ bool TlsConnection::Send(std::string_view data) {
   if (state_ == nullptr) return false;
   NoSigpipe guard;
   while (!data.empty()) {
+    ERR_clear_error();
     std::size_t sent = 0;
-    if (SSL_write_ex(state_->ssl, data.data(), data.size(), &sent) != 1) {
-      ERR_clear_error();
+    if (SSL_write_ex(state_->ssl, data.data(), data.size(), &sent) == 1) {
+      data.remove_prefix(sent);
+      continue;
+    }
+    const int error = SSL_get_error(state_->ssl, 0);
+    ERR_clear_error();
+    if ((error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) ||
+        state_->tcp.WaitReady(error == SSL_ERROR_WANT_WRITE, WaitLimit()) != ReceiveEnd::Data) {
       return false;
     }
-    data.remove_prefix(sent);
   }
   return true;
 }
 
-int TlsConnection::Receive(char* buffer, int size) {
+int TlsConnection::Receive(char* buffer, int size, ReceiveEnd* end, const WaitLimit& limit) {
+  ReceiveEnd unused;
+  ReceiveEnd& why = end != nullptr ? *end : unused;
+  why = ReceiveEnd::Failed;
   if (state_ == nullptr) return -1;
-  const int got = SSL_read(state_->ssl, buffer, size);
-  if (got > 0) return got;
-  const int error = SSL_get_error(state_->ssl, got);
-  const int systemError = errno;
-  ERR_clear_error();
-  switch (error) {
-    case SSL_ERROR_ZERO_RETURN: return 0;                            // closed
-    case SSL_ERROR_WANT_READ: case SSL_ERROR_WANT_WRITE: return 0;   // time-out
-    case SSL_ERROR_SYSCALL:
-      return systemError == EAGAIN || systemError == EWOULDBLOCK || got == 0 ? 0 : -1;
-    default: return -1;
+  for (;;) {
+    ERR_clear_error();
+    const int got = SSL_read(state_->ssl, buffer, size);
+    if (got > 0) {
+      why = ReceiveEnd::Data;
+      return got;
+    }
+    const int error = SSL_get_error(state_->ssl, got);
+    const unsigned long reason = ERR_peek_error();
+    ERR_clear_error();
+    switch (error) {
+      case SSL_ERROR_WANT_READ:
+      case SSL_ERROR_WANT_WRITE:
+        why = state_->tcp.WaitReady(error == SSL_ERROR_WANT_WRITE, limit);
+        if (why == ReceiveEnd::Data) continue;
+        return why == ReceiveEnd::Failed ? -1 : 0;
+      case SSL_ERROR_ZERO_RETURN: why = ReceiveEnd::Closed; return 0;  // close_notify
+      // The connection ended (or failed) under the channel without close_notify.
+      case SSL_ERROR_SYSCALL: why = ReceiveEnd::Cut; return 0;
+      default:
+#ifdef SSL_R_UNEXPECTED_EOF_WHILE_READING
+        if (ERR_GET_REASON(reason) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+          why = ReceiveEnd::Cut;
+          return 0;
+        }
+#endif
+        why = ReceiveEnd::Broken;  // a record that fails its check, an alert, a protocol error
+        return -1;
+    }
   }
 }
 

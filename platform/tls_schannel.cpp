@@ -2,8 +2,10 @@
 // The certificate is checked here (manual validation) against the system's
 // trusted roots, so that the reason of a failure can be named.
 #define SECURITY_WIN32
+#define SCHANNEL_USE_BLACKLISTS  // SCH_CREDENTIALS, the only way to offer TLS 1.3
 #include <winsock2.h>
 #include <windows.h>
+#include <subauth.h>
 #include <wincrypt.h>
 #include <schannel.h>
 #include <security.h>
@@ -24,6 +26,7 @@ struct TlsConnection::State {
   bool haveCredentials = false;
   bool haveContext = false;
   SecPkgContext_StreamSizes sizes{};
+  std::string serverName;
   std::string incoming;  // received records not yet decrypted
   std::string plain;     // decrypted text not yet handed out
   bool closed = false;   // the server ended the channel
@@ -36,12 +39,12 @@ struct TlsConnection::State {
 
 namespace {
 
-bool ReceiveMore(TcpConnection& tcp, std::string& into) {
+ReceiveEnd ReceiveMore(TcpConnection& tcp, std::string& into, const WaitLimit& limit) {
   char buffer[16384];
-  const int got = tcp.Receive(buffer, sizeof buffer);
-  if (got <= 0) return false;
-  into.append(buffer, static_cast<std::size_t>(got));
-  return true;
+  ReceiveEnd end = ReceiveEnd::Failed;
+  const int got = tcp.Receive(buffer, sizeof buffer, &end, limit);
+  if (got > 0) into.append(buffer, static_cast<std::size_t>(got));
+  return end;
 }
 
 std::wstring Wide(const std::string& text) {
@@ -99,24 +102,44 @@ TlsCheck CheckCertificate(TlsConnection::State& state, const std::string& server
   return check;
 }
 
-bool Handshake(TlsConnection::State& state, const std::string& serverName) {
-  SCHANNEL_CRED wanted{};
-  wanted.dwVersion = SCHANNEL_CRED_VERSION;
-  wanted.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT;
-  wanted.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
-  if (AcquireCredentialsHandleA(nullptr, const_cast<LPSTR>(UNISP_NAME_A), SECPKG_CRED_OUTBOUND, nullptr, &wanted,
-                                nullptr, nullptr, &state.credentials, nullptr) != SEC_E_OK) {
-    return false;
+// Credentials that offer TLS 1.3 and 1.2 (SCH_CREDENTIALS); where the system
+// does not take those (older Windows, Wine), TLS 1.2 alone.
+bool AcquireCredentials(TlsConnection::State& state) {
+  constexpr DWORD kFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
+  TLS_PARAMETERS parameters{};
+  parameters.grbitDisabledProtocols = ~static_cast<DWORD>(SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT);
+  SCH_CREDENTIALS current{};
+  current.dwVersion = SCH_CREDENTIALS_VERSION;
+  current.dwFlags = kFlags;
+  current.cTlsParameters = 1;
+  current.pTlsParameters = &parameters;
+  SCHANNEL_CRED older{};
+  older.dwVersion = SCHANNEL_CRED_VERSION;
+  older.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT;
+  older.dwFlags = kFlags;
+  for (void* wanted : {static_cast<void*>(&current), static_cast<void*>(&older)}) {
+    if (AcquireCredentialsHandleA(nullptr, const_cast<LPSTR>(UNISP_NAME_A), SECPKG_CRED_OUTBOUND, nullptr, wanted,
+                                  nullptr, nullptr, &state.credentials, nullptr) == SEC_E_OK) {
+      state.haveCredentials = true;
+      return true;
+    }
   }
-  state.haveCredentials = true;
+  return false;
+}
 
+// Runs handshake messages until the channel is set up: from the start
+// (first), or, when the server asks for a new handshake, from what it sent
+// (in). Data when done; else how the wait for the server ended, or Broken.
+ReceiveEnd Negotiate(TlsConnection::State& state, bool first, std::string in, const WaitLimit& limit) {
   const DWORD wantedFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
                             ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM;
-  std::string target = serverName;
-  std::string in;
   bool needMore = false;
-  for (bool first = true;; first = false) {
-    if (needMore && !ReceiveMore(state.tcp, in)) return false;
+  for (;; first = false) {
+    if (needMore) {
+      const ReceiveEnd end = ReceiveMore(state.tcp, in, limit);
+      if (end == ReceiveEnd::Silence || end == ReceiveEnd::Deadline || end == ReceiveEnd::Stopped) return end;
+      if (end != ReceiveEnd::Data) return ReceiveEnd::Broken;
+    }
     SecBuffer inBuffers[2] = {{static_cast<unsigned long>(in.size()), SECBUFFER_TOKEN, in.data()},
                               {0, SECBUFFER_EMPTY, nullptr}};
     SecBufferDesc inDesc{SECBUFFER_VERSION, 2, inBuffers};
@@ -124,7 +147,7 @@ bool Handshake(TlsConnection::State& state, const std::string& serverName) {
     SecBufferDesc outDesc{SECBUFFER_VERSION, 1, outBuffers};
     unsigned long gotFlags = 0;
     const SECURITY_STATUS status = InitializeSecurityContextA(
-        &state.credentials, first ? nullptr : &state.context, target.data(), wantedFlags, 0, 0,
+        &state.credentials, first ? nullptr : &state.context, state.serverName.data(), wantedFlags, 0, 0,
         first ? nullptr : &inDesc, 0, first ? &state.context : nullptr, &outDesc, &gotFlags, nullptr);
     if (first && (status == SEC_I_CONTINUE_NEEDED || status == SEC_E_OK)) state.haveContext = true;
     if (outBuffers[0].pvBuffer != nullptr) {
@@ -132,7 +155,7 @@ bool Handshake(TlsConnection::State& state, const std::string& serverName) {
                         state.tcp.Send(std::string_view(static_cast<const char*>(outBuffers[0].pvBuffer),
                                                         outBuffers[0].cbBuffer));
       FreeContextBuffer(outBuffers[0].pvBuffer);
-      if (!sent) return false;
+      if (!sent) return ReceiveEnd::Broken;
     }
     if (status == SEC_E_INCOMPLETE_MESSAGE) {
       needMore = true;
@@ -145,9 +168,11 @@ bool Handshake(TlsConnection::State& state, const std::string& serverName) {
     }
     if (status == SEC_E_OK) {
       state.incoming = std::move(extra);
-      return true;
+      return QueryContextAttributesA(&state.context, SECPKG_ATTR_STREAM_SIZES, &state.sizes) == SEC_E_OK
+                 ? ReceiveEnd::Data
+                 : ReceiveEnd::Broken;
     }
-    if (status != SEC_I_CONTINUE_NEEDED) return false;
+    if (status != SEC_I_CONTINUE_NEEDED) return ReceiveEnd::Broken;
     in = std::move(extra);
     needMore = in.empty();
   }
@@ -157,17 +182,15 @@ bool Handshake(TlsConnection::State& state, const std::string& serverName) {
 
 TlsConnection::~TlsConnection() { Close(); }
 
-TlsCheck TlsConnection::Start(TcpConnection&& connection, const std::string& serverName) {
+TlsCheck TlsConnection::Start(TcpConnection&& connection, const std::string& serverName, const WaitLimit& limit) {
   Close();
   auto state = std::make_unique<State>();
   state->tcp = std::move(connection);
-  if (!state->tcp.IsOpen()) return TlsCheck::HandshakeFailed;
-  if (!Handshake(*state, serverName)) return TlsCheck::HandshakeFailed;
+  state->serverName = serverName;
+  if (!state->tcp.IsOpen() || !AcquireCredentials(*state)) return TlsCheck::HandshakeFailed;
+  if (Negotiate(*state, true, std::string(), limit) != ReceiveEnd::Data) return TlsCheck::HandshakeFailed;
   const TlsCheck check = CheckCertificate(*state, serverName);
   if (check != TlsCheck::Ok) return check;
-  if (QueryContextAttributesA(&state->context, SECPKG_ATTR_STREAM_SIZES, &state->sizes) != SEC_E_OK) {
-    return TlsCheck::HandshakeFailed;
-  }
   state_ = state.release();
   return TlsCheck::Ok;
 }
@@ -194,7 +217,10 @@ bool TlsConnection::Send(std::string_view data) {
   return true;
 }
 
-int TlsConnection::Receive(char* buffer, int size) {
+int TlsConnection::Receive(char* buffer, int size, ReceiveEnd* end, const WaitLimit& limit) {
+  ReceiveEnd unused;
+  ReceiveEnd& why = end != nullptr ? *end : unused;
+  why = ReceiveEnd::Failed;
   if (state_ == nullptr || size <= 0) return -1;
   State& state = *state_;
   for (;;) {
@@ -203,9 +229,13 @@ int TlsConnection::Receive(char* buffer, int size) {
                                                                                       : static_cast<std::size_t>(size);
       std::memcpy(buffer, state.plain.data(), count);
       state.plain.erase(0, count);
+      why = ReceiveEnd::Data;
       return static_cast<int>(count);
     }
-    if (state.closed) return 0;
+    if (state.closed) {
+      why = ReceiveEnd::Closed;
+      return 0;
+    }
     if (!state.incoming.empty()) {
       SecBuffer buffers[4] = {{static_cast<unsigned long>(state.incoming.size()), SECBUFFER_DATA,
                                state.incoming.data()},
@@ -214,7 +244,7 @@ int TlsConnection::Receive(char* buffer, int size) {
                               {0, SECBUFFER_EMPTY, nullptr}};
       SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
       const SECURITY_STATUS status = DecryptMessage(&state.context, &desc, 0, nullptr);
-      if (status == SEC_E_OK || status == SEC_I_CONTEXT_EXPIRED) {
+      if (status == SEC_E_OK || status == SEC_I_CONTEXT_EXPIRED || status == SEC_I_RENEGOTIATE) {
         std::string extra;
         for (const SecBuffer& b : buffers) {
           if (b.BufferType == SECBUFFER_DATA && b.pvBuffer != nullptr) {
@@ -225,14 +255,37 @@ int TlsConnection::Receive(char* buffer, int size) {
         }
         state.incoming = std::move(extra);
         if (status == SEC_I_CONTEXT_EXPIRED) state.closed = true;  // close_notify
+        if (status == SEC_I_RENEGOTIATE) {
+          // The server asks for a new handshake (over TLS 1.3: sends a ticket
+          // or a new key): go through it with what it sent, check the
+          // certificate again, then read on. A handshake left halfway (Wine's
+          // Schannel cannot start one without a record from the server) is a
+          // broken channel, whatever came before it.
+          std::string sent = std::move(state.incoming);
+          state.incoming.clear();
+          why = Negotiate(state, false, std::move(sent), limit);
+          if (why == ReceiveEnd::Deadline || why == ReceiveEnd::Stopped) return 0;
+          if (why != ReceiveEnd::Data || CheckCertificate(state, state.serverName) != TlsCheck::Ok) {
+            why = ReceiveEnd::Broken;
+            return -1;
+          }
+        }
         continue;
       }
-      if (status != SEC_E_INCOMPLETE_MESSAGE) return -1;
+      if (status != SEC_E_INCOMPLETE_MESSAGE) {
+        why = ReceiveEnd::Broken;  // a record that fails its check, an alert, a protocol error
+        return -1;
+      }
     }
     char raw[16384];
-    const int got = state.tcp.Receive(raw, sizeof raw);
-    if (got <= 0) return got;  // closed or silent (0), or an error (-1)
-    state.incoming.append(raw, static_cast<std::size_t>(got));
+    const int got = state.tcp.Receive(raw, sizeof raw, &why, limit);
+    if (got > 0) {
+      state.incoming.append(raw, static_cast<std::size_t>(got));
+      continue;
+    }
+    // The connection ended (or failed) under the channel without close_notify.
+    if (why == ReceiveEnd::Closed || why == ReceiveEnd::Failed) why = ReceiveEnd::Cut;
+    return 0;
   }
 }
 

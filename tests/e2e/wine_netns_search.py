@@ -22,7 +22,9 @@ own extraction gives them. Over https every other link is given as
 Usage: wine_netns_search.py VEMTRIX_CLI_EXE SITESIM [--https-only]
 Exit 77 (skipped) when this machine cannot make a network namespace.
 """
+import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -129,6 +131,80 @@ def refuses_bad_certificates(exe, sim, folder):
     return 0
 
 
+def broken_tls_streams(exe, sim, catalogs):
+    """Schannel too: a TLS stream cut or broken mid-page, or dripped from the
+    handshake on, gives the search up with its reason (within the --time-cap
+    of each attempt); one that only lacks the close notice but meets its
+    Content-Length is a whole page."""
+    import urllib.request
+    path = "/search/fuo?query=lamp&format=rss"
+    whole = len(subprocess.run([sys.executable, sim, "--expect", "seattle.craigslist.org", path],
+                               stdout=subprocess.PIPE, check=True).stdout.splitlines())
+    for rule, status, reason in (("tls-cut", 3, "page cut short"), ("tls-halfrecord", 3, "page cut short"),
+                                 ("tls-bogus", 3, "no secure connection"),
+                                 ("tls-drip&ms=3000&bytes=1", 3, "took too long"), ("tls-noclose", 0, None)):
+        urllib.request.urlopen("http://127.0.0.1/__sim/fault?match=seattle&mode=" + rule).read()
+        started = time.time()
+        proc = subprocess.run(["wine", exe, "search", "--terms", "lamp", "--cities", "http://seattle.craigslist.org/",
+                               "--sections", "CL:fuo", "--catalogs", "Z:" + catalogs, "--no-retry-wait",
+                               "--time-cap", "2"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        seconds = time.time() - started
+        urllib.request.urlopen("http://127.0.0.1/__sim/fault?mode=none").read()
+        err = proc.stderr.decode("latin-1")
+        results = ([""] + proc.stdout.decode("latin-1").split("\n"))[-2]
+        if (proc.returncode != status or seconds > 60 or results != "%d results" % (0 if reason else whole) or
+                (reason and "  failed: lamp in furniture - by owner in Seattle: %s\n" % reason not in err)):
+            print("FAIL: %s gave status %d, %r in %.1f s: %s" % (rule, proc.returncode, results, seconds, err[-600:]))
+            return 1
+    print("ok: cut, broken and dripping TLS streams fail with their reasons, a whole page without the close "
+          "notice is whole")
+    return 0
+
+
+def renegotiation_mid_page(exe, sim, folder):
+    """A server that asks for a new TLS 1.2 handshake halfway through a page
+    without a Content-Length (OpenSSL's s_server, told so on its input):
+    Schannel goes through it and reads the whole page, or the download
+    fails; the half before it is never taken as the page. (Wine's Schannel
+    cannot answer the request: it fails.)"""
+    path = "/search/fuo?query=lamp&format=rss"
+    page = re.sub(rb"Content-Length: \d+\r\n", b"", subprocess.run(
+        [sys.executable, sim, "--dump", "seattle.craigslist.org", path], stdout=subprocess.PIPE, check=True).stdout)
+    whole = len(subprocess.run([sys.executable, sim, "--expect", "seattle.craigslist.org", path],
+                               stdout=subprocess.PIPE, check=True).stdout.splitlines())
+    split = page.index(b"<item", len(page) // 2)
+    server = subprocess.Popen(["openssl", "s_server", "-accept", "127.0.0.1:4443", "-naccept", "1", "-tls1_2",
+                               "-cert", os.path.join(folder, "site.pem"), "-key", os.path.join(folder, "site.key")],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    try:
+        server.stdout.readline()
+        client = subprocess.Popen(["wine", exe, "query", "--host", "https://seattle.craigslist.org/", "--term", "lamp",
+                                   "--section", "fuo", "--connect-to", "127.0.0.1:80,4443"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        heard = b""
+        while b"Accept-Language" not in heard and server.poll() is None:
+            heard += server.stdout.readline()
+        # Each piece is read apart: "r" alone on its line asks for the new
+        # handshake. The server leaves once the client has.
+        try:
+            for piece, pause in ((page[:split], 1), (b"r\n", 2), (page[split:], 1), (b"q\n", 0)):
+                server.stdin.write(piece)
+                server.stdin.flush()
+                time.sleep(pause)
+        except BrokenPipeError:
+            pass
+        out = client.communicate(timeout=120)[0]
+    finally:
+        server.kill()
+        server.wait()
+    count = out.split(b"\n")[0]
+    if count not in (b"%d" % whole, b"-1"):
+        print("FAIL: a renegotiation mid-page gave %r of %d ads" % (count, whole))
+        return 1
+    print("ok: a renegotiation mid-page %s" % ("read the whole page" if count != b"-1" else "failed the download"))
+    return 0
+
+
 def deep_scan_reads_the_same_texts(run, sim, rows, https_only):
     """One found link of each site that has an ad text, read by `deep`."""
     sys.path.insert(0, os.path.dirname(os.path.abspath(sim)))
@@ -200,6 +276,11 @@ def inside(exe, sim, https_only=False):
             if deep_scan_reads_the_same_texts(run, sim, expected, https_only) != 0:
                 return 1
             if https_only:
+                import urllib.request
+                log = json.loads(urllib.request.urlopen("http://127.0.0.1/__sim/log").read())
+                print("TLS versions Schannel took: %s" % sorted({e["tls_version"] for e in log if e.get("tls")}))
+                if broken_tls_streams(exe, sim, catalogs) != 0 or renegotiation_mid_page(exe, sim, tls.name) != 0:
+                    return 1
                 return refuses_bad_certificates(exe, sim, tls.name)
             return 0
     finally:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <fstream>
@@ -316,6 +317,25 @@ TEST_F(DeepScanTest, TheActiveFlagLastsAsLongAsALauncherOrWorkerRuns) {
   EXPECT_EQ(DeepScanActive.load(), 0);
   EXPECT_EQ(watching.DeepScanStates(), (std::vector<bool>{true, false}));
   EXPECT_NE(Results().Field(2, kFieldFullText).find("long enough to count"), std::string::npos);
+}
+
+// Abort while an ad's page is still coming ends that download within about
+// 100 ms, with no countdown and no give-up message.
+TEST_F(DeepScanTest, AbortEndsAnAdPageStillComing) {
+  using Clock = std::chrono::steady_clock;
+  AppSettings().MaxThreads2 = 1;
+  sites.slowHostMs = 2500;
+  AddAd("http://slow.craigslist.org/apa/1.html");
+  StartDeepScan(AppSettings());
+  while (sites.Server().Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const Clock::time_point abortedAt = Clock::now();
+  DeepScanAbort = 1;
+  WaitForDeepScanEnd();
+  EXPECT_LT(Clock::now() - abortedAt, std::chrono::milliseconds(1500));
+  EXPECT_EQ(sleepsAfterAbort.load(), 0);
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(Results().Field(1, kFieldFullText), "");
 }
 
 TEST_F(DeepScanTest, TheCommandAbortsAnActiveScan) {

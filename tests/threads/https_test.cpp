@@ -2,8 +2,10 @@
 // a CA this test makes and trusts for itself only (SSL_CERT_FILE).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "core/settings.h"
 #include "harvest/http_get.h"
@@ -221,4 +223,76 @@ TEST_F(HttpsTest, HttpsNeverRedirectsToHttp) {
   const std::string page = HttpGet("sfbay.craigslist.org", "/search/bik?query=lamp&format=rss", HttpRedirect::Follow,
                                    HttpDisplay::Quiet, kAgent, &outcome);
   EXPECT_EQ(outcome.status, 200) << page;
+}
+
+// A stream cut or broken mid-page is no whole page: one that ends without
+// TLS's close notice and without a Content-Length its body meets is cut
+// short, a record that fails its check is no secure connection. Without the
+// notice but with the Content-Length met, and with the notice, it is whole.
+TEST_F(HttpsTest, ACutOrBrokenStreamIsNoWholePage) {
+  SimulatorProcess sim;
+  Serve(sim, "good");
+  HttpOutcome outcome;
+  const std::string whole =
+      Body(HttpGet("https://sfbay.craigslist.org", kPath, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome));
+  EXPECT_EQ(outcome.end, HttpReadEnd::Closed);
+  EXPECT_EQ(HttpFailure(outcome), "");
+  const struct {
+    const char* mode;
+    const char* reason;
+  } cases[] = {{"tls-cut", "page cut short"},
+               {"tls-halfrecord", "page cut short"},
+               {"tls-bogus", "no secure connection"},
+               {"tls-noclose", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    sim.Control(std::string("/__sim/fault?count=1&mode=") + c.mode);
+    const std::string body = Body(
+        HttpGet("https://sfbay.craigslist.org", kPath, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome));
+    EXPECT_EQ(HttpFailure(outcome), c.reason);
+    if (*c.reason == '\0') {
+      EXPECT_EQ(body, whole);
+    } else {
+      EXPECT_EQ(body, whole.substr(0, body.size()));  // the half that came
+      EXPECT_LT(body.size(), whole.size());
+    }
+  }
+}
+
+// The time cap covers the handshake: a server that drips it a byte a second
+// ends at the cap. A stop request ends a download within about 100 ms, in
+// the handshake or while the page's records come slowly.
+TEST_F(HttpsTest, TheCapAndAStopEndADrippingServer) {
+  using Clock = std::chrono::steady_clock;
+  SimulatorProcess sim;
+  Serve(sim, "good");
+  sim.Control("/__sim/fault?mode=tls-drip&ms=1000&bytes=1&count=1");
+  SetHttpTimeCap(1000);
+  Clock::time_point started = Clock::now();
+  HttpOutcome outcome;
+  EXPECT_EQ(HttpGet("https://sfbay.craigslist.org", kPath, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome),
+            "");
+  SetHttpTimeCap(0);
+  EXPECT_EQ(outcome.end, HttpReadEnd::TimeCap);
+  EXPECT_EQ(HttpFailure(outcome), "took too long");
+  EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(3000));
+
+  for (const char* rule : {"mode=tls-drip&ms=1000&bytes=1&count=1", "mode=drip&ms=3000&bytes=400&count=1"}) {
+    SCOPED_TRACE(rule);
+    sim.Control(std::string("/__sim/fault?") + rule);
+    std::atomic<bool> stop{false};
+    std::atomic<Clock::rep> stoppedAt{0};
+    std::thread user([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      stoppedAt = Clock::now().time_since_epoch().count();
+      stop = true;
+    });
+    HttpGet("https://sfbay.craigslist.org", kPath, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome,
+            kHttpMaxResponseBytes, [&stop] { return stop.load(); });
+    const Clock::time_point ended = Clock::now();
+    user.join();
+    EXPECT_EQ(outcome.end, HttpReadEnd::Stopped);
+    EXPECT_EQ(HttpFailure(outcome), "stopped");
+    EXPECT_LT(ended - Clock::time_point(Clock::duration(stoppedAt.load())), std::chrono::milliseconds(1500));
+  }
 }

@@ -395,6 +395,28 @@ TEST_F(SearchRunTest, AfterAbortNoGiveUpMessageFromTheRunOrItsDeepScan) {
   EXPECT_EQ(DeepScanActive.load(), 0);
 }
 
+// Abort while a page is still coming ends that download within about 100
+// ms: the run ends at once, quietly, with no countdown.
+TEST_F(SearchRunTest, AbortEndsADownloadUnderWay) {
+  using Clock = std::chrono::steady_clock;
+  AppSettings().MaxThreads = 1;
+  sites.slowHostMs = 2500;
+  std::atomic<Clock::rep> abortedAt{0};
+  std::thread user([&] {
+    while (sites.Server().Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    abortedAt = Clock::now().time_since_epoch().count();
+    AbortFlag = 1;
+  });
+  Run("slow.craigslist.org", "CL:bik", "x");
+  const Clock::time_point ended = Clock::now();
+  user.join();
+  EXPECT_LT(ended - Clock::time_point(Clock::duration(abortedAt.load())), std::chrono::milliseconds(1500));
+  EXPECT_EQ(sleeps.load(), 0);
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(sites.Server().Requests().size(), 1u);
+}
+
 TEST_F(SearchRunTest, OverflowEndsTheJobButNotTheRun) {
   AppSettings().MaxThreads = 1;
   Results().CreateWithCapacity(5);

@@ -1202,6 +1202,10 @@ MODES = ("refuse", "early", "close", "reset", "hang", "drip", "huge", "404", "50
 MODES += HOSTILE_MODES + ("crlf-location",)
 REDIRECT_REASONS = {301: "Moved Permanently", 302: "Found", 303: "See Other",
                     307: "Temporary Redirect", 308: "Permanent Redirect"}
+# Faults of the TLS stream itself: they apply to requests that came over TLS
+# only (tls-drip to the client's hello, matched against the name it sent).
+TLS_MODES = ("tls-cut", "tls-noclose", "tls-bogus", "tls-halfrecord", "tls-drip")
+MODES += TLS_MODES
 
 
 @dataclasses.dataclass
@@ -1233,6 +1237,89 @@ def tls_context(cert, key):
     context.minimum_version = ssl.TLSVersion.TLSv1_2
     context.load_cert_chain(cert, key)
     return context
+
+
+class TlsStream:
+    """The server side of a TLS connection run over memory BIOs, so that the
+    TLS faults can cut, corrupt or drip the records themselves. It offers
+    what the server uses of a socket; shutdown sends close_notify first."""
+
+    def __init__(self, sock, context, on_hello):
+        self.sock = sock
+        self.incoming, self.outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+        self.tls = context.wrap_bio(self.incoming, self.outgoing, server_side=True)
+        self.on_hello = on_hello    # () -> (piece, seconds, stop event) to drip all that is sent, or None
+        self.drip = None
+
+    def __getattr__(self, name):    # settimeout, setsockopt, close
+        return getattr(self.sock, name)
+
+    def _flush(self):
+        data = self.outgoing.read()
+        if data and self.on_hello:
+            self.drip, self.on_hello = self.on_hello(), None
+        if not self.drip:
+            self.sock.sendall(data)
+            return
+        step, delay, stop = self.drip
+        for i in range(0, len(data), step):
+            self.sock.sendall(data[i:i + step])
+            if stop.wait(delay):
+                raise OSError("server stopped")
+
+    def _run(self, call):
+        while True:
+            try:
+                result = call()
+            except ssl.SSLWantReadError:
+                self._flush()
+                data = self.sock.recv(16384)
+                if data:
+                    self.incoming.write(data)
+                else:
+                    self.incoming.write_eof()
+                continue
+            self._flush()
+            return result
+
+    def handshake(self):
+        self._run(self.tls.do_handshake)
+
+    def version(self):
+        return self.tls.version()
+
+    def recv(self, size):
+        try:
+            return self._run(lambda: self.tls.read(size))
+        except (ssl.SSLZeroReturnError, ssl.SSLEOFError):
+            return b""
+
+    def sendall(self, data):
+        self._run(lambda: self.tls.write(data))
+
+    def shutdown(self, how):
+        try:
+            self.tls.unwrap()
+        except ssl.SSLError:
+            pass                    # sent; the client's own close_notify is not awaited
+        self._flush()
+        self.sock.shutdown(how)
+
+    def fault(self, mode, page):
+        """page as mode says, ending without close_notify (the caller closes).
+        But for tls-noclose, without its Content-Length, so that only the
+        channel can tell the page is not whole."""
+        if mode != "tls-noclose":
+            page = re.sub(rb"Content-Length: \d+\r\n", b"", page, count=1)
+        body = page.index(b"\r\n\r\n") + 4
+        half = body + (len(page) - body) // 2
+        self.sendall(page if mode == "tls-noclose" else page[:half])
+        if mode == "tls-bogus":     # an application-data record of bytes no key made
+            self.sock.sendall(b"\x17\x03\x03\x00\x40" + bytes(range(64)))
+        elif mode == "tls-halfrecord":
+            self.tls.write(page[half:])
+            records = self.outgoing.read()
+            self.sock.sendall(records[:len(records) // 2])
 
 
 class SiteSimulator:
@@ -1350,12 +1437,16 @@ class SiteSimulator:
 
     # -- faults and log ------------------------------------------------------
 
-    def _take_rule(self, early, host="", target=""):
+    def _take_rule(self, early, host="", target="", secure=False, hello=False):
         """The newest rule that matches, one use of its count taken. Early
-        rules are looked up on the request line alone (no host yet)."""
+        rules are looked up on the request line alone (no host yet), tls-drip
+        on a TLS client's hello (host: the name it sent); TLS modes apply to
+        requests that came over TLS only."""
         with self.lock:
             for rule in self.rules:
-                if early != (rule.mode == "early"):
+                if early != (rule.mode == "early") or hello != (rule.mode == "tls-drip"):
+                    continue
+                if rule.mode in TLS_MODES and not secure:
                     continue
                 if rule.match and rule.match not in host and rule.match not in target:
                     continue
@@ -1383,6 +1474,12 @@ class SiteSimulator:
     def _note_server_name(self, sslobj, name, context):
         self.server_name.value = name
 
+    def _tls_hello(self):
+        rule = self._take_rule(False, host=self.server_name.value or "", secure=True, hello=True)
+        if rule is None:
+            return None
+        return max(1, int(self._param(rule, "bytes"))), self._param(rule, "ms") / 1000.0, self.stop_event
+
     def _serve_connection(self, conn, secure=False):
         try:
             conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
@@ -1391,7 +1488,8 @@ class SiteSimulator:
             if secure:
                 self.server_name.value = None
                 try:
-                    conn = self.tls.wrap_socket(conn, server_side=True)
+                    conn = TlsStream(conn, self.tls, self._tls_hello)
+                    conn.handshake()
                 except (ssl.SSLError, OSError):
                     return          # the client gave up on the certificate, or left
                 server_name = self.server_name.value
@@ -1412,7 +1510,7 @@ class SiteSimulator:
                 self.log_seq += 1
                 entry = {"seq": self.log_seq, "raw": raw.decode("latin-1")}
                 if secure:
-                    entry["tls"], entry["server_name"] = True, server_name
+                    entry["tls"], entry["server_name"], entry["tls_version"] = True, server_name, conn.version()
                 self.log.append(entry)
                 del self.log[:-10000]
                 latency = self.latency_ms
@@ -1444,7 +1542,7 @@ class SiteSimulator:
             else:
                 send_all(conn, build_page(host, target, published, news).raw())
             return
-        rule = self._take_rule(early=False, host=req.host, target=target)
+        rule = self._take_rule(early=False, host=req.host, target=target, secure=isinstance(conn, TlsStream))
         mode = rule.mode if rule else None
         if mode == "close":
             return
@@ -1465,7 +1563,9 @@ class SiteSimulator:
         if mode in HOSTILE_MODES:
             hostile = Hostile(mode, port=rule.params.get("port", self.port), to=rule.params.get("to", ""))
         page = build_page(host, target, published, news, hostile).raw()
-        if mode == "hang":
+        if mode in TLS_MODES:
+            conn.fault(mode, page)
+        elif mode == "hang":
             head_end = page.index(b"\r\n\r\n") + 4
             conn.sendall(page[:head_end + (len(page) - head_end) // 2])
             self.stop_event.wait(self._param(rule, "hang_secs"))

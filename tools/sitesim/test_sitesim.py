@@ -1010,6 +1010,51 @@ class TlsTest(unittest.TestCase):
         # Control requests stay plain.
         self.assertTrue(fetch(plain_port, "sim", "/__sim/reset")[0].startswith(b"HTTP/1.0 200 OK"))
 
+    def read_tls(self, port, host, target, timeout=5):
+        """What came over TLS and how the stream ended: "close_notify", "eof"
+        (without it) or the TLS error."""
+        with socket.create_connection(("127.0.0.1", port), timeout=timeout) as raw:
+            with self.client.wrap_socket(raw, server_hostname=host, suppress_ragged_eofs=False) as s:
+                s.sendall(("GET %s HTTP/1.0\r\nHost: %s\r\n\r\n" % (target, host)).encode("latin-1"))
+                data = b""
+                while True:
+                    try:
+                        chunk = s.recv(4096)
+                    except ssl.SSLEOFError:
+                        return data, "eof"
+                    except ssl.SSLError as err:
+                        return data, err.reason
+                    if not chunk:
+                        return data, "close_notify"
+                    data += chunk
+
+    def test_tls_faults_cut_corrupt_or_drip_the_stream(self):
+        host, target = "sfbay.craigslist.org", "/search/bik?query=bike&format=rss"
+        plain_port, tls_port = self.start()
+        page, _ = fetch(plain_port, host, target)
+        unframed = re.sub(rb"Content-Length: \d+\r\n", b"", page)
+        body = unframed.index(b"\r\n\r\n") + 4
+        half = unframed[:body + (len(unframed) - body) // 2]
+        control = lambda target: fetch(plain_port, "sim", target)[0]
+        self.assertEqual(self.read_tls(tls_port, host, target), (page, "close_notify"))
+        for mode, want in (("tls-noclose", (page, "eof")), ("tls-cut", (half, "eof")),
+                           ("tls-halfrecord", (half, "eof")),
+                           ("tls-bogus", (half, "DECRYPTION_FAILED_OR_BAD_RECORD_MAC"))):
+            with self.subTest(mode=mode):
+                control("/__sim/fault?count=1&mode=" + mode)
+                # A plain request leaves a TLS fault for the next request over TLS.
+                self.assertEqual(fetch(plain_port, host, target)[0], page)
+                self.assertEqual(self.read_tls(tls_port, host, target), want)
+        # tls-drip drips from the handshake on, for the names it matches.
+        control("/__sim/fault?mode=tls-drip&ms=500&bytes=1&match=sfbay")
+        self.assertEqual(self.read_tls(tls_port, "seattle.craigslist.org", target)[1], "close_notify")
+        started = time.monotonic()
+        with self.assertRaises(socket.timeout):
+            self.read_tls(tls_port, host, target, timeout=1.5)
+        self.assertGreater(time.monotonic() - started, 1.4)
+        log = json.loads(control("/__sim/log").split(b"\r\n\r\n", 1)[1])
+        self.assertNotIn(None, [e.get("tls_version") for e in log if e.get("tls")])
+
     def test_certificates_of_each_kind_fail_where_they_should(self):
         for kind, problem in (("good", None), ("expired", "expired"), ("self-signed", "self-signed"),
                               ("other-host", "mismatch")):
