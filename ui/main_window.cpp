@@ -251,7 +251,7 @@ void RecentMenu() {
   int command = static_cast<int>(
       TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, Main().window, nullptr));
   DestroyMenu(menu);
-  if (command >= kCmdRecentFirst && command <= kCmdRecentLast) {
+  if (kCmdRecentSearches.Holds(command)) {
     std::string name = RecentSearchName(AppSettings().RecentSearches, command);
     if (!name.empty()) LoadCommand(name);
   }
