@@ -8,6 +8,7 @@
 #include "catalogs/subdivisions.h"
 #include "core/frontend.h"
 #include "core/text.h"
+#include "core/web_address.h"
 #include "harvest/sites.h"
 
 namespace vemtrix::catalogs {
@@ -164,13 +165,16 @@ PageScan ScanDaypeCities(std::string_view page) {
       },
       [&](std::size_t a) -> std::size_t {
         ++cities;
-        // The city's site root: up to the first "/" after "http://" (or
-        // "https://"), as long as that "/" belongs to the link.
+        // The city's site root: the link's scheme and host, with the "/"
+        // after them when the link goes on.
         const std::string_view rest = CutAt(list, a + 6);
         std::size_t linkEnd = rest.find_first_of("\"'> ");
         if (linkEnd == npos) linkEnd = rest.size();
-        const std::size_t slash = rest.find('/', rest.substr(0, 8) == "https://" ? 8 : 7);
-        const std::string_view link = slash < linkEnd ? rest.substr(0, slash + 1) : rest.substr(0, linkEnd);
+        std::string link(rest.substr(0, linkEnd));
+        if (WebAddress address; ParseWebLink(link, address)) {
+          address.path = address.path.empty() ? "" : "/";
+          link = WebLinkText(address);
+        }
         std::string city;
         std::size_t gt = 0;
         if (!LabelAt(list, a + 6 + linkEnd, city, gt)) return npos;
@@ -178,7 +182,7 @@ PageScan ScanDaypeCities(std::string_view page) {
           city = "Washington";
           state = "District of Columbia";
         }
-        scan.rows.push_back({"United States", SubdivisionConvert(state, false), state, city, std::string(link)});
+        scan.rows.push_back({"United States", SubdivisionConvert(state, false), state, city, link});
         return gt + 1;
       });
   scan.log = "  Found " + std::to_string(cities) + " cities in " + std::to_string(states) + " states.\r\n";

@@ -74,14 +74,7 @@ bool SaveSearch(Settings& settings) {
     if (answer != MessageAnswer::Yes) return false;
   }
   std::string path = SearchFilePath(search.name);
-  if (!platform::WriteWholeFile(path, FormatSavedSearch(search.name, search.terms))) {
-    UI().ShowMessage("Error",
-                     "The search could not be saved to \"" + path +
-                         "\". The folder may be read-only, the disk full, or the file in use. "
-                         "Your results are still here.",
-                     MessageIcon::Error, MessageButtons::Ok);
-    return false;
-  }
+  if (!WriteSavedSearch(path, search.name, search.terms)) return false;
   // The file now holds what the store holds.
   if (SameSearchFile(search.name, search.partial)) search.partial = PartialLoad();
   Dirty = 0;

@@ -120,7 +120,8 @@ void AppendFlattened(std::string& out, std::string_view text) {
   }
 }
 
-void AppendDoubled(std::string& out, std::string_view text) {
+void AppendForSpreadsheet(std::string& out, std::string_view text) {
+  if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) out += '\'';
   for (std::size_t quote = text.find('"'); quote != std::string_view::npos; quote = text.find('"')) {
     out.append(text.substr(0, quote + 1));
     out += '"';
@@ -137,7 +138,7 @@ void AppendRow(std::string& out, const CsvField* fields, std::size_t count) {
       case CsvText::AsIs: out += fields[i].value; break;
       case CsvText::Escaped: EscapeCsvTextTo(out, fields[i].value); break;
       case CsvText::Flattened: AppendFlattened(out, fields[i].value); break;
-      case CsvText::Doubled: AppendDoubled(out, fields[i].value); break;
+      case CsvText::Spreadsheet: AppendForSpreadsheet(out, fields[i].value); break;
     }
     out += '"';
   }

@@ -38,7 +38,10 @@ enum class CsvText {
   AsIs,      // unchanged
   Escaped,   // EscapeCsvText
   Flattened,  // a double quote becomes a single quote, a line break a space
-  Doubled     // a double quote doubled, everything else as it is (RFC 4180)
+  Spreadsheet  // a double quote doubled, everything else as it is (RFC 4180),
+               // and an apostrophe before a value that begins with "=", "+",
+               // "-" or "@", so that a spreadsheet reads it as text, never as a
+               // formula
 };
 struct CsvField {
   std::string_view value;

@@ -115,6 +115,7 @@ void Worker(int slot, const DeepScanSettings& settings) {
       UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, std::string(kNotSiteOwnAddress) + ": " + taken.link,
                          WorkerLight::Problem, SiteId::None);
       Results().StoreDeepScanText(taken, taken.link, "Error", "");
+      DeepScanAdsGivenUp += 1;
       continue;
     }
     AdText ad;

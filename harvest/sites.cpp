@@ -1,6 +1,7 @@
 #include "harvest/sites.h"
 
 #include "core/text.h"
+#include "core/web_address.h"
 
 namespace vemtrix {
 
@@ -37,28 +38,16 @@ SiteId SiteOfCode(std::string_view text) {
 std::string MakerPageAddress() { return std::string("http://") + kMakerHost + kMakerPagePath; }
 
 std::string NormaliseHost(std::string_view host) {
-  constexpr std::string_view kScheme = "http://";
-  constexpr std::string_view kSecureScheme = "https://";
-  std::string scheme;
-  if (host.substr(0, kScheme.size()) == kScheme) {
-    host.remove_prefix(kScheme.size());
-  } else if (ToLower(host.substr(0, kSecureScheme.size())) == kSecureScheme) {
-    host.remove_prefix(kSecureScheme.size());
-    scheme = kSecureScheme;
-  }
-  // A city's address may go on to a page of its own ("/ville-de-quebec"):
-  // the searches go to its host, as for the site's other cities.
-  return scheme + std::string(host.substr(0, host.find('/')));
+  WebAddress address;
+  return ParseHostText(host, address) ? HostText(address) : std::string();
 }
 
 namespace {
 
 // The name of host without scheme, port or path.
-std::string_view BareHostName(std::string_view host) {
-  if (host.substr(0, 8) == "https://") host.remove_prefix(8);
-  else if (host.substr(0, 7) == "http://") host.remove_prefix(7);
-  host = host.substr(0, host.find_first_of(":/"));
-  return host;
+std::string BareHostName(std::string_view host) {
+  WebAddress address;
+  return ParseHostText(host, address) ? address.host : std::string();
 }
 
 bool IsCountryCode(std::string_view label) {
@@ -106,7 +95,7 @@ bool HostOfSite(std::string_view name, const SiteInfo& site) {
 }  // namespace
 
 SiteId SiteOfHost(std::string_view host) {
-  const std::string_view name = BareHostName(host);
+  const std::string name = BareHostName(host);
   for (const SiteInfo& site : kSites) {
     if (HostOfSite(name, site)) return site.id;
   }

@@ -48,10 +48,10 @@ inline constexpr const char* kMakerPagePath = "/blog/vemtrix/";
 // update check and the About box open in the browser.
 std::string MakerPageAddress();
 
-// Host normalisation: drops a leading "http://" and keeps the text up to
-// the first "/" after it (a trailing "/" or a city page's path goes).
-// A leading "https://" stays (in lower case), so that the download goes over
-// TLS (HttpGet); the site is still told by its domain label.
+// Host normalisation: the host of a catalog's city address as the
+// downloader takes it (ParseHostText, HostText): "http://" and a path
+// (a trailing "/" or a city page's own) go; "https://" stays, in lower case,
+// so that the download goes over TLS. Empty when no host can be read.
 std::string NormaliseHost(std::string_view host);
 
 // The site host belongs to: its name (scheme, port and path aside) is one of

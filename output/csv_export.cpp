@@ -36,7 +36,7 @@ std::string CsvFileText(const OutputRecords& records, const Settings& settings, 
   const bool withState = settings.IncludeStateInCSV != 0;
   const bool withSite = settings.IncludeSiteInCSV != 0;
   const bool withPrice = settings.IncludePriceInCSV != 0;
-  const CsvText cellText = settings.CsvForSpreadsheets != 0 ? CsvText::Doubled : CsvText::Escaped;
+  const CsvText cellText = settings.CsvForSpreadsheets != 0 ? CsvText::Spreadsheet : CsvText::Escaped;
 
   std::string text = "\"Date\",\"Title\",\"City\",";
   if (withState) text += "\"StateCode\",";

@@ -24,7 +24,8 @@ std::string SiteNameForLink(std::string_view link);
 // them; recordsWritten (when given) receives the number of records. Every
 // cell is in double quotes; inside them the text is escaped with backslashes,
 // or, with CsvForSpreadsheets, written as it is with each double quote
-// doubled (RFC 4180).
+// doubled (RFC 4180) and an apostrophe before a cell that a spreadsheet
+// would take for a formula.
 std::string CsvFileText(const OutputRecords& records, const Settings& settings,
                         std::int64_t* recordsWritten = nullptr);
 

@@ -7,6 +7,7 @@
 
 #include "catalogs/catalog_files.h"
 #include "core/csv_fields.h"
+#include "core/frontend.h"
 #include "core/result_store.h"
 #include "core/text.h"
 #include "harvest/sites.h"
@@ -30,6 +31,18 @@ SavedList ListAt(int index) {
   const SiteCatalogs& tables = *CatalogsOfSite(site.id);
   if (index < kSiteCount) return {std::string(site.code) + "cityList", tables.cities, {tables.cityKey, 0}};
   return {std::string(site.code) + "sectionList", tables.sections, tables.savedSection};
+}
+
+// CR, LF and form feed: each ends a line of the file or, escaped, reads back
+// as a line break.
+bool HoldsLineBreak(std::string_view text) { return text.find_first_of("\r\n\f") != std::string_view::npos; }
+
+// Whether a result's date, city, section or link holds a line break. Only the
+// title and the full text may: a line break in the others would be read back
+// into a link the program opens or asks for, or (written as it stands) break
+// the result's line.
+bool BreaksItsLine(std::string_view date, std::string_view city, std::string_view section, std::string_view link) {
+  return HoldsLineBreak(date) || HoldsLineBreak(city) || HoldsLineBreak(section) || HoldsLineBreak(link);
 }
 
 int ListIndex(SiteId site, bool sections) { return static_cast<int>(site) - 1 + (sections ? kSiteCount : 0); }
@@ -72,33 +85,82 @@ std::string SearchFilePath(const std::string& cleanName) {
   return platform::ProgramDirectory() + cleanName + ".vem";
 }
 
-std::string FormatSavedSearch(const std::string& cleanName, const std::string& terms) {
-  std::string out = "Vemtrix Saved Search\r\nCurrentSearchname: " + cleanName + "\r\nSearchTerms: " + terms + "\r\n";
+namespace {
+
+// The file text, or false with the title of the first result that would
+// break its line (nothing is then to be written).
+bool FormatSavedSearch(const std::string& cleanName, const std::string& terms, std::string& out,
+                       std::string& refusedTitle) {
+  out = "Vemtrix Saved Search\r\nCurrentSearchname: " + cleanName + "\r\nSearchTerms: " + terms + "\r\n";
   for (int k = 0; k < kListCount; ++k) {
     const SavedList list = ListAt(k);
     out += list.key + ": " + ChosenList(list) + "\r\n";
   }
-  // One pass for the size, so the text is built without regrowing.
+  auto written = [](const std::string_view* f) {
+    return !Trim(f[kFieldTitle]).empty() && f[kFieldDate] != "0000-00-00";
+  };
+  // One pass for the size, so the text is built without regrowing, and for
+  // a result the file cannot hold.
   std::size_t size = out.size();
-  Results().ForEachRow([&size](std::int32_t, const std::string_view* f) {
+  Results().ForEachRow([&](std::int32_t, const std::string_view* f) {
     for (int i = 1; i <= 6; ++i) size += f[i].size() + 3;
     size += 16 + f[kFieldTitle].size() / 8 + f[kFieldFullText].size() / 8;
+    if (refusedTitle.empty() && written(f) &&
+        BreaksItsLine(f[kFieldDate], f[kFieldCity], f[kFieldSection], f[kFieldLink])) {
+      refusedTitle = Trim(f[kFieldTitle]);
+    }
   });
+  if (!refusedTitle.empty()) return false;
   out.reserve(size);
-  Results().ForEachRow([&out](std::int32_t, const std::string_view* f) {
-    if (Trim(f[kFieldTitle]).empty() || f[kFieldDate] == "0000-00-00") return;
+  // Every field gets the escapes the reader undoes in all six: date, city,
+  // section and link, which hold no backslash or double quote in practice,
+  // are then written as they stand, and one that does cannot end its field
+  // early.
+  Results().ForEachRow([&](std::int32_t, const std::string_view* f) {
+    if (!written(f)) return;
     out += "Result: ";
-    AppendCsvRow(out, {{f[kFieldDate], CsvText::AsIs},
+    AppendCsvRow(out, {{f[kFieldDate], CsvText::Escaped},
                        {f[kFieldTitle], CsvText::Escaped},
-                       {f[kFieldCity], CsvText::AsIs},
-                       {f[kFieldSection], CsvText::AsIs},
-                       {f[kFieldLink], CsvText::AsIs},
+                       {f[kFieldCity], CsvText::Escaped},
+                       {f[kFieldSection], CsvText::Escaped},
+                       {f[kFieldLink], CsvText::Escaped},
                        {f[kFieldFullText], CsvText::Escaped}});
   });
   // A page may hold a NUL byte; in the file it would make the search
   // unreadable (LooksLikeSavedSearch), so it is written as a space.
   std::replace(out.begin(), out.end(), '\0', ' ');
-  return out;
+  return true;
+}
+
+// A title short enough for a message box.
+std::string ShortTitle(const std::string& title) {
+  constexpr std::size_t kLongest = 60;
+  return title.size() <= kLongest ? title : title.substr(0, kLongest - 3) + "...";
+}
+
+}  // namespace
+
+bool WriteSavedSearch(const std::string& path, const std::string& cleanName, const std::string& terms) {
+  std::string text;
+  std::string refusedTitle;
+  if (!FormatSavedSearch(cleanName, terms, text, refusedTitle)) {
+    UI().ShowMessage("Error",
+                     "The search was not saved: the ad \"" + ShortTitle(refusedTitle) +
+                         "\" has a line break in its date, city, section or link, which a saved search cannot "
+                         "hold. Delete that ad from the list and save again. Nothing was written to \"" + path +
+                         "\", and your results are still here.",
+                     MessageIcon::Error, MessageButtons::Ok);
+    return false;
+  }
+  if (!platform::WriteWholeFile(path, text)) {
+    UI().ShowMessage("Error",
+                     "The search could not be saved to \"" + path +
+                         "\". The folder may be read-only, the disk full, or the file in use. "
+                         "Your results are still here.",
+                     MessageIcon::Error, MessageButtons::Ok);
+    return false;
+  }
+  return true;
 }
 
 std::string DiscardCutoffDate() {
@@ -199,7 +261,9 @@ class SearchFileReader {
   bool Result(std::string_view line) {
     if (StartsWithResultKey(line)) line.remove_prefix(std::min<std::size_t>(8, line.size()));
     ReadEscapedFieldsInto(line, fields_);
-    if (fields_[1].empty()) return true;
+    // A line break escaped into a link, date, city or section is nothing this
+    // program wrote: such a result is left out like one without a title.
+    if (fields_[1].empty() || BreaksItsLine(fields_[0], fields_[2], fields_[3], fields_[4])) return true;
     if (discard_ && fields_[0] < cutoff_) {
       leftOutAsOld += 1;
       return true;

@@ -19,9 +19,14 @@ std::string CleanSearchName(std::string_view name);
 // The file of a search: ProgramDirectory() + name + ".vem".
 std::string SearchFilePath(const std::string& cleanName);
 
-// The file text for a search of that name and terms: the marked rows of the
-// catalogs and the stored results (blank and expired rows left out).
-std::string FormatSavedSearch(const std::string& cleanName, const std::string& terms);
+// Writes the search of that name and terms to path (replacing it whole): the
+// marked rows of the catalogs and the stored results (blank and expired rows
+// left out). A stored result whose date, city, section or link holds a line
+// break (CR, LF or form feed) cannot be written on its line: then nothing is
+// written, and an error box names the ad. An error box also says when the
+// file could not be written. Either way any old file is untouched and false
+// is returned.
+bool WriteSavedSearch(const std::string& path, const std::string& cleanName, const std::string& terms);
 
 // The cut-off date for loading: today moved back two months.
 std::string DiscardCutoffDate();
@@ -47,13 +52,15 @@ bool LooksLikeSavedSearch(const std::string& path);
 // Reads the file at path (the keyed layout or either older one): its results
 // are appended to the result store as they are read (with discardOld, those
 // dated before DiscardCutoffDate() are left out), and every catalog row is
-// marked exactly when the file lists it. The name is fallbackName unless the
-// file names itself. When the store fills up, the rest of the file is only
+// marked exactly when the file lists it. A result whose date, city, section
+// or link holds a line break is left out, as one with a blank title is. The
+// name is fallbackName unless the file names itself. When the store fills up, the rest of the file is only
 // counted; nothing is reported (the caller does).
 SavedSearchHeader ReadSavedSearch(const std::string& path, const std::string& fallbackName, bool discardOld);
 
-// The number of results a load of the file would take (blank titles and,
-// with discardOld, old results left out); -1 when it cannot be read.
+// The number of results a load of the file would take (blank titles, line
+// breaks where the file holds none and, with discardOld, old results left
+// out); -1 when it cannot be read.
 std::int64_t CountSavedResults(const std::string& path, bool discardOld);
 
 }  // namespace vemtrix

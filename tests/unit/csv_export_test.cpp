@@ -298,6 +298,35 @@ TEST_F(CsvExport, SpreadsheetQuotingAndThePriceColumn) {
   EXPECT_EQ(CsvFileText(OutputScope::All, settings), atDefaults);
 }
 
+// Cells a site controls that a spreadsheet would run as formulas: with the
+// spreadsheet option each gets an apostrophe inside its quotes (the unknown
+// state's "--" too); at the defaults the file is as it always was.
+TEST_F(CsvExport, SpreadsheetCellsNeverBeginAFormula) {
+  SearchResult row{"@SUM(A1)", "=HYPERLINK(\"http://evil.example\",\"x\")", "+Toronto", "-bikes",
+                   "http://toronto.craigslist.ca/bik/1.html", "=1+1", ""};
+  ASSERT_TRUE(Results().AppendLoaded(row));
+  AddRow("a = b, -5 off", "http://toronto.craigslist.ca/bik/2.html", false, "'quoted");
+  settings.IncludePriceInCSV = 1;
+  auto records = [this] {
+    const std::string csv = CsvFileText(OutputScope::All, settings);
+    return csv.substr(csv.find("\r\n") + 2);
+  };
+  EXPECT_EQ(records(),
+            "\"@SUM(A1)\",\"=HYPERLINK(\\\"http://evil.example\\\",\\\"x\\\")\",\"+Toronto\",\"-bikes\","
+            "\"http://toronto.craigslist.ca/bik/1.html\",\"=1+1\",\"\"\r\n"
+            "\"2026-03-01\",\"a = b, -5 off\",\"Toronto\",\"bikes\",\"http://toronto.craigslist.ca/bik/2.html\","
+            "\"'quoted\",\"\"\r\n");
+
+  settings.CsvForSpreadsheets = 1;
+  settings.IncludeStateInCSV = 1;
+  settings.IncludeSiteInCSV = 1;
+  EXPECT_EQ(records(),
+            "\"'@SUM(A1)\",\"'=HYPERLINK(\"\"http://evil.example\"\",\"\"x\"\")\",\"'+Toronto\",\"'--\",\"'-bikes\","
+            "\"http://toronto.craigslist.ca/bik/1.html\",\"Craigslist\",\"'=1+1\",\"\"\r\n"
+            "\"2026-03-01\",\"a = b, -5 off\",\"Toronto\",\"'--\",\"bikes\",\"http://toronto.craigslist.ca/bik/2.html\","
+            "\"Craigslist\",\"'quoted\",\"\"\r\n");
+}
+
 TEST_F(CsvExport, PriceRangeNarrowsTheQuickFilterItsCountAndItsOutputs) {
   AddRow("Road bike $450", "http://a.craigslist.org/1");
   AddRow("Kids bike", "http://a.craigslist.org/2", false, "<!--RSS-->Small frame, 80 $ firm");
@@ -328,8 +357,9 @@ TEST_F(CsvExport, PriceRangeNarrowsTheQuickFilterItsCountAndItsOutputs) {
             (Titles{"Road bike $450", "Tandem bike &#x0024;1,200"}));
   settings.HTMLheader = "**ITEM**";
   settings.HTMLitem = "**COUNTER**:**ITEMPRICE**;";
-  EXPECT_EQ(HtmlPageText({OutputScope::QuickFilter, "", range}, settings), "1:450;4:1200;5:100;");
-  EXPECT_EQ(HtmlPageText(OutputScope::All, settings), "1:450;2:80;3:;4:1200;5:100;");
+  const std::string noScripts = "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\">";
+  EXPECT_EQ(HtmlPageText({OutputScope::QuickFilter, "", range}, settings), noScripts + "1:450;4:1200;5:100;");
+  EXPECT_EQ(HtmlPageText(OutputScope::All, settings), noScripts + "1:450;2:80;3:;4:1200;5:100;");
 
   std::string path = FreshPath("range.csv");
   ui.AnswerNextFileDialogWith(path);

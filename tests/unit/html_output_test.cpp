@@ -27,6 +27,9 @@ class HtmlOutput : public vemtrix::testing::OutputTest {
 
 class HtmlCommand : public HtmlOutput {};
 
+// What every page carries: after the header's <head> tag, or at its start.
+const std::string kNoScripts = "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\">";
+
 }  // namespace
 
 TEST_F(HtmlOutput, DefaultTemplatePageForOneRecord) {
@@ -36,10 +39,12 @@ TEST_F(HtmlOutput, DefaultTemplatePageForOneRecord) {
   ASSERT_TRUE(WriteHtml(path, OutputScope::All, settings));
   std::string page = ReadFile(path);
   EXPECT_TRUE(ui.Messages().empty());
-  EXPECT_NE(page.find("<title>Vemtrix Search Results 09:05:03 03-07-2026</title>\r\n"), std::string::npos);
+  EXPECT_EQ(page.find("<html>\r\n<head>" + kNoScripts +
+                      "\r\n<title>Vemtrix Search Results 09:05:03 03-07-2026</title>\r\n"),
+            0u);
   EXPECT_NE(page.find(" <h3>Vemtrix cars & trucks Search Results 09:05:03 03-07-2026</h3>\r\n"), std::string::npos);
   const std::string item =
-      "<div><a href=\"http://a.craigslist.org/7\">Bike <b>&</b> helmet</a> &nbsp;\r\n"
+      "<div><a href=\"http://a.craigslist.org/7\">Bike &lt;b&gt;&&lt;/b&gt; helmet</a> &nbsp;\r\n"
       " (<a href=\"javascript:lunchboxOpen('1');\">More Info</a>)\r\n"
       " (<a href=\"javascript:lunchboxClose('1');\">Close</a>) <b>NEW</b>\r\n"
       "</div>\r\n"
@@ -63,12 +68,14 @@ TEST_F(HtmlOutput, MacrosAreReplacedInTheirOrder) {
   settings.HTMLitem = "<**ITEMLINK**|**ITEMTITLE**|**COUNTER**|**ITEMDATE**|**DESCRIPTION**>";
   // A name holding **ITEM** gets the items; one holding **TIMESTAMP** does not.
   CurrentSearch().name = "**TIMESTAMP** **ITEM**";
-  AddRow("#**COUNTER**#**ITEMLINK**#", "L", false, "**ITEM** **ITEMTITLE** **NAME**");
-  AddRow("t", "link **ITEMDATE**", false, "d", "2026-01-02");
+  AddRow("#**COUNTER**#**ITEMLINK**#", "http://l", false, "**ITEM** **ITEMTITLE** **NAME**");
+  AddRow("t", "http://l/**ITEMDATE**", false, "d", "2026-01-02");
   EXPECT_EQ(HtmlPageText(OutputScope::All, settings),
-            "[**TIMESTAMP** "
-            "<L|#1#**ITEMLINK**#|1|2026-03-01|**ITEM** **ITEMTITLE** **NAME**><link 2026-01-02|t|2|2026-01-02|d>"
-            "]<L|#1#**ITEMLINK**#|1|2026-03-01|**ITEM** **ITEMTITLE** **NAME**><link 2026-01-02|t|2|2026-01-02|d>"
+            kNoScripts + "[**TIMESTAMP** "
+            "<http://l|#1#**ITEMLINK**#|1|2026-03-01|**ITEM** **ITEMTITLE** **NAME**>"
+            "<http://l/2026-01-02|t|2|2026-01-02|d>"
+            "]<http://l|#1#**ITEMLINK**#|1|2026-03-01|**ITEM** **ITEMTITLE** **NAME**>"
+            "<http://l/2026-01-02|t|2|2026-01-02|d>"
             "(end)");
 }
 
@@ -79,12 +86,53 @@ TEST_F(HtmlOutput, ScopesKeepStoreCountersAndDropExpiredRows) {
            i == 6 ? "0000-00-00" : "2026-03-01");
   }
   AddRow("gone too", "http://a.craigslist.org/7", false, "red", "0000-00-00");
-  EXPECT_EQ(HtmlPageText(OutputScope::NewOnly, settings), "[cars]2|NEW|t2|;5|NEW|t5|;(end)");
+  EXPECT_EQ(HtmlPageText(OutputScope::NewOnly, settings), kNoScripts + "[cars]2|NEW|t2|;5|NEW|t5|;(end)");
   SelectRowsForOutput({3, 6, 7});
-  EXPECT_EQ(HtmlPageText(OutputScope::Selected, settings), "[cars]3||t3|;(end)");
+  EXPECT_EQ(HtmlPageText(OutputScope::Selected, settings), kNoScripts + "[cars]3||t3|;(end)");
   EXPECT_EQ(HtmlPageText({OutputScope::QuickFilter, "t -t4"}, settings),
-            "[cars]1||t1|;2|NEW|t2|;3||t3|;5|NEW|t5|;(end)");
+            kNoScripts + "[cars]1||t1|;2|NEW|t2|;3||t3|;5|NEW|t5|;(end)");
   EXPECT_EQ(HtmlPageText(OutputScope::All, settings).find("gone"), std::string::npos);
+}
+
+// What a hostile site puts in an ad stays text in the page: no markup from
+// its title, date, city or section, no link that is not a web address (the
+// link macro is then empty), no quote that ends the href. The full text is
+// meant to render; the page forbids the scripts it may hold.
+TEST_F(HtmlOutput, AHostileAdRunsNothingInThePage) {
+  SearchResult row{"2026-03-01<b>", "<img src=x onerror=alert(1)>", "<i>Toronto</i>", "bikes>", "javascript:alert(1)",
+                   "<!--RSS--><a href=\"javascript:alert(2)\" onclick=\"alert(3)\">fast</a>", ""};
+  ASSERT_TRUE(Results().AppendLoaded(row));
+  AddRow("file link", "file:///C:/marker.bat");
+  AddRow("quote in link", "http://a.craigslist.org/1\"onmouseover='alert(4)'");
+  AddRow("web link", "HTTPS://a.craigslist.org/2?x=1&amp;y=2");
+  const std::string page = HtmlPageText(OutputScope::All, settings);
+  EXPECT_EQ(page.find("<html>\r\n<head>" + kNoScripts + "\r\n"), 0u);
+  EXPECT_EQ(page.find("<img"), std::string::npos);
+  EXPECT_NE(page.find("<div><a href=\"\">&lt;img src=x onerror=alert(1)&gt;</a>"), std::string::npos) << page;
+  EXPECT_NE(page.find(" <b>Date:</b> 2026-03-01&lt;b&gt;<br />\r\n"
+                      " <b>City:</b> &lt;i&gt;Toronto&lt;/i&gt;<br />\r\n"
+                      " <b>Section:</b> bikes&gt;<br />\r\n"
+                      " <hr size=1>\r\n"
+                      " <!--RSS--><a href=\"javascript:alert(2)\" onclick=\"alert(3)\">fast</a>\r\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("<div><a href=\"\">file link</a>"), std::string::npos);
+  EXPECT_NE(page.find("<div><a href=\"http://a.craigslist.org/1&quot;onmouseover=&#39;alert(4)&#39;\">"
+                      "quote in link</a>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<div><a href=\"HTTPS://a.craigslist.org/2?x=1&amp;y=2\">web link</a>"), std::string::npos);
+
+  // Wherever the header puts its <head> tag, the meta element follows it;
+  // without one it leads the page.
+  UseShortTemplate();
+  const std::pair<std::string, std::string> headers[] = {
+      {"<HTML><Head lang=\"en\">**ITEM**", "<HTML><Head lang=\"en\">" + kNoScripts},
+      {"<header><head>**ITEM**", "<header><head>" + kNoScripts},
+      {"<header>**ITEM**", kNoScripts + "<header>"},
+  };
+  for (const auto& [header, start] : headers) {
+    settings.HTMLheader = header;
+    EXPECT_EQ(HtmlPageText(OutputScope::All, settings).rfind(start, 0), 0u) << header;
+  }
 }
 
 TEST_F(HtmlOutput, TimestampHasTwoDigitFields) {
@@ -128,7 +176,7 @@ TEST_F(HtmlCommand, ScopeQuestionDialogAndBrowser) {
   EXPECT_EQ(ui.Messages()[0].caption, "Select Scope");
   EXPECT_EQ(ui.Messages()[0].text,
             "Would you like to view only the 2 new records? (If not, everything will be included in the file).");
-  EXPECT_EQ(ReadFile(path), "[cars]2|NEW|new|;3|NEW|newer|;(end)");
+  EXPECT_EQ(ReadFile(path), kNoScripts + "[cars]2|NEW|new|;3|NEW|newer|;(end)");
   EXPECT_EQ(ui.Opened(), std::vector<std::string>{path});
   FileDialogRequest dialog = ui.Dialogs().at(0);
   EXPECT_EQ(dialog.title, "Please select an HTML file");
@@ -149,7 +197,7 @@ TEST_F(HtmlCommand, ScopeQuestionDialogAndBrowser) {
   // Several selected rows: no question.
   ui.AnswerNextFileDialogWith(path);
   ASSERT_TRUE(ViewHtmlCommand({1, 3}, settings));
-  EXPECT_EQ(ReadFile(path), "[cars]1||old|;3|NEW|newer|;(end)");
+  EXPECT_EQ(ReadFile(path), kNoScripts + "[cars]1||old|;3|NEW|newer|;(end)");
   EXPECT_EQ(ui.Messages().size(), 3u);
 }
 
@@ -160,7 +208,7 @@ TEST_F(HtmlCommand, OnlyOldRecordsNeedNoQuestion) {
   ui.AnswerNextFileDialogWith(path);
   ASSERT_TRUE(ViewHtmlCommand({}, settings));
   EXPECT_TRUE(ui.Messages().empty());
-  EXPECT_EQ(ReadFile(path), "[cars]1||old|;(end)");
+  EXPECT_EQ(ReadFile(path), kNoScripts + "[cars]1||old|;(end)");
 }
 
 // A refill that a newer keystroke overtook stops early.
@@ -189,7 +237,7 @@ TEST_F(HtmlCommand, QuickFilterListButtonAndDoubleClick) {
   std::string path = FreshPath("filter.html");
   ui.AnswerNextFileDialogWith(path);
   ASSERT_TRUE(QuickFilterHtmlCommand("CAR", settings));
-  EXPECT_EQ(ReadFile(path), "[cars]3||red car|;(end)");
+  EXPECT_EQ(ReadFile(path), kNoScripts + "[cars]3||red car|;(end)");
   EXPECT_EQ(ui.Opened(), std::vector<std::string>{path});
 
   // Double-click: straight to the browser, or after a Yes to "View it?".

@@ -322,6 +322,67 @@ TEST_F(SavedSearchTest, AFileThatIsNoSavedSearchIsRefusedAndChangesNothing) {
   EXPECT_EQ(Results().Field(2, kFieldFullText), "before after");
 }
 
+// A result whose link or date holds a line break is never written: the save
+// is refused with a box naming the ad, the old file and the list stay as they
+// were, and once that ad is deleted the save goes through. Quotes and
+// backslashes in a link keep their line whole and come back as they were.
+TEST_F(SavedSearchTest, ASaveRefusesALineBreakOutsideTheTexts) {
+  AppSettings().DiscardSearches = 0;
+  Write("hostile", "Vemtrix Saved Search\r\nCurrentSearchname: hostile\r\n");
+  const std::string before = Written("hostile");
+  Add("2026-11-01", "kept", "http://a/1?q=\"x\"\\", "Full text\r\nwith a line break");
+  Add("2026-11-02", "smuggled", "http://a/2\r\nHost: evil.example", "");
+  Add("2026-11-03\n", "dated", "http://a/3", "");
+  Add("0000-00-00", "expired, never written", "http://a/4\r\n", "");
+  CurrentSearch().name = "hostile";
+  Dirty = 1;
+
+  std::int32_t held = 4;
+  for (const char* refused : {"smuggled", "dated"}) {
+    const std::size_t shown = ui.Messages().size();
+    EXPECT_FALSE(SaveSearch(AppSettings()));
+    ASSERT_EQ(ui.Messages().size(), shown + 1);
+    EXPECT_EQ(ui.Messages().back().caption, "Error");
+    EXPECT_EQ(ui.Messages().back().icon, MessageIcon::Error);
+    EXPECT_NE(ui.Messages().back().text.find(std::string("the ad \"") + refused + "\" has a line break"),
+              std::string::npos)
+        << ui.Messages().back().text;
+    EXPECT_EQ(Written("hostile"), before);
+    EXPECT_EQ(Dirty.load(), 1);
+    EXPECT_EQ(Results().Count(), held--);
+    Results().DeleteRows({2});
+  }
+
+  ASSERT_TRUE(SaveSearch(AppSettings()));
+  EXPECT_EQ(Dirty.load(), 0);
+  const std::string written = Written("hostile");
+  EXPECT_NE(written.find("Result: \"2026-11-01\",\"kept\",\"Seattle\",\"bicycles\",\"http://a/1?q=\\\"x\\\"\\\\\","
+                         "\"Full text\\nwith a line break\"\r\n"),
+            std::string::npos)
+      << written;
+  ASSERT_TRUE(LoadSearch("hostile", false, AppSettings()));
+  ASSERT_EQ(Results().Count(), 1);
+  EXPECT_EQ(Results().Row(1).link, "http://a/1?q=\"x\"\\");
+  EXPECT_EQ(Results().Row(1).fullText, "Full text\r\nwith a line break");
+}
+
+// A shared file can escape a line break into a link, date, city or section;
+// such a result is not loaded (nor counted), the others are.
+TEST_F(SavedSearchTest, ALoadLeavesOutALineBreakEscapedIntoALink) {
+  AppSettings().DiscardSearches = 0;
+  Write("shared", "Vemtrix Saved Search\r\n"
+                  "Result: \"2026-11-01\",\"crlf link\",\"c\",\"s\",\"http://a/1\\nHost: evil.example\",\"\"\r\n"
+                  "Result: \"2026-11-01\\n\",\"broken date\",\"c\",\"s\",\"http://a/2\",\"\"\r\n"
+                  "Result: \"2026-11-01\",\"broken city\",\"c\\n\",\"s\",\"http://a/3\",\"\"\r\n"
+                  "Result: \"2026-11-01\",\"fine\",\"c\",\"s\",\"http://a/4\",\"two\\nlines\"\r\n");
+  EXPECT_EQ(CountSavedResults(dir + platform::PathSeparator() + "shared.vem", false), 1);
+  ASSERT_TRUE(LoadSearch("shared", false, AppSettings()));
+  ASSERT_EQ(Results().Count(), 1);
+  EXPECT_EQ(Results().Row(1).title, "fine");
+  EXPECT_EQ(Results().Row(1).fullText, "two\r\nlines");
+  ASSERT_TRUE(SaveSearch(AppSettings()));
+}
+
 TEST_F(SavedSearchTest, AMissingFileIsReportedUnlessQuiet) {
   CurrentSearch().terms = "lamp";
   EXPECT_FALSE(LoadSearch("no such search", true, AppSettings()));

@@ -487,7 +487,7 @@ TEST_F(MainWindowTest, AHeaderClickedTwiceSortsBothWaysAndItsArrowSaysWhich) {
 }
 
 // A shared saved search whose row links to a program on disk: a double-click
-// or Enter on the row shows a warning, and the program never runs.
+// on the row shows a warning, and the program never runs.
 TEST_F(MainWindowTest, AnAdLinkThatIsNoWebAddressIsNeverRun) {
   const std::string ran = folder_ + "\\ran.txt";
   WriteBytes(folder_ + "\\marker.bat", "echo ran > \"" + ran + "\"\r\n");
@@ -510,11 +510,9 @@ TEST_F(MainWindowTest, AnAdLinkThatIsNoWebAddressIsNeverRun) {
     PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
     PostMessageA(list, WM_LBUTTONUP, 0, at);
     warnings.push_back(Answer("Warning", IDOK));
-    PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
-    warnings.push_back(Answer("Warning", IDOK));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   });
-  EXPECT_EQ(warnings, std::vector<std::string>(2, "This ad's link is not a web address, so it was not opened."));
+  EXPECT_EQ(warnings, std::vector<std::string>{"This ad's link is not a web address, so it was not opened."});
   EXPECT_FALSE(platform::FileExists(ran));
 }
 

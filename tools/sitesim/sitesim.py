@@ -4,10 +4,10 @@
 It answers by the Host header with search feeds and result pages whose
 content is derived deterministically from the request, serves the page of
 every ad they link to, can be told to misbehave (refuse, close, hang, drip,
-huge, 404, 500, redirects), logs the raw requests it receives, and can print a
-page, the ads a client should read from it or the text a deep scan should
-extract from an ad page without starting a server. Python 3 standard library
-only.
+huge, 404, 500, redirects, hostile pages), logs the raw requests it receives,
+and can print a page, the ads a client should read from it or the text a deep
+scan should extract from an ad page without starting a server. Python 3
+standard library only.
 
 Pages are text with code points 0-255 and are sent as Latin-1 bytes (the
 client handles 8-bit text).
@@ -403,6 +403,80 @@ def find_ad(site, host, path, token, num, news=()):
 
 
 # ---------------------------------------------------------------------------
+# Hostile pages: a listing's text that tries to reach beyond the page
+
+# Fault modes that change the page itself (it is still a 200): ad titles that
+# name a redirect, a redirect's lines in the body, and links that are no web
+# address, hold a request of their own or point away from the site.
+HOSTILE_MODES = ("title302", "location-body", "file-link", "crlf-link", "loopback-link")
+FILE_LINK = "file:///C:/marker.bat"
+ATTACKER_DOMAIN = "attacker.example"
+
+
+@dataclasses.dataclass
+class Hostile:
+    mode: str
+    port: int = 80    # loopback-link: the port its link names (served: the simulator's own)
+    to: str = ""      # location-body: the Location's host ("" = "other." + the request's host)
+
+
+def hostile_link(req, index, link):
+    """The link of the listing's ad number index (0 = the first) under the
+    request's hostile mode: file-link and crlf-link change the first ad's,
+    loopback-link the first two (127.0.0.1, then a host under another domain
+    that begins with the request's host)."""
+    hostile = req.hostile
+    if hostile is None or index > 1:
+        return link
+    path = link.split("/", 3)[3]
+    if hostile.mode == "file-link" and index == 0:
+        return FILE_LINK
+    if hostile.mode == "crlf-link" and index == 0:
+        return ("http://%s/x\r\nPOST /y HTTP/1.0\r\nHost: %s\r\nContent-Length: 0\r\n\r\n"
+                % (req.host, req.host))
+    if hostile.mode == "loopback-link":
+        if index == 0:
+            return "http://127.0.0.1:%d/%s" % (hostile.port, path)
+        return "http://%s.%s/%s" % (req.host, ATTACKER_DOMAIN, path)
+    return link
+
+
+def listed(req, site, scope, term, ads, links=True):
+    """(ad, link) for each ad of a listing, as the request's hostile mode shows
+    them: title302 puts "302 Found - " before every title; with links, the
+    link modes change the first ads' links. Links are made from the ads as
+    they are, so each ad's page is still found by its own link."""
+    for index, ad in enumerate(ads):
+        link = ad_link(site, req.host, scope, term, ad)
+        if links:
+            link = hostile_link(req, index, link)
+        if req.hostile is not None and req.hostile.mode == "title302":
+            ad = dataclasses.replace(ad, title="302 Found - " + ad.title)
+        yield ad, link
+
+
+def with_location_lines(page, req):
+    """location-body: the page with the lines of a redirect in its body (an
+    HTML or XML comment after the first line: "302 Found", then "Location:
+    http://HOST/TARGET" with the redirect marker r=1), the page still a 200.
+    An ad page's text changes with it where the deep scan takes the whole body
+    or response."""
+    old_body, old_raw = page.body, page.raw().decode("latin-1")
+    location = "http://%s%s" % (req.hostile.to or "other." + req.host, redirect_target(req.target, 1))
+    first, _, rest = page.body.partition("\n")
+    lines = "\n<!--\r\n302 Found\r\nLocation: %s\r\n-->\n" % location
+    page = dataclasses.replace(page, body=first + lines + rest)
+    if page.ad is not None:
+        text = page.ad["text"]
+        if text == old_body:
+            text = page.body
+        elif text == old_raw:
+            text = page.raw().decode("latin-1")
+        page.ad = dict(page.ad, text=text)
+    return page
+
+
+# ---------------------------------------------------------------------------
 # Pages
 
 
@@ -413,6 +487,7 @@ class Request:
     path: str          # target without its query
     query: dict        # decoded query values, redirect marker "r" removed
     news: tuple = ()   # the ads published so far: (count, match) pairs
+    hostile: Hostile = None   # a hostile mode's changes to the page, or None
 
 
 @dataclasses.dataclass
@@ -465,8 +540,7 @@ def craigslist_search(req, section):
     feed_url = "http://%s%s" % (req.host, req.target)
     city = city_name(req.host)
     links, items, rows = [], [], []
-    for ad in ads:
-        link = ad_link("craigslist", req.host, section, term, ad)
+    for ad, link in listed(req, "craigslist", section, term, ads):
         plain_title = ad.title + (" - $%d" % ad.price if ad.price else "") + " (%s)" % city
         title = html_text(plain_title)
         desc = html_text(ad.desc)
@@ -502,8 +576,7 @@ def kijiji_ca_feed(req):
     cat = req.query.get("catId", "")
     ads = make_ads("kj", req.host, cat, term, req.news)
     items, found = [], []
-    for ad in ads:
-        link = ad_link("kijiji-ca", req.host, cat, term, ad)
+    for ad, link in listed(req, "kijiji-ca", cat, term, ads):
         # Titles alternate between CDATA and escaped text, as the real feed did.
         if ad.num % 2:
             title_xml = "<![CDATA[%s]]>" % no_angles(ad.title)
@@ -548,8 +621,7 @@ def kijiji_us_results(req, segment):
     # an item as the start of its price.
     shown = lambda text: html_text(text).replace("$", "&#36;")
     lis, items = [], []
-    for ad in ads:
-        link = ad_link("kijiji-us", req.host, (segment, cat), term, ad)
+    for ad, link in listed(req, "kijiji-us", (segment, cat), term, ads):
         if ad.pictured:
             ext = "jpeg" if ad.num % 4 == 0 else "jpg"
             thumb = '<span class="thumb"><img src="http://%s/i/%d.%s" alt="photo"></span>' % (
@@ -612,9 +684,9 @@ def backpage_results(req, segment):
     # Featured ads head the list without a date header.
     featured = Rng("featured", req.host, scope, term).below(3) if len(ads) >= 3 else 0
     parts, entries = [], []   # entries: (row, when or None for "today")
+    shown = list(listed(req, "backpage", scope, term, ads))
 
-    def cat(ad):
-        link = ad_link("backpage", req.host, scope, term, ad)
+    def cat(ad, link):
         icon = (' <img src="http://%s/images/camera.gif" alt="pic">' % req.host
                 if ad.pictured else "")
         title = html_text(ad.title)
@@ -623,15 +695,15 @@ def backpage_results(req, segment):
 
     if featured:
         parts.append('<div class="featured">\n')
-        for ad in ads[:featured]:
-            entries.append((cat(ad), None))
+        for ad, link in shown[:featured]:
+            entries.append((cat(ad, link), None))
         parts.append("</div>\n")
     shown_day = None
-    for ad in ads[featured:]:
+    for ad, link in shown[featured:]:
         if ad.when.date() != shown_day:
             shown_day = ad.when.date()
             parts.append('<div class="date">%s</div>\n' % backpage_date_text(shown_day))
-        entries.append((cat(ad), shown_day))
+        entries.append((cat(ad, link), shown_day))
     if not ads:
         parts.append('<p class="noResults">No matches found for &quot;%s&quot;.</p>\n'
                      % html_text(term))
@@ -663,8 +735,8 @@ def daype_results(req, segment, term_part):
     term = url_decode(term_part)
     ads = make_ads("da", req.host, segment, term, req.news)
     rows, parts = [], []
-    for ad in ads:
-        link = ad_link("daype", req.host, segment, term, ad)
+    # Ads are found by their links' shape here: the link modes leave them alone.
+    for ad, link in listed(req, "daype", segment, term, ads, links=False):
         if ad.pictured:
             ext = "gif" if ad.num % 5 == 0 else "jpg"
             picture = "http://%s/images/thumbs/%d.%s" % (req.host, ad.num, ext)
@@ -708,8 +780,7 @@ def daype_feed(req, term_part):
     term = url_decode(term_part)
     ads = make_ads("da", req.host, "feed", term, req.news)
     items, rows = [], []
-    for ad in ads:
-        link = ad_link("daype", req.host, "feed", term, ad)
+    for ad, link in listed(req, "daype", "feed", term, ads):
         title = no_angles(ad.title)
         desc = xml_text(ad.desc)
         items.append(
@@ -1035,19 +1106,27 @@ def without_marker(query):
     return [p for p in query.split("&") if p and not (p == "r" or p.startswith("r="))]
 
 
-def make_request(host, target, news=()):
+def make_request(host, target, news=(), hostile=None):
     host = host.split(":", 1)[0].strip()
     path, _, query = target.partition("?")
     # A redirected request gets the page of the original one.
     kept = "&".join(without_marker(query))
     return Request(host=host, target=path + ("?" + kept if kept else ""), path=path,
-                   query=parse_query(kept), news=tuple(news))
+                   query=parse_query(kept), news=tuple(news), hostile=hostile)
 
 
-def build_page(host, target, published=PROGRAM_VERSION, news=()):
-    """The page served for host and target when no fault applies; published is
-    the version the maker's page announces, news the ads published so far."""
-    req = make_request(host, target, news)
+def build_page(host, target, published=PROGRAM_VERSION, news=(), hostile=None):
+    """The page served for host and target when no fault applies, or under
+    the hostile mode hostile (a Hostile); published is the version the
+    maker's page announces, news the ads published so far."""
+    req = make_request(host, target, news, hostile)
+    page = _page_of(req, published)
+    if hostile is not None and hostile.mode == "location-body" and page.status == 200:
+        page = with_location_lines(page, req)
+    return page
+
+
+def _page_of(req, published):
     if ascii_lower(req.host) == MAKER_HOST:
         return maker_page(req, published)
     site = site_of_host(req.host)
@@ -1064,17 +1143,17 @@ def build_page(host, target, published=PROGRAM_VERSION, news=()):
     return error_page(404, "Not Found", "No such page: " + req.path)
 
 
-def expected_ads(host, target, options, today):
-    page = build_page(host, target)
+def expected_ads(host, target, options, today, hostile=None):
+    page = build_page(host, target, hostile=hostile)
     return page.expect(options, today) if page.expect else []
 
 
-def expected_ad(host, target):
+def expected_ad(host, target, hostile=None):
     """What the client's deep scan extracts from the page: {"text", "date",
     "expired"}. Pages other than ad pages hold none of the markers, so
     Craigslist, Kijiji and unknown hosts give the whole response and Backpage
     and Daype give nothing."""
-    page = build_page(host, target)
+    page = build_page(host, target, hostile=hostile)
     if page.ad is not None:
         return page.ad
     whole = site_of_host(host.split(":", 1)[0]) not in ("backpage", "daype")
@@ -1119,6 +1198,10 @@ def list_ads(host, kind=None, source=None):
 
 MODES = ("refuse", "early", "close", "reset", "hang", "drip", "huge", "404", "500",
          "redirect1", "redirect2")
+# The hostile pages, and a redirect whose Location hides a header of its own.
+MODES += HOSTILE_MODES + ("crlf-location",)
+REDIRECT_REASONS = {301: "Moved Permanently", 302: "Found", 303: "See Other",
+                    307: "Temporary Redirect", 308: "Permanent Redirect"}
 
 
 @dataclasses.dataclass
@@ -1372,10 +1455,16 @@ class SiteSimulator:
             reason = "Not Found" if mode == "404" else "Internal Server Error"
             send_all(conn, error_page(int(mode), reason, "Simulated error").raw())
             return
-        if mode in ("redirect1", "redirect2"):
-            send_all(conn, redirect_page(req.host, redirect_target(target, int(mode[-1]))))
+        if mode in ("redirect1", "redirect2", "crlf-location"):
+            hops = 2 if mode == "redirect2" else 1
+            injected = "\nX-Injected: 1" if mode == "crlf-location" else ""
+            send_all(conn, redirect_page(rule.params.get("to") or req.host, redirect_target(target, hops),
+                                         rule.params.get("status", 302), injected))
             return
-        page = build_page(host, target, published, news).raw()
+        hostile = None
+        if mode in HOSTILE_MODES:
+            hostile = Hostile(mode, port=rule.params.get("port", self.port), to=rule.params.get("to", ""))
+        page = build_page(host, target, published, news, hostile).raw()
         if mode == "hang":
             head_end = page.index(b"\r\n\r\n") + 4
             conn.sendall(page[:head_end + (len(page) - head_end) // 2])
@@ -1459,9 +1548,16 @@ class SiteSimulator:
             raise BadControl("count must be at least 1")
         params = {}
         for name, key, kind in (("ms", "ms", float), ("bytes", "bytes", int),
-                                ("mb", "mb", float), ("secs", "hang_secs", float)):
+                                ("mb", "mb", float), ("secs", "hang_secs", float),
+                                ("status", "status", int), ("port", "port", int)):
             if name in args:
                 params[key] = _number(args, name, kind, None)
+        if params.get("status", 302) not in REDIRECT_REASONS:
+            raise BadControl("status must be one of " + ", ".join(map(str, REDIRECT_REASONS)))
+        if "to" in args:
+            if not re.fullmatch(r"[A-Za-z0-9.-]+(:\d+)?", args["to"]):
+                raise BadControl("to must be a host name, with a port or without")
+            params["to"] = args["to"]
         with self.lock:
             self.rules = [r for r in self.rules if r.match != match]
             self.rules.insert(0, Rule(mode, match, count, params))
@@ -1515,13 +1611,16 @@ def parse_request_head(raw):
     return lines[0], host
 
 
-def redirect_page(host, target):
+def redirect_page(host, target, status=302, injected=""):
+    """A redirect to http://host/target; injected follows the address inside
+    the Location header's value (crlf-location: a bare LF and a header)."""
     location = "http://%s%s" % (host, target)
-    body = ('<html><head><title>302 Found</title></head><body>\n'
+    reason = REDIRECT_REASONS[status]
+    body = ('<html><head><title>%d %s</title></head><body>\n'
             '<p>The page has moved <a href="%s">here</a>.</p>\n</body></html>\n'
-            % html_text(location))
-    return Page(302, "Found", "text/html; charset=iso-8859-1", body,
-                headers=("Location: " + location,)).raw()
+            % (status, reason, html_text(location)))
+    return Page(status, reason, "text/html; charset=iso-8859-1", body,
+                headers=("Location: " + location + injected,)).raw()
 
 
 def moved_to_https(host, target):
@@ -1629,12 +1728,15 @@ def main(argv=None):
                 f.write(data)
         return 0
 
+    # A hostile --fault shows its page to --dump, --expect and --expect-ad
+    # (loopback-link's link names --port, 80 when none is given).
+    hostile = Hostile(args.fault, port=args.port or 80) if args.fault in HOSTILE_MODES else None
     if args.dump:
-        sys.stdout.buffer.write(build_page(*args.dump, args.published_version).raw())
+        sys.stdout.buffer.write(build_page(*args.dump, args.published_version, hostile=hostile).raw())
         sys.stdout.buffer.flush()
         return 0
     if args.expect_ad:
-        sys.stdout.write(json.dumps(expected_ad(*args.expect_ad), ensure_ascii=True) + "\n")
+        sys.stdout.write(json.dumps(expected_ad(*args.expect_ad, hostile), ensure_ascii=True) + "\n")
         sys.stdout.flush()
         return 0
     if args.list_ads:
@@ -1649,7 +1751,7 @@ def main(argv=None):
     if args.expect:
         today = (datetime.date.fromisoformat(args.today) if args.today
                  else datetime.date.today())
-        for row in expected_ads(args.expect[0], args.expect[1], parse_options(args.set), today):
+        for row in expected_ads(args.expect[0], args.expect[1], parse_options(args.set), today, hostile):
             sys.stdout.write(json.dumps(row, ensure_ascii=True) + "\n")
         sys.stdout.flush()
         return 0

@@ -375,6 +375,41 @@ class PageContentTest(unittest.TestCase):
         self.assertGreater(empty, 10)
         self.assertGreater(filtered, 10)
 
+    def test_hostile_pages_read_back_as_expected_and_differ_only_where_meant(self):
+        """Under each hostile mode every listing still reads as --expect says,
+        and differs from the plain page's reading only by the mode's change."""
+        for kind, host, path, term in cases():
+            if term != "zzzmany":  # 60 ads a page
+                continue
+            plain = sitesim.expected_ads(host, path, {}, TODAYS[0])
+            for mode in sitesim.HOSTILE_MODES:
+                hostile = sitesim.Hostile(mode, port=8123)
+                page = sitesim.build_page(host, path, hostile=hostile)
+                text = page.raw().decode("latin-1")
+                got = read_as_client(kind, text, term, {}, TODAYS[0], self)
+                with self.subTest(host=host, path=path, mode=mode):
+                    self.assertEqual(got, sitesim.expected_ads(host, path, {}, TODAYS[0], hostile))
+                    self.assertEqual(page.status, 200)
+                    want = [dict(row) for row in plain]
+                    ad_path = lambda row: row["link"].split("/", 3)[3]
+                    if mode == "title302":
+                        for row in want:
+                            row["title"] = "302 Found - " + row["title"]
+                    elif mode == "location-body":
+                        lines = "\r\n302 Found\r\nLocation: http://other.%s%s\r\n" % (
+                            host, sitesim.redirect_target(path, 1))
+                        self.assertTrue(lines in text, lines)
+                    elif kind != "dah":  # Daype's HTML finds ads by their links: left alone
+                        if mode == "file-link":
+                            want[0]["link"] = "file:///C:/marker.bat"
+                        elif mode == "crlf-link":
+                            want[0]["link"] = ("http://%s/x\r\nPOST /y HTTP/1.0\r\nHost: %s\r\n"
+                                               "Content-Length: 0\r\n\r\n" % (host, host))
+                        else:
+                            want[0]["link"] = "http://127.0.0.1:8123/" + ad_path(plain[0])
+                            want[1]["link"] = "http://%s.attacker.example/%s" % (host, ad_path(plain[1]))
+                    self.assertEqual(got, want)
+
     def test_empty_term_gives_an_empty_page_in_each_shape(self):
         for kind, host, path, term in cases():
             if term != "zzznothing":
@@ -604,6 +639,13 @@ class AdPageTest(unittest.TestCase):
                 for path in paths[:3]:
                     raw = sitesim.build_page(host, path).raw().decode("latin-1")
                     self.assertEqual(observed_kind(host, raw, deep_scan_reads(host, raw)), kind, path)
+                    # With a redirect's lines in its body the page still reads as promised.
+                    hostile = sitesim.Hostile("location-body")
+                    moved = sitesim.build_page(host, path, hostile=hostile).raw().decode("latin-1")
+                    self.assertIn("\r\n302 Found\r\nLocation: http://other.%s%s?r=1\r\n" % (host, path), moved)
+                    got = deep_scan_reads(host, moved)
+                    self.assertEqual(got, sitesim.expected_ad(host, path, hostile))
+                    self.assertEqual(observed_kind(host, moved, got), kind, path)
 
     def test_list_ads_and_expect_ad_on_the_command_line(self):
         # The expired ads that an everyday search shows.
@@ -786,6 +828,35 @@ class ServerTest(unittest.TestCase):
         hop2 = between(second, "Location: http://", "\r\n")
         self.assertEqual(self.get(host, hop2[len(host):]), page)
 
+        # Another status and another host: the follow-up there gets that host's page.
+        self.control("/__sim/fault?mode=redirect1&status=307&to=other.craigslist.org:81")
+        moved = self.get(host, target).decode("latin-1")
+        self.assertTrue(moved.startswith("HTTP/1.0 307 Temporary Redirect\r\n"), moved[:100])
+        self.assertIn("\r\nLocation: http://other.craigslist.org:81%s&r=1\r\n" % target, moved)
+        self.assertEqual(self.get("other.craigslist.org:81", target + "&r=1"),
+                         run_cli("--dump", "other.craigslist.org", target))
+        # A Location that hides a header after a bare LF.
+        self.control("/__sim/fault?mode=crlf-location")
+        self.assertIn("\r\nLocation: http://%s%s&r=1\nX-Injected: 1\r\n" % (host, target),
+                      self.get(host, target).decode("latin-1"))
+
+    def test_hostile_pages_are_served_by_rule(self):
+        cl_page = self.get(*self.CL).decode("latin-1")
+        self.control("/__sim/fault?mode=loopback-link&match=craigslist")
+        self.control("/__sim/fault?mode=title302&match=kijiji&count=1")
+        cl_rows = read_craigslist(self.get(*self.CL).decode("latin-1"))
+        # The first link goes to the simulator's own port, the second to another domain.
+        self.assertTrue(cl_rows[0]["link"].startswith("http://127.0.0.1:%d/" % self.port))
+        self.assertTrue(cl_rows[1]["link"].startswith("http://%s.attacker.example/" % self.CL[0]))
+        self.assertEqual(cl_rows[2:], read_craigslist(cl_page)[2:])
+        kj_rows = read_kijiji_us(self.get(*self.KJ).decode("latin-1"), "oak table", {}, TODAYS[0])
+        self.assertTrue(kj_rows and all(r["title"].startswith("302 Found - ") for r in kj_rows))
+        self.assertNotIn(b"302 Found", self.get(*self.KJ))  # count=1: used up
+        # The command line shows the same page.
+        self.assertEqual([json.loads(line) for line in run_cli(
+            "--expect", self.CL[0], self.CL[1], "--fault", "loopback-link", "--port", str(self.port),
+            "--today", TODAYS[0].isoformat()).decode().splitlines()], cl_rows)
+
     def test_latency_delays_answers(self):
         self.control("/__sim/latency?ms=300")
         for host, target in (self.CL, self.ad(*self.CL)):
@@ -827,7 +898,8 @@ class ServerTest(unittest.TestCase):
 
     def test_bad_control_requests_are_rejected(self):
         for target in ("/__sim/fault?mode=explode", "/__sim/fault?mode=404&count=0",
-                       "/__sim/fault?mode=refuse&match=x", "/__sim/nothing"):
+                       "/__sim/fault?mode=refuse&match=x", "/__sim/nothing",
+                       "/__sim/fault?mode=redirect1&status=304", "/__sim/fault?mode=redirect1&to=a/b"):
             self.assertTrue(self.get("sim", target).startswith(b"HTTP/1.0 400"), target)
 
 
