@@ -34,10 +34,9 @@ std::string VersionText() {
 
 std::string WebAddress() { return std::string("http://") + kMakerHost + "/"; }
 
-// Everything the picture replaces.
-const int kTextIds[] = {kIdAboutProduct, kIdAboutDescription, kIdAboutCredits, kIdAboutContact,
-                        kIdAboutWeb,     kIdAboutHomepage,    kIdAboutDisclaimer, kIdAboutOk,
-                        kIdAboutVisit,   kIdAboutRadar};
+// Everything the picture replaces, with the statistics lines.
+const int kTextIds[] = {kIdAboutProduct,  kIdAboutDescription, kIdAboutCredits, kIdAboutContact, kIdAboutWeb,
+                        kIdAboutHomepage, kIdAboutDisclaimer,  kIdAboutOk,      kIdAboutVisit,   kIdAboutRadar};
 
 void ShowTexts(HWND dialog, bool texts) {
   for (int id : kTextIds) ShowWindow(GetDlgItem(dialog, id), texts ? SW_SHOW : SW_HIDE);
