@@ -67,7 +67,7 @@ void BM_SaveAndLoadMillion(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes);
 
     start = Clock::now();
-    LoadSearch(true, AppSettings());
+    LoadSearch("million", true, AppSettings());
     double load = Seconds(start);
     if (Results().Count() != rows) state.SkipWithError("not every row came back");
 

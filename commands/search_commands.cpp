@@ -16,7 +16,7 @@ bool StartSearchRun(const SearchInputs& inputs, const Settings& settings) {
   return StartSearchPlan(PlanSearch(inputs, settings), SearchRunSettingsFrom(settings));
 }
 
-void StartDeepScan(const Settings& settings) {
+void StartOrStopDeepScan(const Settings& settings) {
   if (DeepScanActive != 0) {
     DeepScanAbort = 1;
     return;
@@ -81,34 +81,28 @@ bool SaveSearch(Settings& settings) {
   return true;
 }
 
-bool LoadSearch(bool quiet, Settings& settings) { return LoadSearch(quiet, settings, settings.CurrentSearchName); }
-
-bool LoadSearch(bool quiet, Settings& settings, const std::string& keepName) {
-  SearchDefinition& search = CurrentSearch();
-  search.name = CleanSearchName(search.name);
-  std::string path = SearchFilePath(search.name);
+bool LoadSearch(const std::string& name, bool quiet, Settings& settings) {
+  const std::string cleanName = CleanSearchName(name);
+  const std::string path = SearchFilePath(cleanName);
   if (platform::FileExists(path) && !LooksLikeSavedSearch(path)) {
-    // Nothing of the file is taken: the current search keeps its name,
-    // terms, marks and results.
-    const std::string refused = search.name;
-    search.name = keepName;
-    UI().CurrentSearchChanged();
-    UI().ShowMessage("Error", "\"" + refused + "\" is not a saved search.", MessageIcon::Error, MessageButtons::Ok);
+    // Nothing of the file is taken; the current search stays as it is.
+    UI().ShowMessage("Error", "\"" + cleanName + "\" is not a saved search.", MessageIcon::Error, MessageButtons::Ok);
     return false;
   }
-  settings.CurrentSearchName = search.name;
+  SearchDefinition& search = CurrentSearch();
+  search.name = cleanName;
+  settings.CurrentSearchName = cleanName;
   if (!platform::FileExists(path)) {
     UI().CurrentSearchChanged();
     if (!quiet) {
-      UI().ShowMessage("Warning", "\"" + search.name + "\" can't be found. Perhaps it is a new search?",
+      UI().ShowMessage("Warning", "\"" + cleanName + "\" can't be found. Perhaps it is a new search?",
                        MessageIcon::Warning, MessageButtons::Ok);
     }
     return false;
   }
   Results().Clear();
   NewThisRun = 0;
-  const std::string fileName = search.name;
-  SavedSearchHeader header = ReadSavedSearch(path, search.name, settings.DiscardSearches != 0);
+  SavedSearchHeader header = ReadSavedSearch(path, cleanName, settings.DiscardSearches != 0);
 
   search.name = header.name;
   search.terms = header.terms;
@@ -125,7 +119,7 @@ bool LoadSearch(bool quiet, Settings& settings, const std::string& keepName) {
   if (header.inFile > header.loaded) {
     // Remembered under the name of the file read (a file may name itself
     // otherwise): a save to that file must ask first.
-    search.partial = {fileName, header.loaded, header.inFile, Results().Generation()};
+    search.partial = {cleanName, header.loaded, header.inFile, Results().Generation()};
     ResultStore::ReportOverflow(header.loaded, settings.AudioPrompts != 0,
                                 "Only " + FormatCount(header.loaded) + " of this search's " +
                                     FormatCount(header.inFile) +

@@ -19,7 +19,7 @@ bool StartSearchRun(const SearchInputs& inputs, const Settings& settings);
 // The Deep Scan command: asks an active deep scan to stop; otherwise starts
 // one (with what it reads from settings copied now), or tells the user that
 // there is nothing to do.
-void StartDeepScan(const Settings& settings);
+void StartOrStopDeepScan(const Settings& settings);
 
 // Writes the current search (name cleaned for a file name, terms, catalog
 // marks, results) and makes its name settings.CurrentSearchName. When the
@@ -30,19 +30,20 @@ void StartDeepScan(const Settings& settings);
 // told, Dirty stays set and any old file is untouched. Returns success.
 bool SaveSearch(Settings& settings);
 
-// Replaces the current search with the saved search named by the current
-// search's name (cleaned), which also becomes settings.CurrentSearchName; the
-// DiscardSearches setting leaves out old results. A missing file is reported
-// unless quiet. When the results list fills up, the rest of the file is
-// counted, the overflow is reported with what a save would lose, and the
-// search remembers it (CurrentSearch().partial). Results left out as older
-// than two months are counted on the status bar's request line. A file that
-// is no saved search (LooksLikeSavedSearch) is refused with a message, quiet
-// or not, and changes nothing: the search takes back keepName, the name it
-// had before the file was chosen (without it, the name
-// settings.CurrentSearchName holds). Returns whether a file was read.
-bool LoadSearch(bool quiet, Settings& settings, const std::string& keepName);
-bool LoadSearch(bool quiet, Settings& settings);
+// Replaces the current search with the saved search called name (cleaned
+// for a file name) in the program's folder; the DiscardSearches setting
+// leaves out old results. A file that is no saved search
+// (LooksLikeSavedSearch) is refused with a message, quiet or not, and the
+// current search stays as it is: name, terms, marks and results. Otherwise
+// the cleaned name becomes the current search's and
+// settings.CurrentSearchName (or the name the file gives itself, once read);
+// a missing file ends there, as a new search of that name, reported unless
+// quiet. When the results list fills up, the rest of the file is counted,
+// the overflow is reported with what a save would lose, and the search
+// remembers it (CurrentSearch().partial). Results left out as older than two
+// months are counted on the status bar's request line. Returns whether a
+// file was read.
+bool LoadSearch(const std::string& name, bool quiet, Settings& settings);
 
 // New Search under name: the results list starts empty and the new-results
 // counter at 0; the terms and the catalogs' marks are kept.

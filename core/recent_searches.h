@@ -32,7 +32,9 @@ std::vector<MenuItem> BuildRecentMenu(const std::string& recentSearches);
 // The name behind menu command 6000 + i (as stored); empty when none.
 std::string RecentSearchName(const std::string& recentSearches, int command);
 
-// The About box's five statistics lines.
+// The About box's statistics lines, kAboutStatisticsLines of them; the last
+// is the time the program has been running.
+inline constexpr int kAboutStatisticsLines = 5;
 std::vector<std::string> AboutStatisticsLines(const Settings& settings);
 
 }  // namespace vemtrix

@@ -67,8 +67,8 @@ void ApplySetting(Settings& s, const std::string& key, const std::string& value)
   else if (key == "htmlheader") s.HTMLheader = ReplaceAll(value, "\\n", "\r\n");
   else if (key == "htmlitem") s.HTMLitem = ReplaceAll(value, "\\n", "\r\n");
   else if (key == "maxresults") s.MaxResults = Clamp(LeadingNumber(value), kMinMaxResults, kMaxMaxResults);
-  else if (key == "maxthreads") s.MaxThreads = Clamp(LeadingNumber(value), 1, 12);
-  else if (key == "maxthreads2") s.MaxThreads2 = Clamp(LeadingNumber(value), 1, 12);
+  else if (key == "maxthreads") s.MaxThreads = ClampThreadCount(LeadingNumber(value));
+  else if (key == "maxthreads2") s.MaxThreads2 = ClampThreadCount(LeadingNumber(value));
   else if (key == "superbytes") s.SuperBytes = LeadingNumber(value);
   else if (key == "superresults") s.SuperResults = ToInt32(LeadingNumber(value));
   else if (key == "supersearches") s.SuperSearches = ToInt32(LeadingNumber(value));
@@ -81,6 +81,8 @@ void ApplySetting(Settings& s, const std::string& key, const std::string& value)
 }
 
 }  // namespace
+
+std::int32_t ClampThreadCount(std::int64_t count) { return Clamp(count, 1, kMaxWorkerSlots); }
 
 bool SiteSearched(const Settings& s, SiteId site) {
   switch (site) {

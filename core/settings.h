@@ -16,6 +16,11 @@ inline constexpr std::int32_t kMaxMaxResults = 1000000;
 // The bounds of RepeatMinutes (the wait between repeated runs).
 inline constexpr std::int32_t kMinRepeatMinutes = 1;
 inline constexpr std::int32_t kMaxRepeatMinutes = 1440;
+// The worker slots of a search run and of a deep scan, numbered 1 to
+// kMaxWorkerSlots: MaxThreads and MaxThreads2 are held to that range, and
+// the Diagnostics page has a row of controls for each slot.
+inline constexpr int kMaxWorkerSlots = 12;
+std::int32_t ClampThreadCount(std::int64_t count);
 
 // A std::atomic that can be copied (by value), so the settings record stays
 // a plain record while worker threads add to its counters.

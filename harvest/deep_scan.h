@@ -1,7 +1,7 @@
 // The deep scan: downloads the page of every ad without a full text and
 // stores the text cut from it, on up to MaxThreads2 workers started one
 // second apart by a launcher. The Deep Scan command that starts one is
-// StartDeepScan (commands/search_commands.h).
+// StartOrStopDeepScan (commands/search_commands.h).
 #pragma once
 
 #include <atomic>

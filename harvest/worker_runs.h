@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/settings.h"
 #include "core/site_id.h"
 
 namespace vemtrix {
@@ -29,9 +30,8 @@ extern std::atomic<std::int32_t> ProgressPermille;
 extern std::atomic<std::int32_t> SearchJobsGivenUp;
 extern std::atomic<std::int32_t> DeepScanAdsGivenUp;
 
-// Worker slots 1 to 12 of either kind (MaxThreads and MaxThreads2 are
-// clamped to this).
-inline constexpr int kMaxWorkerSlots = 12;
+// How many of the slots 1 to kMaxWorkerSlots (core/settings.h) a run of
+// either kind uses for a MaxThreads or MaxThreads2 of maxThreads.
 int WorkerSlotLimit(int maxThreads);
 
 // ProgressPermille = done / total in permille, shown with its percentage.

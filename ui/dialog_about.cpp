@@ -34,14 +34,14 @@ std::string VersionText() {
 
 std::string WebAddress() { return std::string("http://") + kMakerHost + "/"; }
 
-// Everything the picture replaces.
-const int kTextIds[] = {kIdAboutProduct,    kIdAboutDescription, kIdAboutCredits,        kIdAboutContact,
-                        kIdAboutWeb,        kIdAboutHomepage,    kIdAboutDisclaimer,     kIdAboutStatistics,
-                        kIdAboutStatistics + 1, kIdAboutStatistics + 2, kIdAboutStatistics + 3, kIdAboutRunning,
-                        kIdAboutOk,         kIdAboutVisit,       kIdAboutRadar};
+// Everything the picture replaces, with the statistics lines.
+const int kTextIds[] = {kIdAboutProduct,  kIdAboutDescription, kIdAboutCredits, kIdAboutContact, kIdAboutWeb,
+                        kIdAboutHomepage, kIdAboutDisclaimer,  kIdAboutOk,      kIdAboutVisit,   kIdAboutRadar};
 
 void ShowTexts(HWND dialog, bool texts) {
   for (int id : kTextIds) ShowWindow(GetDlgItem(dialog, id), texts ? SW_SHOW : SW_HIDE);
+  for (int i = 0; i < kIdAboutStatistics.count; ++i)
+    ShowWindow(GetDlgItem(dialog, kIdAboutStatistics[i]), texts ? SW_SHOW : SW_HIDE);
   ShowWindow(GetDlgItem(dialog, kIdAboutPicture), texts ? SW_HIDE : SW_SHOW);
 }
 
@@ -69,8 +69,8 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       SendDlgItemMessageA(dialog, kIdAboutContact, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont), TRUE);
       SendDlgItemMessageA(dialog, kIdAboutWeb, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont), TRUE);
       std::vector<std::string> lines = AboutStatisticsLines(AppSettings());
-      for (std::size_t i = 0; i < lines.size() && i < 5; ++i)
-        SetDlgItemTextA(dialog, kIdAboutStatistics + static_cast<int>(i), lines[i].c_str());
+      for (int i = 0; i < kIdAboutStatistics.count && i < static_cast<int>(lines.size()); ++i)
+        SetDlgItemTextA(dialog, kIdAboutStatistics[i], lines[static_cast<std::size_t>(i)].c_str());
       radarFrame = 0;
       SetTimer(dialog, kTimerAboutSecond, 1000, nullptr);
       SetTimer(dialog, kTimerAboutRadar, 50, nullptr);
@@ -175,15 +175,15 @@ void ShowAboutBox() {
       {kIdAboutDisclaimer, "STATIC",
        "Provided as is, without warranty. Not affiliated with the sites it searches. Use it at your own risk.",
        SS_LEFT, 10, 105, 215, 25},
-      {kIdAboutStatistics, "STATIC", "", SS_LEFT, 10, 140, 215, 10},
-      {kIdAboutStatistics + 1, "STATIC", "", SS_LEFT, 10, 150, 215, 10},
-      {kIdAboutStatistics + 2, "STATIC", "", SS_LEFT, 10, 160, 215, 10},
-      {kIdAboutStatistics + 3, "STATIC", "", SS_LEFT, 10, 170, 215, 10},
-      {kIdAboutRunning, "STATIC", "", SS_LEFT, 10, 180, 215, 10},
+  };
+  // The statistics lines, one under the other.
+  for (int i = 0; i < kIdAboutStatistics.count; ++i)
+    table.push_back({kIdAboutStatistics[i], "STATIC", "", SS_LEFT, 10, static_cast<short>(140 + 10 * i), 215, 10});
+  table.insert(table.end(), {
       {kIdAboutOk, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 45, 200, 65, 15},
       {kIdAboutVisit, "BUTTON", "Visit Website", BS_PUSHBUTTON | WS_TABSTOP, 120, 200, 65, 15},
       {kIdAboutRadar, "STATIC", "HARDLYTHERE", SS_ICON | SS_CENTERIMAGE, 190, 10, 22, 22},
-  };
+  });
   RunModalDialog(Main().window, frame, table, &AboutProc);
 }
 

@@ -165,13 +165,12 @@ int RunStateTextWidth() {
 }
 
 void LoadSearchNamed(const std::string& name) {
-  // A load that is refused puts back the current search as shown: its name
-  // and the terms as typed.
-  const std::string shownName = ControlText(kIdName);
-  SetControlText(kIdName, name);
-  CurrentSearch().name = name;
+  // The search as shown, edits included, is the one a load keeps when it
+  // does not replace it (a refused file keeps it whole, a missing one its
+  // terms).
+  CurrentSearch().name = ControlText(kIdName);
   CurrentSearch().terms = ControlText(kIdTerms);
-  if (LoadSearch(false, AppSettings(), shownName)) {
+  if (LoadSearch(name, false, AppSettings())) {
     ShowMarksInTrees();
   }
 }
@@ -251,7 +250,7 @@ void RecentMenu() {
   int command = static_cast<int>(
       TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, Main().window, nullptr));
   DestroyMenu(menu);
-  if (command >= kCmdRecentFirst && command <= kCmdRecentLast) {
+  if (kCmdRecentSearches.Holds(command)) {
     std::string name = RecentSearchName(AppSettings().RecentSearches, command);
     if (!name.empty()) LoadCommand(name);
   }
@@ -329,7 +328,7 @@ void Command(HWND from, int id, int code) {
     case kIdOutputCsv: ExportCsvCommand(SelectedStoreRows(), AppSettings()); return;
     case kIdViewHtml: ViewHtmlCommand(SelectedStoreRows(), AppSettings()); return;
     case kIdDeepScan:
-      StartDeepScan(AppSettings());
+      StartOrStopDeepScan(AppSettings());
       return;
     case kIdGo:
     case kIdGo2: GoCommand(); return;
@@ -641,7 +640,7 @@ void ShowMainWindow() {
   ShowTemplateInControls();
   CurrentSearch().name = settings.CurrentSearchName;
   SetControlText(kIdName, CurrentSearch().name);
-  LoadSearch(true, settings);
+  LoadSearch(settings.CurrentSearchName, true, settings);
   ShowMarksInTrees();
   // After the front end is in place: its question needs the window.
   StartUpdateCheck(versionCode);

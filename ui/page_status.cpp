@@ -58,7 +58,7 @@ std::vector<ControlSpec> StatusPageTable() {
       {kIdBytes, "EDIT", "0", readOnly, 318, 15, 50, 15},
   };
   // The page's layout places the worker rows, their lights and the buttons.
-  for (int i = 0; i < kWorkerSlots; ++i) {
+  for (int i = 0; i < kMaxWorkerSlots; ++i) {
     for (WorkerBlock block : {WorkerBlock::Search, WorkerBlock::DeepScan}) {
       table.push_back({WorkerBoxId(block, i), "EDIT", "", readOnly, 0, 0, 0, 0});
       table.push_back({WorkerLabelId(block, i), "STATIC", SlotLabel(block == WorkerBlock::DeepScan, i), SS_LEFT, 0, 0,
@@ -74,7 +74,7 @@ std::vector<ControlSpec> StatusPageTable() {
 }
 
 void InitStatusPage() {
-  for (int i = 0; i < kWorkerSlots; ++i) {
+  for (int i = 0; i < kMaxWorkerSlots; ++i) {
     for (WorkerBlock block : {WorkerBlock::Search, WorkerBlock::DeepScan}) {
       ShowIcon(WorkerIconId(block, i), "HARDLYTHERE", kWorkerIconPx);
       ShowIcon(WorkerLightId(block, i), "ICONDULL", kWorkerLightPx);
@@ -100,7 +100,7 @@ void LayoutStatusPage(int width, int height) {
   }
   for (WorkerBlock block : {WorkerBlock::Search, WorkerBlock::DeepScan}) {
     DluPoint origin = WorkerLightOrigin(block);
-    for (int i = 0; i < kWorkerSlots; ++i)
+    for (int i = 0; i < kMaxWorkerSlots; ++i)
       PlaceInPixels(WorkerLightId(block, i), origin.x, origin.y, i * kWorkerLightStepPx, kWorkerLightPx);
   }
 }
@@ -116,7 +116,7 @@ void ShowWorkerBlock(bool scan) {
 }
 
 void SetWorkerRow(bool scan, int slot, const std::string& text, int light, SiteId site) {
-  if (slot < 0 || slot >= kWorkerSlots) return;
+  if (slot < 0 || slot >= kMaxWorkerSlots) return;
   WorkerBlock block = scan ? WorkerBlock::DeepScan : WorkerBlock::Search;
   SetControlText(WorkerBoxId(block, slot), text);
   ShowIcon(WorkerIconId(block, slot), SiteIconName(site), kWorkerIconPx);

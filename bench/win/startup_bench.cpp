@@ -17,7 +17,6 @@
 #include "bench/win/small_catalogs.h"
 #include "commands/search_commands.h"
 #include "commands/start_up.h"
-#include "core/current_search.h"
 #include "core/result_store.h"
 #include "core/settings.h"
 #include "platform/platform.h"
@@ -151,9 +150,8 @@ int main(int argc, char** argv) {
   std::vector<double> alone;
   for (int run = 0; run < kRuns; ++run) {
     Results().Create();
-    CurrentSearch().name = "big";
     Clock::time_point start = Clock::now();
-    LoadSearch(true, AppSettings());
+    LoadSearch("big", true, AppSettings());
     alone.push_back(Ms(start, Clock::now()));
   }
   int loaded = Results().Count();

@@ -17,7 +17,6 @@
 
 #include "catalogs/catalog_files.h"
 #include "commands/start_up.h"
-#include "core/current_search.h"
 #include "core/frontend.h"
 #include "core/result_store.h"
 #include "commands/search_commands.h"
@@ -90,9 +89,8 @@ int main() {
 
   // LoadSearch alone.
   Results().Create();
-  CurrentSearch().name = "big";
   Clock::time_point start = Clock::now();
-  LoadSearch(true, AppSettings());
+  LoadSearch("big", true, AppSettings());
   double loadAlone = Ms(start, Clock::now());
   Results().Create();
 

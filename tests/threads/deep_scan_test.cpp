@@ -117,7 +117,7 @@ class DeepScanTest : public ::testing::Test {
     Results().AddFromSearch(AppendOptions(), "2026-11-01", "Ad " + link, link, description, "Toronto", "apartments");
   }
   void Scan() {
-    StartDeepScan(AppSettings());
+    StartOrStopDeepScan(AppSettings());
     WaitForDeepScanEnd();
   }
   std::vector<std::string> Paths() {
@@ -340,7 +340,7 @@ TEST_F(DeepScanTest, AbortEndsAnAdPageStillComing) {
 
 TEST_F(DeepScanTest, TheCommandAbortsAnActiveScan) {
   DeepScanActive = 1;
-  StartDeepScan(AppSettings());
+  StartOrStopDeepScan(AppSettings());
   EXPECT_EQ(DeepScanAbort.load(), 1);
   DeepScanActive = 0;
 }
@@ -403,7 +403,7 @@ TEST_F(DeepScanTest, SettingsChangedDuringAScanWaitForTheNextScan) {
   AppSettings().UserAgent = "Agent at the start";
   for (int i = 1; i <= 6; ++i) AddAd("http://toronto.craigslist.ca/apa/" + std::to_string(i) + ".html");
   AddAd("http://toronto.craigslist.ca/apa/7.html", "A feed description longer than twenty-five characters");
-  StartDeepScan(AppSettings());
+  StartOrStopDeepScan(AppSettings());
   for (int i = 0; DeepScanActive != 0; ++i) {
     Settings& s = AppSettings();
     s.UserAgent = "Agent " + std::to_string(i);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "harvest/sites.h"
 #include "ui/logic/control_ids.h"
 #include "ui/logic/help_texts.h"
+#include "ui/logic/status_layout.h"
 
 using namespace vemtrix;
 
@@ -21,17 +25,12 @@ TEST(HelpTextsTest, SampleOfEveryPageRangesWebNamesAndUnlistedControls) {
             "Click this to abort any chages you've made to your HTML template and revert to the most "
             "recently saved version.");
 
-  // A range covers its first and last id and nothing beyond.
-  const std::string searchRow =
-      "This tells you the details (city, term, and section) of the search currently being performed.";
-  EXPECT_EQ(HelpTextFor(kIdSearchWorkerBox), searchRow);
-  EXPECT_EQ(HelpTextFor(kIdSearchWorkerBox + 11), searchRow);
-  EXPECT_EQ(HelpTextFor(kIdSearchWorkerBox + 12), "");
-  const std::string scanLight =
-      "These lights indicate the status of the current deep scan download: dark for inactive, green for "
-      "downloading, or red if it's experiencing a problem.";
-  EXPECT_EQ(HelpTextFor(kIdScanWorkerLight), scanLight);
-  EXPECT_EQ(HelpTextFor(kIdScanWorkerLight + 11), scanLight);
+  // A worker block's text (every slot of every block: below).
+  EXPECT_EQ(HelpTextFor(kIdSearchWorkerBoxes[0]),
+            "This tells you the details (city, term, and section) of the search currently being performed.");
+  EXPECT_EQ(HelpTextFor(kIdScanWorkerLights[0]),
+            "These lights indicate the status of the current deep scan download: dark for inactive, green for "
+            "downloading, or red if it's experiencing a problem.");
 
   // Both "Go!" buttons share one text.
   EXPECT_EQ(HelpTextFor(kIdGo2), HelpTextFor(kIdGo));
@@ -44,7 +43,62 @@ TEST(HelpTextsTest, SampleOfEveryPageRangesWebNamesAndUnlistedControls) {
                                    Site(SiteId::Daype).webName + " in your searching.");
 
   // Labels, the tab control and unknown ids have no help.
-  for (int id : {int{kIdMaxResultsLabel}, int{kIdNameLabel}, int{kIdTab}, int{kIdSearchWorkerLabel}, int{kIdScanWorkerLabel}, 0, -1}) EXPECT_EQ(HelpTextFor(id), "") << id;
+  for (int id : {int{kIdMaxResultsLabel}, int{kIdNameLabel}, int{kIdTab}, 0, -1}) EXPECT_EQ(HelpTextFor(id), "") << id;
+}
+
+// Every slot of a worker block gets its block's help, the last as the
+// first; the slot labels have none (the last deep-scan labels once shared
+// their ids with the repeat setting and showed its help).
+TEST(HelpTextsTest, EveryWorkerSlotHasItsBlocksHelp) {
+  struct Block {
+    IdRange ids;
+    bool helped;
+  };
+  const Block blocks[] = {{kIdSearchWorkerBoxes, true},   {kIdScanWorkerBoxes, true},   {kIdSearchWorkerIcons, true},
+                          {kIdScanWorkerIcons, true},     {kIdSearchWorkerLights, true}, {kIdScanWorkerLights, true},
+                          {kIdSearchWorkerLabels, false}, {kIdScanWorkerLabels, false}};
+  std::set<std::string> texts;
+  for (const Block& block : blocks) {
+    ASSERT_EQ(block.ids.count, kMaxWorkerSlots);
+    const std::string text = HelpTextFor(block.ids[0]);
+    EXPECT_EQ(text.empty(), !block.helped) << block.ids.first;
+    if (block.helped) {
+      EXPECT_TRUE(texts.insert(text).second) << "two blocks share: " << text;
+    }
+    for (int slot = 1; slot < kMaxWorkerSlots; ++slot) EXPECT_EQ(HelpTextFor(block.ids[slot]), text) << block.ids[slot];
+  }
+}
+
+// Every id of the window and its dialogs once: the single ids, and every
+// block expanded slot by slot. Whatever has help or a place in a layout is
+// listed, so the check sees it.
+TEST(ControlIdsTest, NoIdTwiceAndEveryControlListed) {
+  std::map<int, std::size_t> entryOf;
+  for (std::size_t entry = 0; entry < std::size(kEveryId); ++entry) {
+    for (int slot = 0; slot < kEveryId[entry].count; ++slot) {
+      auto [at, added] = entryOf.emplace(kEveryId[entry][slot], entry);
+      EXPECT_TRUE(added) << "id " << at->first << " in entries " << at->second << " and " << entry;
+    }
+  }
+  auto listed = [&](int id) { return entryOf.count(id) == 1; };
+  for (int id = 0; id < 10000; ++id) {
+    if (!HelpTextFor(id).empty()) {
+      EXPECT_TRUE(listed(id)) << id;
+    }
+  }
+  std::vector<LayoutSlot> placed = MainWindowLayout(801, 601, {true, true, true, true});
+  for (WorkerBlock shown : {WorkerBlock::Search, WorkerBlock::DeepScan}) {
+    for (int height : {400, 601}) {
+      std::vector<LayoutSlot> page = DiagnosticsLayout(801, height, shown);
+      placed.insert(placed.end(), page.begin(), page.end());
+    }
+  }
+  for (const LayoutSlot& slot : placed) EXPECT_TRUE(listed(slot.id)) << slot.id;
+  for (const MenuItem& item : BuildRecentMenu("a,b,c,d,e,f,g,h,i")) {
+    if (item.command != 0) {
+      EXPECT_TRUE(listed(item.command)) << item.command;
+    }
+  }
 }
 
 TEST(HelpTextsTest, ThePopupStaysOnTheScreen) {

@@ -152,7 +152,7 @@ TEST_F(SavedSearchTest, LoadsBackWhatWasSavedWithMarksAndNothingNew) {
   CurrentSearch().terms = "";
   NewThisRun = 7;
   Dirty = 1;
-  ASSERT_TRUE(LoadSearch(false, AppSettings()));
+  ASSERT_TRUE(LoadSearch("round trip", false, AppSettings()));
   EXPECT_EQ(Results().Count(), 2);
   SearchResult first = Results().Row(1);
   EXPECT_EQ(first.title, "Title with \\n and \"quotes\"");
@@ -175,8 +175,7 @@ TEST_F(SavedSearchTest, AListChoosesRowsByTheirWholeIdentity) {
   AppendCatalogRow(SectionCatalog(SiteId::Daype), {"For sale", "2", "Bikes", "bikes"});
   AppendCatalogRow(SectionCatalog(SiteId::Daype), {"For sale", "12", "Furniture & decor", "furniture"});
   Write("numbered", "Vemtrix Saved Search\r\nDAsectionList: 12\r\n");
-  CurrentSearch().name = "numbered";
-  ASSERT_TRUE(LoadSearch(true, AppSettings()));
+  ASSERT_TRUE(LoadSearch("numbered", true, AppSettings()));
   EXPECT_FALSE(SectionCatalog(SiteId::Daype).Mark(1));
   EXPECT_FALSE(SectionCatalog(SiteId::Daype).Mark(2));
   EXPECT_TRUE(SectionCatalog(SiteId::Daype).Mark(3));
@@ -186,9 +185,8 @@ TEST_F(SavedSearchTest, RerunningALoadedSearchAddsOnlyAdsNotAlreadyThere) {
   const std::string seen = "http://seattle.craigslist.org/bik/5550001.html";
   Write("rerun", "Vemtrix Saved Search\r\n"
                  "Result: \"2026-11-01\",\"seen\",\"c\",\"s\",\"" + seen + "\",\"\"\r\n");
-  CurrentSearch().name = "rerun";
   AppSettings().DiscardSearches = 0;
-  ASSERT_TRUE(LoadSearch(true, AppSettings()));
+  ASSERT_TRUE(LoadSearch("rerun", true, AppSettings()));
   ASSERT_EQ(Results().Count(), 1);
 
   // The next run finds the loaded ad again, and one it has not seen.
@@ -204,10 +202,9 @@ TEST_F(SavedSearchTest, OldResultsAreDiscardedTwoMonthsBack) {
   Write("dated", "Vemtrix Saved Search\r\nResult: \"2009-01-14\",\"old\",\"c\",\"s\",\"http://a/1\",\"\"\r\n"
                  "Result: \"2009-01-15\",\"kept\",\"c\",\"s\",\"http://a/2\",\"\"\r\n"
                  "Result: \"\",\"undated\",\"c\",\"s\",\"http://a/3\",\"\"\r\n");
-  CurrentSearch().name = "dated";
   {
     FixedDate today(2009, 3, 15);
-    ASSERT_TRUE(LoadSearch(true, AppSettings()));
+    ASSERT_TRUE(LoadSearch("dated", true, AppSettings()));
   }
   ASSERT_EQ(Results().Count(), 1);
   EXPECT_EQ(Results().Field(1, kFieldTitle), "kept");
@@ -215,7 +212,7 @@ TEST_F(SavedSearchTest, OldResultsAreDiscardedTwoMonthsBack) {
   EXPECT_EQ(ui.RequestLines(), std::vector<std::string>{"Loaded 1 results; 2 older than two months were left out."});
 
   AppSettings().DiscardSearches = 0;
-  ASSERT_TRUE(LoadSearch(true, AppSettings()));
+  ASSERT_TRUE(LoadSearch("dated", true, AppSettings()));
   EXPECT_EQ(Results().Count(), 3);
   EXPECT_EQ(ui.RequestLines().size(), 1u);  // nothing left out, nothing said
 
@@ -227,9 +224,8 @@ TEST_F(SavedSearchTest, AFebruaryLoadKeepsDecembersResults) {
   Write("winter", "Vemtrix Saved Search\r\nResult: \"2008-12-19\",\"old\",\"c\",\"s\",\"http://a/1\",\"\"\r\n"
                   "Result: \"2008-12-20\",\"december\",\"c\",\"s\",\"http://a/2\",\"\"\r\n"
                   "Result: \"2009-01-05\",\"january\",\"c\",\"s\",\"http://a/3\",\"\"\r\n");
-  CurrentSearch().name = "winter";
   FixedDate today(2009, 2, 20);
-  ASSERT_TRUE(LoadSearch(true, AppSettings()));
+  ASSERT_TRUE(LoadSearch("winter", true, AppSettings()));
   ASSERT_EQ(Results().Count(), 2);
   EXPECT_EQ(Results().Field(1, kFieldTitle), "december");
   EXPECT_EQ(Results().Field(2, kFieldTitle), "january");
@@ -238,9 +234,8 @@ TEST_F(SavedSearchTest, AFebruaryLoadKeepsDecembersResults) {
 TEST_F(SavedSearchTest, ReadsBothOlderLayouts) {
   AppSettings().DiscardSearches = 0;
   Write("old1", "old one\r\n\"no lists\"\r\nbik\r\nterms here\r\n\"2009-01-01\",\"A\",\"c\",\"s\",\"http://a/1\",\"\"\r\n");
-  CurrentSearch().name = "old1";
   CityCatalog(SiteId::Craigslist).SetMark(1, true);
-  ASSERT_TRUE(LoadSearch(true, AppSettings()));
+  ASSERT_TRUE(LoadSearch("old1", true, AppSettings()));
   EXPECT_EQ(CurrentSearch().name, "old one");
   EXPECT_EQ(CurrentSearch().terms, "terms here");
   EXPECT_FALSE(CityCatalog(SiteId::Craigslist).Mark(1));
@@ -249,8 +244,7 @@ TEST_F(SavedSearchTest, ReadsBothOlderLayouts) {
 
   Write("old2", "old two\r\nhttp://seattle.craigslist.org/,http://gone.craigslist.org/\r\nbik\r\nt\r\n"
                 "http://toronto.kijiji.ca/\r\n27\\b-furniture\r\n\"2009-01-01\",\"B\",\"c\",\"s\",\"http://a/2\",\"\"\r\n");
-  CurrentSearch().name = "old2";
-  ASSERT_TRUE(LoadSearch(true, AppSettings()));
+  ASSERT_TRUE(LoadSearch("old2", true, AppSettings()));
   EXPECT_TRUE(CityCatalog(SiteId::Craigslist).Mark(1));
   EXPECT_TRUE(SectionCatalog(SiteId::Craigslist).Mark(1));
   EXPECT_TRUE(CityCatalog(SiteId::Kijiji).Mark(1));
@@ -260,8 +254,7 @@ TEST_F(SavedSearchTest, ReadsBothOlderLayouts) {
 
   // A keyed file without list lines chooses nothing anywhere.
   Write("bare", "  VEMTRIX saved SEARCH \r\nSearchTerms: q\r\n");
-  CurrentSearch().name = "bare";
-  ASSERT_TRUE(LoadSearch(true, AppSettings()));
+  ASSERT_TRUE(LoadSearch("bare", true, AppSettings()));
   EXPECT_FALSE(CityCatalog(SiteId::Craigslist).Mark(1));
   EXPECT_EQ(Results().Count(), 0);
 }
@@ -273,8 +266,7 @@ TEST_F(SavedSearchTest, AFileThatIsNoSavedSearchIsRefusedAndChangesNothing) {
   Write("good", "Vemtrix Saved Search\r\nCurrentSearchname: good\r\nSearchTerms: lamp\r\n"
                 "CLcityList: http://seattle.craigslist.org/\r\n"
                 "Result: \"2026-11-01\",\"A lamp\",\"c\",\"s\",\"http://a/1\",\"\"\r\n");
-  CurrentSearch().name = "good";
-  ASSERT_TRUE(LoadSearch(false, AppSettings()));
+  ASSERT_TRUE(LoadSearch("good", false, AppSettings()));
 
   std::mt19937 random(21);
   std::string noise(4096, ' ');
@@ -289,8 +281,7 @@ TEST_F(SavedSearchTest, AFileThatIsNoSavedSearchIsRefusedAndChangesNothing) {
     Write(name, text);
     for (bool quiet : {false, true}) {
       const std::size_t before = ui.Messages().size();
-      CurrentSearch().name = name;
-      EXPECT_FALSE(LoadSearch(quiet, AppSettings())) << name;
+      EXPECT_FALSE(LoadSearch(name, quiet, AppSettings())) << name;
       ASSERT_EQ(ui.Messages().size(), before + 1) << name;
       EXPECT_EQ(ui.Messages().back().caption, "Error");
       EXPECT_EQ(ui.Messages().back().text, "\"" + name + "\" is not a saved search.");
@@ -305,19 +296,19 @@ TEST_F(SavedSearchTest, AFileThatIsNoSavedSearchIsRefusedAndChangesNothing) {
   }
 
   // After New Search the name shown is the new one, not yet in the settings:
-  // a refused load keeps it.
+  // a refused load keeps it, with nothing to show anew.
   StartNewSearch("fresh");
-  CurrentSearch().name = "noise";
-  EXPECT_FALSE(LoadSearch(false, AppSettings(), "fresh"));
+  const int shown = ui.CurrentSearchChanges();
+  EXPECT_FALSE(LoadSearch("noise", false, AppSettings()));
   EXPECT_EQ(CurrentSearch().name, "fresh");
   EXPECT_EQ(AppSettings().CurrentSearchName, "good");
+  EXPECT_EQ(ui.CurrentSearchChanges(), shown);
 
   // An older layout begins with the name, which may be as long as any.
   const std::string longest(kMaxSearchNameLength, 'n');
   Write("long", longest + "\r\n\"no lists\"\r\nbik\r\nterms\r\n"
                           "\"2009-01-01\",\"B\",\"c\",\"s\",\"http://a/3\",\"\"\r\n");
-  CurrentSearch().name = "long";
-  ASSERT_TRUE(LoadSearch(false, AppSettings()));
+  ASSERT_TRUE(LoadSearch("long", false, AppSettings()));
   EXPECT_EQ(CurrentSearch().name, longest);
   EXPECT_EQ(Results().Count(), 1);
 
@@ -326,7 +317,7 @@ TEST_F(SavedSearchTest, AFileThatIsNoSavedSearchIsRefusedAndChangesNothing) {
   Add("2026-11-02", "nul", "http://a/4", std::string("before") + '\0' + "after");
   CurrentSearch().name = "saved";
   ASSERT_TRUE(SaveSearch(AppSettings()));
-  ASSERT_TRUE(LoadSearch(false, AppSettings()));
+  ASSERT_TRUE(LoadSearch("saved", false, AppSettings()));
   ASSERT_EQ(Results().Count(), 2);
   EXPECT_EQ(Results().Field(2, kFieldFullText), "before after");
 }
@@ -369,7 +360,7 @@ TEST_F(SavedSearchTest, ASaveRefusesALineBreakOutsideTheTexts) {
                          "\"Full text\\nwith a line break\"\r\n"),
             std::string::npos)
       << written;
-  ASSERT_TRUE(LoadSearch(false, AppSettings()));
+  ASSERT_TRUE(LoadSearch("hostile", false, AppSettings()));
   ASSERT_EQ(Results().Count(), 1);
   EXPECT_EQ(Results().Row(1).link, "http://a/1?q=\"x\"\\");
   EXPECT_EQ(Results().Row(1).fullText, "Full text\r\nwith a line break");
@@ -385,8 +376,7 @@ TEST_F(SavedSearchTest, ALoadLeavesOutALineBreakEscapedIntoALink) {
                   "Result: \"2026-11-01\",\"broken city\",\"c\\n\",\"s\",\"http://a/3\",\"\"\r\n"
                   "Result: \"2026-11-01\",\"fine\",\"c\",\"s\",\"http://a/4\",\"two\\nlines\"\r\n");
   EXPECT_EQ(CountSavedResults(dir + platform::PathSeparator() + "shared.vem", false), 1);
-  CurrentSearch().name = "shared";
-  ASSERT_TRUE(LoadSearch(false, AppSettings()));
+  ASSERT_TRUE(LoadSearch("shared", false, AppSettings()));
   ASSERT_EQ(Results().Count(), 1);
   EXPECT_EQ(Results().Row(1).title, "fine");
   EXPECT_EQ(Results().Row(1).fullText, "two\r\nlines");
@@ -394,14 +384,18 @@ TEST_F(SavedSearchTest, ALoadLeavesOutALineBreakEscapedIntoALink) {
 }
 
 TEST_F(SavedSearchTest, AMissingFileIsReportedUnlessQuiet) {
-  CurrentSearch().name = "no such search";
-  EXPECT_FALSE(LoadSearch(true, AppSettings()));
+  CurrentSearch().terms = "lamp";
+  EXPECT_FALSE(LoadSearch("no such search", true, AppSettings()));
   EXPECT_TRUE(ui.Messages().empty());
-  EXPECT_FALSE(LoadSearch(false, AppSettings()));
+  EXPECT_FALSE(LoadSearch("no such search", false, AppSettings()));
   ASSERT_EQ(ui.Messages().size(), 1u);
   EXPECT_EQ(ui.Messages()[0].caption, "Warning");
   EXPECT_EQ(ui.Messages()[0].text, "\"no such search\" can't be found. Perhaps it is a new search?");
   EXPECT_EQ(ui.Messages()[0].icon, MessageIcon::Warning);
+  // A new search of that name, with the terms it had.
+  EXPECT_EQ(CurrentSearch().name, "no such search");
+  EXPECT_EQ(AppSettings().CurrentSearchName, "no such search");
+  EXPECT_EQ(CurrentSearch().terms, "lamp");
 }
 
 namespace {
@@ -424,9 +418,8 @@ TEST_F(SavedSearchTest, APartialLoadIsNotSavedOverItsFileUnasked) {
   AppSettings().DiscardSearches = 0;
   const std::string file = ResultsFile(200000);
   Write("big", file);
-  CurrentSearch().name = "big";
   Results().CreateWithCapacity(AppSettings().MaxResults);
-  ASSERT_TRUE(LoadSearch(true, AppSettings()));
+  ASSERT_TRUE(LoadSearch("big", true, AppSettings()));
   EXPECT_EQ(Results().Count(), 25000);
   EXPECT_TRUE(CurrentSearchPartlyLoaded());
   ASSERT_EQ(ui.Messages().size(), 1u);
@@ -453,8 +446,7 @@ TEST_F(SavedSearchTest, APartialLoadAsksOnlyForItsOwnFileUntilClearedOrSaved) {
   AppSettings().AudioPrompts = 1;
   AppSettings().MaxResults = 5000;
   Write("big", ResultsFile(5002));
-  CurrentSearch().name = "big";
-  ASSERT_TRUE(LoadSearch(true, AppSettings()));
+  ASSERT_TRUE(LoadSearch("big", true, AppSettings()));
   EXPECT_EQ(Results().Count(), 5000);
   EXPECT_EQ(Results().Field(5000, kFieldTitle), "t4999");
   EXPECT_EQ(ui.Spoken().size(), 1u);
@@ -480,16 +472,15 @@ TEST_F(SavedSearchTest, APartialLoadAsksOnlyForItsOwnFileUntilClearedOrSaved) {
 
   // A cleared list (New Search, Clear) holds nothing of the file any more.
   Write("big", ResultsFile(5002));
-  ASSERT_TRUE(LoadSearch(true, AppSettings()));
+  ASSERT_TRUE(LoadSearch("big", true, AppSettings()));
   EXPECT_TRUE(CurrentSearchPartlyLoaded());
   Results().Clear();
   EXPECT_FALSE(CurrentSearchPartlyLoaded());
 
   // Exactly full is whole: nothing is reported, nothing asked.
   Write("full", ResultsFile(5000));
-  CurrentSearch().name = "full";
   const std::size_t before = ui.Messages().size();
-  ASSERT_TRUE(LoadSearch(true, AppSettings()));
+  ASSERT_TRUE(LoadSearch("full", true, AppSettings()));
   EXPECT_FALSE(CurrentSearchPartlyLoaded());
   EXPECT_EQ(ui.Messages().size(), before);
 }
@@ -503,8 +494,7 @@ TEST_F(SavedSearchTest, APartialLoadOfAFileSavedUnderAnotherNameAsksOnlyForThatF
   std::string file = ResultsFile(5002);
   file.replace(file.find("CurrentSearchname: big"), 22, "CurrentSearchname: weekly bikes");
   Write("big", file);
-  CurrentSearch().name = "big";
-  ASSERT_TRUE(LoadSearch(true, AppSettings()));
+  ASSERT_TRUE(LoadSearch("big", true, AppSettings()));
   EXPECT_EQ(CurrentSearch().name, "weekly bikes");
   ASSERT_EQ(ui.Messages().size(), 1u);
 

@@ -50,23 +50,23 @@ TEST(StatusLayoutTest, WorkerBlocksButtonsAndAbortByWindowSize) {
     std::set<int> distinct;
     for (const LayoutSlot& slot : layout) distinct.insert(slot.id);
     EXPECT_EQ(distinct.size(), layout.size()) << where;
-    EXPECT_EQ(layout.size(), 2u * 3u * kWorkerSlots + 3u) << where;
+    EXPECT_EQ(layout.size(), 2u * 3u * kMaxWorkerSlots + 3u) << where;
 
     for (int i : {0, 5, 11}) {
       const int searchY = 40 + 15 * i;
       const int scanY = c.scanTop + 15 * i;
-      ExpectRect(layout, kIdSearchWorkerBox + i, {70, searchY, c.width - 110, 15, c.searchVisible}, where);
-      ExpectRect(layout, kIdSearchWorkerLabel + i, {25, searchY + 2, 40, 10, c.searchVisible}, where);
-      ExpectRect(layout, kIdSearchWorkerIcon + i, {10, searchY + 2, 0, 0, c.searchVisible}, where);
-      ExpectRect(layout, kIdScanWorkerBox + i, {70, scanY, c.width - 110, 15, c.scanVisible}, where);
-      ExpectRect(layout, kIdScanWorkerLabel + i, {25, scanY + 2, 40, 10, c.scanVisible}, where);
-      ExpectRect(layout, kIdScanWorkerIcon + i, {10, scanY + 2, 0, 0, c.scanVisible}, where);
+      ExpectRect(layout, kIdSearchWorkerBoxes[i], {70, searchY, c.width - 110, 15, c.searchVisible}, where);
+      ExpectRect(layout, kIdSearchWorkerLabels[i], {25, searchY + 2, 40, 10, c.searchVisible}, where);
+      ExpectRect(layout, kIdSearchWorkerIcons[i], {10, searchY + 2, 0, 0, c.searchVisible}, where);
+      ExpectRect(layout, kIdScanWorkerBoxes[i], {70, scanY, c.width - 110, 15, c.scanVisible}, where);
+      ExpectRect(layout, kIdScanWorkerLabels[i], {25, scanY + 2, 40, 10, c.scanVisible}, where);
+      ExpectRect(layout, kIdScanWorkerIcons[i], {10, scanY + 2, 0, 0, c.scanVisible}, where);
     }
     ExpectRect(layout, kIdViewSearchStatus, {c.width - 130, 230, 90, 15, true}, where);
     ExpectRect(layout, kIdViewScanStatus, {c.width - 130, 250, 90, 15, true}, where);
     ExpectRect(layout, kIdAbort, {c.width - 90, c.abortY, 50, 15, true}, where);
     // Lights are not laid out with the rest.
-    EXPECT_EQ(FindSlot(layout, kIdSearchWorkerLight), nullptr) << where;
+    EXPECT_EQ(FindSlot(layout, kIdSearchWorkerLights[0]), nullptr) << where;
   }
 }
 

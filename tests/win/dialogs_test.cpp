@@ -73,7 +73,7 @@ TEST_F(DialogsTest, NewSearchQuickFilterAndAboutBox) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2100));
       runningAfter = TextOf(about, kIdAboutRunning);
       radarTurned = reinterpret_cast<HANDLE>(SendMessageA(Find(about, kIdAboutRadar), STM_GETICON, 0, 0)) != frame;
-      bytesLine = TextOf(about, kIdAboutStatistics);
+      bytesLine = TextOf(about, kIdAboutStatistics[0]);
       SaveWindowPng(about, Artifact("dialog-about.png"));
       noteCutOff(about);
       Click(about, kIdAboutOk);
@@ -143,13 +143,14 @@ TEST_F(DialogsTest, DiagnosticsRowsDuringARunCompactModeAndHelp) {
   AppSettings().MaxThreads = 1;
   std::string rowDuring, rowAfter, progressPart;
   bool compactShowsScan = true, tallShowsScan = false, popupForButton = false, popupForLabel = true;
+  bool popupForLastSlot = false;
   bool popupClosedByEsc = false, windowKeptByEsc = false;
   std::vector<std::string> cutOffDuring, cutOffTall;
   Run([&](HWND window) {
     Click(window, kIdGo);
-    WaitUntil([&] { return !TextOf(window, kIdSearchWorkerBox).empty(); }, 10000);
+    WaitUntil([&] { return !TextOf(window, kIdSearchWorkerBoxes[0]).empty(); }, 10000);
     SelectTab(window, 3);
-    rowDuring = TextOf(window, kIdSearchWorkerBox);
+    rowDuring = TextOf(window, kIdSearchWorkerBoxes[0]);
     cutOffDuring = CutOffCaptions(window);  // the worker rows filled
     SaveWindowPng(window, Artifact("page-diagnostics-during-run.png"));
     char text[64] = {};
@@ -159,14 +160,14 @@ TEST_F(DialogsTest, DiagnosticsRowsDuringARunCompactModeAndHelp) {
     SaveWindowPng(window, Artifact("status-bar-mid-run.png"));
     WaitUntil([&] { return TextOf(window, kIdGo) == "Go!"; }, 60000);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    rowAfter = TextOf(window, kIdSearchWorkerBox);
+    rowAfter = TextOf(window, kIdSearchWorkerBoxes[0]);
     // Compact at 570 units: one block; at 571 both.
     SelectTab(window, 3);
     SetHeightDlu(window, 570);
-    compactShowsScan = Shown(window, kIdScanWorkerBox);
+    compactShowsScan = Shown(window, kIdScanWorkerBoxes[0]);
 
     SetHeightDlu(window, 571);
-    tallShowsScan = Shown(window, kIdScanWorkerBox) && Shown(window, kIdSearchWorkerBox);
+    tallShowsScan = Shown(window, kIdScanWorkerBoxes[0]) && Shown(window, kIdSearchWorkerBoxes[0]);
     SaveWindowPng(window, Artifact("page-diagnostics-tall.png"));
     cutOffTall = CutOffCaptions(window);
     SetHeightDlu(window, 400);
@@ -192,7 +193,11 @@ TEST_F(DialogsTest, DiagnosticsRowsDuringARunCompactModeAndHelp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     popupClosedByEsc = ui::HelpPopupWindow() == nullptr;
     windowKeptByEsc = IsWindowVisible(window) && FindAnyMessageBox(GetCurrentProcessId()) == nullptr;
-    askHelpOn(kIdSearchWorkerLabel);  // a slot label: no entry
+    // The last deep-scan slot: its box has the block's help, its label none.
+    SendMessageA(window, WM_COMMAND, kIdViewScanStatus, 0);
+    askHelpOn(kIdScanWorkerBoxes[kMaxWorkerSlots - 1]);
+    popupForLastSlot = ui::HelpPopupWindow() != nullptr;
+    askHelpOn(kIdScanWorkerLabels[kMaxWorkerSlots - 1]);
     popupForLabel = ui::HelpPopupWindow() != nullptr;
   });
   EXPECT_NE(rowDuring.find("bike"), std::string::npos) << rowDuring;
@@ -205,6 +210,7 @@ TEST_F(DialogsTest, DiagnosticsRowsDuringARunCompactModeAndHelp) {
   EXPECT_TRUE(popupForButton);
   EXPECT_TRUE(popupClosedByEsc);
   EXPECT_TRUE(windowKeptByEsc);
+  EXPECT_TRUE(popupForLastSlot);
   EXPECT_FALSE(popupForLabel);
 }
 

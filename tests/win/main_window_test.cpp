@@ -126,9 +126,9 @@ TEST_F(MainWindowTest, DeepScanFetchesTheTextsShowsItsWorkerAndMarksTheRows) {
     captionDuring = TextOf(window, kIdDeepScan);
     stateDuring = state();
     SelectTab(window, 3);
-    WaitUntil([&] { return !TextOf(window, kIdScanWorkerBox).empty(); }, 5000);
-    scanRowDuring = TextOf(window, kIdScanWorkerBox);
-    scanBlockShown = IsWindowVisible(Find(window, kIdScanWorkerBox)) != FALSE;
+    WaitUntil([&] { return !TextOf(window, kIdScanWorkerBoxes[0]).empty(); }, 5000);
+    scanRowDuring = TextOf(window, kIdScanWorkerBoxes[0]);
+    scanBlockShown = IsWindowVisible(Find(window, kIdScanWorkerBoxes[0])) != FALSE;
     SaveWindowPng(window, Artifact("page-diagnostics-deep-scan.png"));
     SelectTab(window, 0);
     WaitUntil([&] { return TextOf(window, kIdDeepScan) == "Deep Scan"; }, 30000);

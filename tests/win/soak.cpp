@@ -875,7 +875,7 @@ void Soak::Settings() {
     // Apply shows the stored numbers, clamped to what they may be.
     auto inRange = [&](int id) {
       int n = std::atoi(ControlText(window_, id).c_str());
-      return n >= 1 && n <= 12;
+      return n >= 1 && n <= kMaxWorkerSlots;
     };
     if (!Wait([&] { return inRange(kIdMaxThreads) && inRange(kIdMaxThreads2); }, 3000))
       Fail("Apply left a thread count out of range: " + ControlText(window_, kIdMaxThreads) + ", " +

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   WaitUntil([&] { return ControlText(window, kIdGo) == "Abort"; }, 10000);
   // The Diagnostics page while the workers still name their downloads.
   SelectTab(window, 3);
-  WaitUntil([&] { return !ControlText(window, kIdSearchWorkerBox).empty() || ControlText(window, kIdGo) == "Go!"; }, 10000);
+  WaitUntil([&] { return !ControlText(window, kIdSearchWorkerBoxes[0]).empty() || ControlText(window, kIdGo) == "Go!"; }, 10000);
   Pause(200);
   SaveWindowPng(window, shots + "6-diagnostics-during-run.png");
   SelectTab(window, 0);

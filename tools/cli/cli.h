@@ -59,8 +59,8 @@ bool ApplyTestLimits(const Arguments& args, int& status);
 void SizeStoreForSavedSearch(const std::string& path, std::int32_t room);
 
 // Opens a saved search as the program would: its folder stands in for the
-// program's folder and its name becomes the current search's; then LoadSearch with
-// its messages. False (after a message) when it cannot be read.
+// program's folder, and LoadSearch loads it by its name, with its messages.
+// False (after a message) when it cannot be read.
 bool OpenSavedSearch(const std::string& path);
 
 // Backslash, tab, CR and LF escaped as \\ \t \r \n; other bytes unchanged.

@@ -141,7 +141,7 @@ int RunSearch(const Arguments& args) {
     bool started = StartSearchRun(inputs, AppSettings());
     if (started) WaitForSearchRunEnd();
     if (started && HasFlag(args, "deep") && interrupted == 0) {
-      StartDeepScan(AppSettings());
+      StartOrStopDeepScan(AppSettings());
       WaitForDeepScanEnd();
     }
     // Saved back with the new results, as Go! and then Save would.

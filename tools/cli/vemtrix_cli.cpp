@@ -8,7 +8,6 @@
 
 #include "commands/run_summary.h"
 #include "commands/search_commands.h"
-#include "core/current_search.h"
 #include "core/settings.h"
 #include "harvest/http_get.h"
 #include "output/saved_search.h"
@@ -180,12 +179,11 @@ bool OpenSavedSearch(const std::string& path) {
   std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
   if (file.size() > 4 && file.compare(file.size() - 4, 4, ".vem") == 0) file.resize(file.size() - 4);
   platform::SetProgramDirectory(folder);
-  CurrentSearch().name = file;
   if (CleanSearchName(file) != file) {
     std::cerr << "vemtrix-cli: " << path << ": a saved search's name cannot hold . * ? / \\ \" : < > |\n";
     return false;
   }
-  return LoadSearch(false, AppSettings());
+  return LoadSearch(file, false, AppSettings());
 }
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }

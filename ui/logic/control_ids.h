@@ -1,13 +1,33 @@
 // Every control id of the main window, its five pages and the program's
 // dialogs, and the commands and timers that have no control of their own.
 // The one place these numbers are written: page tables, layouts, the help
-// table, the handlers and the tests all use the names. Portable, so the
-// window's logic and its native tests can include it.
+// table, the handlers and the tests all use the names. A block of controls
+// repeated per slot (a worker row's box, label, icon and light, the About
+// box's statistics lines, the recent-search commands) is an IdRange sized by
+// the count it repeats for, and kEveryId lists every id and block once, so
+// that a test can find any two that collide. Portable, so the window's logic
+// and its native tests can include it.
 #pragma once
 
 #include <array>
 
+#include "core/recent_searches.h"
+#include "core/settings.h"
+
 namespace vemtrix {
+
+// Consecutive ids, one per slot: slot i (0 .. count - 1) has first + i. A
+// single id is a range of one.
+struct IdRange {
+  int first = 0;
+  int count = 1;
+
+  constexpr IdRange(int id) : first(id) {}  // NOLINT: a single id converts on purpose
+  constexpr IdRange(int firstId, int slots) : first(firstId), count(slots) {}
+  constexpr int operator[](int slot) const { return first + slot; }
+  constexpr int Last() const { return first + count - 1; }
+  constexpr bool Holds(int id) const { return id >= first && id <= Last(); }
+};
 
 enum ControlId : int {
   // The window itself: the search-name row, the help icon, the tabs, the status bar.
@@ -70,29 +90,22 @@ enum ControlId : int {
   kIdSearchDaype = 1270,
   kIdAudioPrompts = 1275,
   kIdDaypeRss = 1278,
-  kIdRepeatSearch = 1300,
-  kIdRepeatMinutes = 1301,
-  kIdRepeatMinutesLabel = 1302,
-  kIdNotifyNewAds = 1303,
-  kIdIncludePriceInCsv = 1304,
-  kIdCsvForSpreadsheets = 1305,
+  // Settings the page gained since, numbered clear of the worker blocks.
+  kIdRepeatSearch = 1400,
+  kIdRepeatMinutes = 1401,
+  kIdRepeatMinutesLabel = 1402,
+  kIdNotifyNewAds = 1403,
+  kIdIncludePriceInCsv = 1404,
+  kIdCsvForSpreadsheets = 1405,
 
-  // "Diagnostics": the counters, the worker rows (slot i of a block is its
-  // base + i), the block switches and Abort.
+  // "Diagnostics": the counters, the block switches and Abort (the worker
+  // rows are the ranges below).
   kIdResultCountLabel = 1113,
   kIdResultCount = 1114,
   kIdNewCountLabel = 1115,
   kIdNewCount = 1116,
   kIdBytesLabel = 1117,
   kIdBytes = 1118,
-  kIdSearchWorkerBox = 1120,
-  kIdScanWorkerBox = 1140,
-  kIdSearchWorkerLabel = 1160,
-  kIdSearchWorkerIcon = 1180,
-  kIdScanWorkerIcon = 1200,
-  kIdSearchWorkerLight = 1220,
-  kIdScanWorkerLight = 1240,
-  kIdScanWorkerLabel = 1290,
   kIdViewSearchStatus = 1260,
   kIdViewScanStatus = 1261,
   kIdAbort = 1282,
@@ -112,7 +125,7 @@ enum ControlId : int {
   kIdHarvestCancel = 2003,
   kIdHarvestPicture = 2004,
 
-  // "About Vemtrix" (the statistics lines are kIdAboutStatistics + 0..3).
+  // "About Vemtrix" (the statistics lines are the range below).
   kIdAboutProduct = 3001,
   kIdAboutDescription = 3002,
   kIdAboutCredits = 3003,
@@ -123,8 +136,6 @@ enum ControlId : int {
   kIdAboutOk = 3009,
   kIdAboutVisit = 3010,
   kIdAboutRadar = 3011,
-  kIdAboutStatistics = 3012,
-  kIdAboutRunning = 3016,
   kIdAboutPicture = 3019,
 
   // "Search inside search results" (the quick filter).
@@ -148,16 +159,30 @@ enum ControlId : int {
   kIdNewCancel = 7004,
 };
 
-inline constexpr int kAboutStatisticsLines = 4;
+// The worker rows of "Diagnostics", one block per kind of control and
+// kind of run; slot i (0 .. kMaxWorkerSlots - 1) is worker i + 1.
+inline constexpr IdRange kIdSearchWorkerBoxes{1120, kMaxWorkerSlots};
+inline constexpr IdRange kIdScanWorkerBoxes{1140, kMaxWorkerSlots};
+inline constexpr IdRange kIdSearchWorkerLabels{1160, kMaxWorkerSlots};
+inline constexpr IdRange kIdScanWorkerLabels{1290, kMaxWorkerSlots};
+inline constexpr IdRange kIdSearchWorkerIcons{1180, kMaxWorkerSlots};
+inline constexpr IdRange kIdScanWorkerIcons{1200, kMaxWorkerSlots};
+inline constexpr IdRange kIdSearchWorkerLights{1220, kMaxWorkerSlots};
+inline constexpr IdRange kIdScanWorkerLights{1240, kMaxWorkerSlots};
+
+// "About Vemtrix"'s statistics lines, one per line of AboutStatisticsLines;
+// the last, the running time, is rewritten every second.
+inline constexpr IdRange kIdAboutStatistics{3012, kAboutStatisticsLines};
+inline constexpr int kIdAboutRunning = kIdAboutStatistics.Last();
 
 // The city trees of Craigslist, Kijiji, Backpage, Daype, then their section trees.
 inline constexpr std::array<int, 4> kCityTreeIds = {1016, 1103, 1071, 1073};
 inline constexpr std::array<int, 4> kSectionTreeIds = {1020, 1104, 1072, 1074};
 
-// Commands without a control of their own: keyboard shortcuts and the
-// Load button's menu of recent searches.
-inline constexpr int kCmdRecentFirst = 6001;
-inline constexpr int kCmdRecentLast = 6008;
+// Commands without a control of their own: keyboard shortcuts and the items
+// of the Load button's menu of recent searches (BuildRecentMenu numbers them
+// after the menu's title, kRecentMenuTitle).
+inline constexpr IdRange kCmdRecentSearches{kRecentMenuTitle + 1, kMaxRecentSearches};
 inline constexpr int kCmdShowDiagnostics = 7100;
 inline constexpr int kCmdClose = 7101;
 
@@ -170,5 +195,36 @@ inline constexpr unsigned kTimerRepeat = 7200;
 
 // The notification-area icon that announces new ads.
 inline constexpr unsigned kTrayIconId = 7300;
+
+// Every id above once, single or block (timers and the icon too, though
+// they do not share the controls' numbers, so no number means two things).
+inline constexpr IdRange kEveryId[] = {
+    kIdTab, kIdNameLabel, kIdName, kIdLoad, kIdSave, kIdHelpIcon, kIdStatusBar, kIdNew,
+    kIdList, kIdClear, kIdOutputCsv, kIdViewHtml, kIdGo, kIdDeepScan, kIdFilter,
+    kIdCitySelectAll, kIdCityClearAll, kIdSectionSelectAll, kIdSectionClearAll, kIdTermsLabel, kIdTerms, kIdGo2,
+    kIdCityTreeName, kIdSectionTreeName,
+    kCityTreeIds[0], kCityTreeIds[1], kCityTreeIds[2], kCityTreeIds[3],
+    kSectionTreeIds[0], kSectionTreeIds[1], kSectionTreeIds[2], kSectionTreeIds[3],
+    kIdSearchCraigslist, kIdSearchKijiji, kIdAutoDeepScan, kIdCheckForUpdates, kIdApply, kIdSettingsCancel, kIdAbout,
+    kIdDiscardSearches, kIdMaxResultsLabel, kIdMaxResults, kIdMaxThreadsLabel, kIdMaxThreads, kIdMaxThreads2Label,
+    kIdMaxThreads2, kIdUserAgentLabel, kIdUserAgent, kIdSearchTitles, kIdHasPictures, kIdAutoSync, kIdRssDescription,
+    kIdOverrideRss, kIdIncludeSiteInCsv, kIdIncludeStateInCsv, kIdAllowMultipleInstances, kIdConfirmSpawn,
+    kIdSearchBackpage, kIdSearchDaype, kIdAudioPrompts, kIdDaypeRss, kIdRepeatSearch, kIdRepeatMinutes,
+    kIdRepeatMinutesLabel, kIdNotifyNewAds, kIdIncludePriceInCsv, kIdCsvForSpreadsheets,
+    kIdResultCountLabel, kIdResultCount, kIdNewCountLabel, kIdNewCount, kIdBytesLabel, kIdBytes,
+    kIdSearchWorkerBoxes, kIdScanWorkerBoxes, kIdSearchWorkerLabels, kIdScanWorkerLabels, kIdSearchWorkerIcons,
+    kIdScanWorkerIcons, kIdSearchWorkerLights, kIdScanWorkerLights, kIdViewSearchStatus, kIdViewScanStatus, kIdAbort,
+    kIdTemplateSave, kIdTemplateCancel, kIdTemplateReset, kIdHeaderBox, kIdItemBox, kIdItemLabel, kIdHeaderLabel,
+    kIdHarvestLog, kIdBeginDownload, kIdHarvestCancel, kIdHarvestPicture,
+    kIdAboutProduct, kIdAboutDescription, kIdAboutCredits, kIdAboutContact, kIdAboutWeb, kIdAboutHomepage,
+    kIdAboutDisclaimer, kIdAboutOk, kIdAboutVisit, kIdAboutRadar, kIdAboutStatistics, kIdAboutPicture,
+    kIdQuickMatches, kIdQuickCsv, kIdQuickHtml, kIdQuickClose, kIdQuickFilterBox, kIdQuickMatchCount,
+    kIdQuickFilterLabel, kIdQuickResultsLabel, kIdQuickPriceFromLabel, kIdQuickPriceFrom, kIdQuickPriceToLabel,
+    kIdQuickPriceTo,
+    kIdNewPrompt, kIdNewName, kIdNewButton, kIdNewCancel,
+    kRecentMenuTitle, kCmdRecentSearches, kCmdShowDiagnostics, kCmdClose,
+    static_cast<int>(kTimerAboutSecond), static_cast<int>(kTimerAboutRadar), static_cast<int>(kTimerQuickRefill),
+    static_cast<int>(kTimerRepeat), static_cast<int>(kTrayIconId),
+};
 
 }  // namespace vemtrix

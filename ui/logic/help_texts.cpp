@@ -7,8 +7,9 @@ namespace vemtrix {
 
 namespace {
 
-// One row of the help table: the controls first..last share one text. A text
-// that names a site is head + the site's web name + tail.
+// One row of the help table: the controls first..last share one text (a
+// block of worker rows: its range's first and last id). A text that names a
+// site is head + the site's web name + tail.
 struct HelpEntry {
   int first;
   int last;
@@ -22,6 +23,11 @@ constexpr const char kGoHelp[] =
     "Click this button to begin a new search, or if a search is already running, click it to abort "
     "the current search. Keyboard shortcut is Ctrl+G (or Ctrl+Enter).";
 
+// The repeat check box and its minutes box.
+constexpr const char kRepeatHelp[] =
+    "Check this box to run the search again by itself, the given number of minutes after each search ends, "
+    "until you press Abort or clear the box.";
+
 // The texts are shown to the user as they stand, slips included.
 const HelpEntry kHelpTable[] = {
     {kIdResultCountLabel, kIdResultCount,
@@ -31,20 +37,20 @@ const HelpEntry kHelpTable[] = {
     {kIdBytesLabel, kIdBytes,
      "This tells you how many bytes of data in search feeds and ads have been downloaded in this "
      "session."},
-    {kIdSearchWorkerBox, kIdSearchWorkerBox + 11,
+    {kIdSearchWorkerBoxes.first, kIdSearchWorkerBoxes.Last(),
      "This tells you the details (city, term, and section) of the search currently being performed."},
-    {kIdScanWorkerBox, kIdScanWorkerBox + 11,
+    {kIdScanWorkerBoxes.first, kIdScanWorkerBoxes.Last(),
      "This tells you the URL of the current ad being downloaded by the deep scan."},
-    {kIdSearchWorkerIcon, kIdSearchWorkerIcon + 11,
+    {kIdSearchWorkerIcons.first, kIdSearchWorkerIcons.Last(),
      "This is blank if nothing is happening, or shows either a Kijiji, Craigslist, Backpage, or Daype "
      "icon depending on which site is being searched."},
-    {kIdScanWorkerIcon, kIdScanWorkerIcon + 11,
+    {kIdScanWorkerIcons.first, kIdScanWorkerIcons.Last(),
      "This is blank if nothing is happening, or shows either a Kijiji, Craigslist, Backpage, or Daype "
      "icon depending on which site is being downloaded from."},
-    {kIdSearchWorkerLight, kIdSearchWorkerLight + 11,
+    {kIdSearchWorkerLights.first, kIdSearchWorkerLights.Last(),
      "These lights indicate the status of the current search: dark for inactive, green for "
      "downloading, or red if it's experiencing a problem."},
-    {kIdScanWorkerLight, kIdScanWorkerLight + 11,
+    {kIdScanWorkerLights.first, kIdScanWorkerLights.Last(),
      "These lights indicate the status of the current deep scan download: dark for inactive, green "
      "for downloading, or red if it's experiencing a problem."},
     {kIdViewSearchStatus, kIdViewSearchStatus,
@@ -214,9 +220,8 @@ const HelpEntry kHelpTable[] = {
     {kIdApply, kIdApply,
      "Click this to apply/save the changes you've made to the settings (if you don't click this, the "
      "changes will be discarded)."},
-    {kIdRepeatSearch, kIdRepeatMinutes,
-     "Check this box to run the search again by itself, the given number of minutes after each search "
-     "ends, until you press Abort or clear the box."},
+    {kIdRepeatSearch, kIdRepeatSearch, kRepeatHelp},
+    {kIdRepeatMinutes, kIdRepeatMinutes, kRepeatHelp},
     {kIdNotifyNewAds, kIdNotifyNewAds,
      "Check this box to be told in the notification area when a search finds new ads while the window "
      "is minimised or behind another."},

@@ -19,16 +19,16 @@ DluRect Rect(int x, int y, int w, int h, bool visible) {
 }  // namespace
 
 int WorkerBoxId(WorkerBlock block, int slot) {
-  return (block == WorkerBlock::Search ? kIdSearchWorkerBox : kIdScanWorkerBox) + slot;
+  return (block == WorkerBlock::Search ? kIdSearchWorkerBoxes : kIdScanWorkerBoxes)[slot];
 }
 int WorkerLabelId(WorkerBlock block, int slot) {
-  return (block == WorkerBlock::Search ? kIdSearchWorkerLabel : kIdScanWorkerLabel) + slot;
+  return (block == WorkerBlock::Search ? kIdSearchWorkerLabels : kIdScanWorkerLabels)[slot];
 }
 int WorkerIconId(WorkerBlock block, int slot) {
-  return (block == WorkerBlock::Search ? kIdSearchWorkerIcon : kIdScanWorkerIcon) + slot;
+  return (block == WorkerBlock::Search ? kIdSearchWorkerIcons : kIdScanWorkerIcons)[slot];
 }
 int WorkerLightId(WorkerBlock block, int slot) {
-  return (block == WorkerBlock::Search ? kIdSearchWorkerLight : kIdScanWorkerLight) + slot;
+  return (block == WorkerBlock::Search ? kIdSearchWorkerLights : kIdScanWorkerLights)[slot];
 }
 
 bool DiagnosticsCompact(int heightDlu) { return heightDlu <= kCompactMaxHeight; }
@@ -44,11 +44,11 @@ WorkerBlock SwitchWorkerBlock(WorkerBlock compactShows, WorkerBlock requested, b
 std::vector<LayoutSlot> DiagnosticsLayout(int width, int height, WorkerBlock compactShows, int pageHeight) {
   const bool compact = DiagnosticsCompact(height);
   std::vector<LayoutSlot> layout;
-  layout.reserve(2 * 3 * kWorkerSlots + 3);
+  layout.reserve(2 * 3 * kMaxWorkerSlots + 3);
   for (WorkerBlock block : {WorkerBlock::Search, WorkerBlock::DeepScan}) {
     const bool visible = WorkerBlockVisible(block, compact, compactShows);
     const int top = (block == WorkerBlock::DeepScan && !compact) ? kScanBlockTop : kSearchBlockTop;
-    for (int i = 0; i < kWorkerSlots; ++i) {
+    for (int i = 0; i < kMaxWorkerSlots; ++i) {
       const int y = top + kRowStep * i;
       layout.push_back({WorkerBoxId(block, i), Rect(70, y, width - 110, 15, visible)});
       layout.push_back({WorkerLabelId(block, i), Rect(25, y + kRowLabelDrop, 40, 10, visible)});

@@ -14,11 +14,10 @@
 #include <vector>
 
 #include "core/frontend.h"
+#include "core/settings.h"
 #include "ui/logic/main_layout.h"
 
 namespace vemtrix {
-
-inline constexpr int kWorkerSlots = 12;
 
 // The tallest window (dialog units) whose Diagnostics page is compact.
 inline constexpr int kCompactMaxHeight = 570;
@@ -30,7 +29,7 @@ inline constexpr int kWorkerLightPx = 24;
 inline constexpr int kWorkerLightStepPx = 24;
 
 
-// The control ids of worker slot i (0..11) of a block.
+// The control ids of worker slot i (0 .. kMaxWorkerSlots - 1) of a block.
 int WorkerBoxId(WorkerBlock block, int slot);
 int WorkerLabelId(WorkerBlock block, int slot);
 int WorkerIconId(WorkerBlock block, int slot);

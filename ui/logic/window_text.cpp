@@ -35,8 +35,6 @@ std::string SlotLabel(bool scan, int i) { return (scan ? "Scan " : "Search ") + 
 
 std::int32_t ClampMaxResults(std::int64_t value) { return Clamp(value, kMinMaxResults, kMaxMaxResults); }
 
-std::int32_t ClampThreadCount(std::int64_t value) { return Clamp(value, kMinThreads, kMaxThreads); }
-
 std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
   bool negative = false;
   bool signSeen = false;

@@ -26,12 +26,8 @@ std::string WindowTitle(int versionCode);
 // "Search 01:" ... "Search 12:", or "Scan 01:" ... with scan.
 std::string SlotLabel(bool scan, int i);
 
-// The ranges Apply holds its number boxes to.
-inline constexpr std::int32_t kMinThreads = 1;
-inline constexpr std::int32_t kMaxThreads = 12;
-
+// MaxResults held to its range (the thread counts: ClampThreadCount).
 std::int32_t ClampMaxResults(std::int64_t value);
-std::int32_t ClampThreadCount(std::int64_t value);
 
 // The whole number in a box: blanks and thousands separators (",") are
 // ignored, an optional sign is allowed; nothing for anything else (empty,
