@@ -66,10 +66,6 @@ SyncSlot* SlotOf(SiteId site, TreeKind kind) {
   return slot.tree && slot.view ? &slot : nullptr;
 }
 
-CatalogTable& TableOf(SiteId site, TreeKind kind) {
-  return kind == TreeKind::Cities ? CityCatalog(site) : SectionCatalog(site);
-}
-
 int RowCount(const CatalogTable& table) { return static_cast<int>(table.rows.size()); }
 
 void ReadCaches(SyncSlot& slot) {

@@ -295,7 +295,7 @@ TEST_F(DeepScanTest, TheActiveFlagLastsAsLongAsALauncherOrWorkerRuns) {
   } watching;
   watching.ended = &workerEnded;
   AddAd("http://toronto.craigslist.ca/apa/1.html");
-  StartDeepScan(AppSettings());
+  StartOrStopDeepScan(AppSettings());
   for (int i = 0; i < 500 && !workerEnded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(workerEnded.load());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the worker has counted itself out
@@ -326,7 +326,7 @@ TEST_F(DeepScanTest, AbortEndsAnAdPageStillComing) {
   AppSettings().MaxThreads2 = 1;
   sites.slowHostMs = 2500;
   AddAd("http://slow.craigslist.org/apa/1.html");
-  StartDeepScan(AppSettings());
+  StartOrStopDeepScan(AppSettings());
   while (sites.Server().Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const Clock::time_point abortedAt = Clock::now();
