@@ -20,7 +20,7 @@ std::string CodeOfSubdivision(const SubdivisionTable& table, const std::string& 
 
 std::string StateCodeForLink(std::string_view link) {
   const std::string lower = ToLower(link);
-  if (Contains(lower, Site(SiteId::Craigslist).domainLabel)) {
+  if (SiteOfLink(link) == SiteId::Craigslist) {
     const CatalogTable& states = StateTable();
     for (int row = 1; row <= states.Count(); ++row) {
       // An empty key occurs in every link; such a row tells nothing.

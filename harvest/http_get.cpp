@@ -42,21 +42,12 @@ struct Target {
 
 Target ResolveTarget(const std::string& host) {
   Target target;
-  target.secure = IsSecureHost(host);
-  if (!target.secure) {
-    target.hostHeader = target.name = host;
-  } else {
-    target.hostHeader = host.substr(kHttpsScheme.size());
-    target.name = target.hostHeader;
-    target.port = 443;
-    const std::size_t colon = target.name.rfind(':');
-    if (colon != std::string::npos && colon + 1 < target.name.size() &&
-        target.name.find_first_not_of("0123456789", colon + 1) == std::string::npos &&
-        target.name.size() - colon <= 6) {
-      target.port = std::stoi(target.name.substr(colon + 1));
-      target.name.resize(colon);
-    }
-  }
+  WebAddress address;
+  if (!ParseHostText(host, address)) return target;  // no name: the request reaches nobody
+  target.secure = address.secure;
+  target.name = address.host;
+  target.port = PortOf(address);
+  target.hostHeader = address.port != 0 ? address.host + ":" + std::to_string(address.port) : address.host;
   target.address = target.name;
   const std::string lowered = ToLower(target.name);
   const bool reserved = lowered.size() >= 8 && lowered.compare(lowered.size() - 8, 8, ".invalid") == 0;
@@ -220,9 +211,17 @@ void SetHttpConnectTo(const std::string& address, int port, int tlsPort) {
   Override().tlsPort = tlsPort;
 }
 
-bool IsSecureHost(std::string_view host) { return host.substr(0, kHttpsScheme.size()) == kHttpsScheme; }
+bool IsSecureHost(std::string_view host) {
+  WebAddress address;
+  return ParseHostText(host, address) && address.secure;
+}
 
-std::string HttpAddress(const std::string& host) { return IsSecureHost(host) ? host : "http://" + host; }
+std::string HttpAddress(const std::string& host) {
+  WebAddress address;
+  if (!ParseHostText(host, address)) return "http://" + host;
+  address.path.clear();
+  return WebLinkText(address);
+}
 
 void SetHttpTimeCap(int milliseconds) { timeCapMs = milliseconds > 0 ? milliseconds : 0; }
 

@@ -102,6 +102,12 @@ SiteId SiteOfHost(std::string_view host) {
   return SiteId::None;
 }
 
+SiteId SiteOfLink(std::string_view link) {
+  WebAddress address;
+  if (!ParseHostText(Trim(link), address)) return SiteId::None;
+  return SiteOfHost(ToLower(address.host));
+}
+
 bool IsKijijiCanadaHost(std::string_view host) { return IsUnderDomain(BareHostName(host), kKijijiCanadaLabel); }
 
 }  // namespace vemtrix

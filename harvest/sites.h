@@ -61,6 +61,10 @@ std::string NormaliseHost(std::string_view host);
 // written, never by what it resolves to.
 SiteId SiteOfHost(std::string_view host);
 
+// The site of an ad's link (its host in any letter case; a link without a
+// scheme is read as a host and path); SiteId::None when it names no host.
+SiteId SiteOfLink(std::string_view link);
+
 // True when host is on Kijiji's Canadian domain ("kijiji.ca" or under it).
 bool IsKijijiCanadaHost(std::string_view host);
 

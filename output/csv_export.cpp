@@ -14,21 +14,10 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
-// The host part of a link, in lower case: after "://" (when present) up to
-// the first "/", "?" or "#".
-std::string LowerHostOfLink(std::string_view link) {
-  link = Trim(link);
-  const std::size_t scheme = link.find("://");
-  if (scheme != std::string_view::npos) link.remove_prefix(scheme + 3);
-  const std::size_t end = link.find_first_of("/?#");
-  if (end != std::string_view::npos) link = link.substr(0, end);
-  return ToLower(link);
-}
-
 }  // namespace
 
 std::string SiteNameForLink(std::string_view link) {
-  const SiteId site = SiteOfHost(LowerHostOfLink(link));
+  const SiteId site = SiteOfLink(link);
   return site == SiteId::None ? std::string() : std::string(Site(site).name);
 }
 

@@ -2,6 +2,7 @@
 // the repeat a minute after the run's end (on a clock the test moves), the
 // new ad of the second run drawn in bold and announced while the window is
 // minimised, and the click on the announcement bringing the window back.
+#include "harvest/deep_scan.h"
 #include "support/fake_sites.h"
 #include "ui/app_messages.h"
 #include "ui/window_state.h"
@@ -87,6 +88,37 @@ TEST_F(WatchingTest, ARepeatFindsTheNewAdDrawsItBoldAndAnnouncesIt) {
   EXPECT_TRUE(restored);
   EXPECT_TRUE(iconGone);
   EXPECT_EQ(stateAfterOff, "Inactive");
+}
+
+// The run-state part says what the window's state is: a deep scan that ends
+// while the next run is due leaves "Next search at", and a Go! during the
+// wait that is refused leaves no next run on show.
+TEST_F(WatchingTest, TheRunStatePartOutlastsTheDeepScanAndARefusedGoClearsIt) {
+  testing::FakeSites sites;
+  AppSettings().MaxThreads = 1;
+  AppSettings().RepeatSearch = 1;
+  AppSettings().RepeatMinutes = 1;
+  AppSettings().AutoDeepScan = 1;
+  platform::SetClockForTesting([] { return platform::LocalDateTime{2026, 12, 9, 14, 0, 30, 0, 0}; });
+  std::string afterScan, refusal, afterRefusal;
+  Run([&](HWND window) {
+    Click(window, kIdGo);
+    WaitUntil([&] { return StatusPart(window, kStatusRunStatePart).rfind("Next search at", 0) == 0; }, 30000);
+    // The deep scan's launcher starts its last workers a second apart, after the run's end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    WaitUntil([&] { return DeepScanActive.load() == 0; }, 30000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    afterScan = StatusPart(window, kStatusRunStatePart);
+    SetWindowTextA(Find(window, kIdTerms), " ");
+    Click(window, kIdGo);
+    refusal = Answer("Error", IDOK);
+    // The window shows the search settings page with the box's answer first.
+    WaitUntil([&] { return StatusPart(window, kStatusRunStatePart) == "Inactive"; }, 5000);
+    afterRefusal = StatusPart(window, kStatusRunStatePart);
+  });
+  EXPECT_EQ(afterScan, "Next search at 14:01");
+  EXPECT_EQ(refusal, "You have not set any search terms. Please do that first.");
+  EXPECT_EQ(afterRefusal, "Inactive");
 }
 
 }  // namespace
