@@ -1,6 +1,8 @@
 // The parts of the platform layer that are the same everywhere: test hooks
 // for the clock, the random source and sleeping, and the program-folder
 // override.
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -158,5 +160,28 @@ bool StartDetachedThread(std::function<void()> body) {
   thread.Detach();
   return true;
 }
+
+namespace detail {
+
+bool WaitStepEnded(std::chrono::steady_clock::time_point silenceAt, const WaitLimit& limit, ReceiveEnd& end,
+                   long long& waitMs) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point now = Clock::now();
+  if (limit.stop && limit.stop()) {
+    end = ReceiveEnd::Stopped;
+  } else if (now >= limit.deadline) {
+    end = ReceiveEnd::Deadline;
+  } else if (now >= silenceAt) {
+    end = ReceiveEnd::Silence;
+  } else {
+    Clock::time_point until = (std::min)(silenceAt, limit.deadline);
+    if (limit.stop) until = (std::min)(until, now + std::chrono::milliseconds(100));
+    waitMs = (std::max<long long>)(1, std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace detail
 
 }  // namespace vemtrix::platform

@@ -2,6 +2,7 @@
 // (platform_common.cpp). Included only by platform_*.cpp.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,12 @@ std::string SystemProgramDirectory();
 // moves it over path; on failure temporary is removed. False when another
 // process is writing temporary, or on any error.
 bool SystemReplaceFile(const std::string& path, const std::string& temporary, std::string_view contents);
+
+// One step of a bounded wait for a socket: true with end set when the
+// limit's stop or deadline or the silence at silenceAt has come; otherwise
+// false with waitMs, how long the next poll may wait (at least 1; at most
+// 100 while a stop may come, so it is asked that often).
+bool WaitStepEnded(std::chrono::steady_clock::time_point silenceAt, const WaitLimit& limit, ReceiveEnd& end,
+                   long long& waitMs);
 
 }  // namespace vemtrix::platform::detail

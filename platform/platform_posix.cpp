@@ -47,15 +47,11 @@ ReceiveEnd WaitForFd(int fd, bool forWriting, int timeoutMs, const WaitLimit& li
   using Clock = std::chrono::steady_clock;
   const Clock::time_point silenceAt = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    if (limit.stop && limit.stop()) return ReceiveEnd::Stopped;
-    const Clock::time_point now = Clock::now();
-    if (now >= limit.deadline) return ReceiveEnd::Deadline;
-    if (now >= silenceAt) return ReceiveEnd::Silence;
-    Clock::time_point until = std::min(silenceAt, limit.deadline);
-    if (limit.stop) until = std::min(until, now + std::chrono::milliseconds(100));
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+    ReceiveEnd end = ReceiveEnd::Data;
+    long long ms = 0;
+    if (detail::WaitStepEnded(silenceAt, limit, end, ms)) return end;
     pollfd pfd{fd, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
-    const int rc = poll(&pfd, 1, static_cast<int>(std::max<long long>(1, ms)));
+    const int rc = poll(&pfd, 1, static_cast<int>(ms));
     if (rc > 0) return ReceiveEnd::Data;  // ready, or closed or failed: the call that follows says
     if (rc < 0 && errno != EINTR) return ReceiveEnd::Failed;
   }

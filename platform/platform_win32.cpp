@@ -44,13 +44,9 @@ ReceiveEnd WaitForSocket(SOCKET s, bool forWriting, int timeoutMs, const WaitLim
   using Clock = std::chrono::steady_clock;
   const Clock::time_point silenceAt = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    if (limit.stop && limit.stop()) return ReceiveEnd::Stopped;
-    const Clock::time_point now = Clock::now();
-    if (now >= limit.deadline) return ReceiveEnd::Deadline;
-    if (now >= silenceAt) return ReceiveEnd::Silence;
-    Clock::time_point until = (std::min)(silenceAt, limit.deadline);
-    if (limit.stop) until = (std::min)(until, now + std::chrono::milliseconds(100));
-    const long long ms = (std::max<long long>)(1, std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+    ReceiveEnd end = ReceiveEnd::Data;
+    long long ms = 0;
+    if (detail::WaitStepEnded(silenceAt, limit, end, ms)) return end;
     fd_set ready, failed;
     FD_ZERO(&ready);
     FD_ZERO(&failed);

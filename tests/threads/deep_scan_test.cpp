@@ -257,8 +257,10 @@ TEST_F(DeepScanTest, AbortDuringACountdownLeavesNoRowPending) {
   EXPECT_EQ(Results().Field(2, kFieldFullText), "");
   EXPECT_EQ(DeepScanActive.load(), 0);
 
-  // A later deep scan runs normally and takes the returned row again.
+  // A later deep scan runs normally and takes the returned row again. (The
+  // request of a download the abort ended may reach the site's log late.)
   abortOnSleep = false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::size_t before = Paths().size();
   Scan();
   ASSERT_EQ(Paths().size(), before + 5);
