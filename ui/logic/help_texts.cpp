@@ -230,7 +230,8 @@ const HelpEntry kHelpTable[] = {
      "output."},
     {kIdCsvForSpreadsheets, kIdCsvForSpreadsheets,
      "Check this box to write CSV files the way spreadsheets read them: a double quote inside a cell "
-     "is written twice, and line breaks and backslashes are kept as they are."},
+     "is written twice, line breaks and backslashes are kept as they are, and a cell beginning with "
+     "=, +, - or @ gets a leading apostrophe so that no spreadsheet takes it for a formula."},
 };
 
 }  // namespace
