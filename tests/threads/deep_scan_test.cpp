@@ -376,24 +376,42 @@ TEST_F(DeepScanTest, SearchWorkersLaunchItWhenAutomaticOrAlreadyActive) {
 
 // A search that adds ads by the hundred asks for the deep scan after each;
 // the launcher already running takes the requests instead of a thread per
-// ad, and every ad still gets its text.
+// ad, and every ad still gets its text: those added after its worker ran out
+// of work too, as the launcher, asked again, goes over the slots once more.
 TEST_F(DeepScanTest, HundredsOfAddedAdsShareOneLauncher) {
   for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
   AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Seattle", "seattle.craigslist.org"});
   AppendCatalogRow(SectionCatalog(SiteId::Craigslist), {"sss", "bik", "bicycles"});
-  // The launcher's pauses between workers take real time, so it is still
-  // running while the worker adds the rest of the feed.
-  platform::SetSleepForTesting([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 20)); });
+  // The launcher's pause after starting its one worker lasts until the
+  // search has ended, so the launcher runs while every ad is added.
+  platform::SetSleepForTesting([](int ms) {
+    for (int i = 0; ms == 1000 && SearchRunning != 0 && i < 10000; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  // The second term's feed is asked for only once the worker has done the
+  // first feed's ads and ended.
+  struct Gate : RecordingFrontend {
+    std::atomic<bool> workerEnded{false};
+    void ShowWorkerRow(WorkerBlock block, int slot, const std::string& text, WorkerLight light, SiteId site) override {
+      if (block == WorkerBlock::DeepScan && light == WorkerLight::Idle) workerEnded = true;
+      for (int i = 0; block == WorkerBlock::Search && text.rfind("more ", 0) == 0 && !workerEnded && i < 10000; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      RecordingFrontend::ShowWorkerRow(block, slot, text, light, site);
+    }
+  } gate;
   sites.adsPerFeed = 300;
   AppSettings().AutoDeepScan = 1;
-  AppSettings().MaxThreads2 = 3;
+  AppSettings().MaxThreads = 1;
+  AppSettings().MaxThreads2 = 1;
   const std::int32_t before = DeepScanLaunchersStarted;
-  ASSERT_TRUE(StartSearchRun({"seattle.craigslist.org", "CL:bik", "many"}, AppSettings()));
+  ASSERT_TRUE(StartSearchRun({"seattle.craigslist.org", "CL:bik", "many,more"}, AppSettings()));
   WaitForSearchRunEnd();
   WaitForDeepScanEnd();
-  ASSERT_EQ(Results().Count(), 300);
-  EXPECT_LE(DeepScanLaunchersStarted - before, 5);  // one per ad before: 300 threads at once
-  for (int row = 1; row <= 300; ++row) {
+  ASSERT_EQ(Results().Count(), 600);
+  EXPECT_EQ(DeepScanLaunchersStarted - before, 1);  // one per ad before: 600 threads
+  for (int row = 1; row <= 600; ++row) {
     ASSERT_NE(Results().Field(row, kFieldFullText).find("long enough to count"), std::string::npos) << row;
   }
   EXPECT_EQ(DeepScanActive.load(), 0);

@@ -186,7 +186,8 @@ TEST_F(SearchRunTest, OneWorkerRunsTheJobsInOrderAndFillsTheStore) {
 }
 
 // A city whose address goes on to a page of its own is searched on its host,
-// like the site's other cities.
+// like the site's other cities, and an error page there is named by the
+// address asked.
 TEST_F(SearchRunTest, ACityAddressWithAPathIsSearchedOnItsHost) {
   const std::string city = "http://quebec.kijiji.ca/ville-de-qu\xc3\xa9" "bec";
   Run(city, "KJ:27\\b-furniture", "sofa");
@@ -196,6 +197,11 @@ TEST_F(SearchRunTest, ACityAddressWithAPathIsSearchedOnItsHost) {
   EXPECT_EQ(Results().Field(1, kFieldCity), "Ville de Quebec");
   EXPECT_EQ(Results().Field(1, kFieldLink).rfind("http://quebec.kijiji.ca/c-ad-", 0), 0u);
   EXPECT_EQ(ui.WorkerRows().front().site, SiteId::Kijiji);
+
+  Run(city, "KJ:27\\b-furniture", "gone");  // a path holding "gone": the fake sites answer 404
+  EXPECT_EQ(RequestLines().back(), "quebec.kijiji.ca /f-SearchAdRss?catId=27&Keyword=gone");
+  EXPECT_EQ(ui.RequestLines().back(), "Error 404 for http://quebec.kijiji.ca/f-SearchAdRss?catId=27&Keyword=gone");
+  EXPECT_EQ(Results().Count(), 3);
 }
 
 TEST_F(SearchRunTest, ManyWorkersAddEveryAdOnce) {

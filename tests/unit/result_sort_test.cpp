@@ -163,6 +163,24 @@ TEST_F(ResultSortTest, DuplicatesAndDeepScanRowsAreStillFoundAfterASort) {
   EXPECT_EQ(store.TakeRowForDeepScan(false).row, 1);
 }
 
+// "$0" is a price, the lowest: highest first it comes after every higher
+// price and before the ads without one; lowest first it comes first.
+TEST_F(ResultSortTest, APriceOfNoughtSortsAsALowPriceNotAsNone) {
+  Load("2026-11-01", "Couch, make an offer");
+  Load("2026-11-02", "Free crib $0");
+  Load("2026-11-03", "Desk $45");
+  Load("2026-11-04", "Bed frame", "Toronto", "<!--RSS-->Free to a good home ($0.00), pick up only.");
+  Load("2026-11-05", "Lamp");
+  ASSERT_EQ(store.Price(4), 0);
+
+  store.SortByPrice(true);
+  EXPECT_EQ(Column(kFieldTitle),
+            (std::vector<std::string>{"Desk $45", "Free crib $0", "Bed frame", "Couch, make an offer", "Lamp"}));
+  store.SortByPrice(false);
+  EXPECT_EQ(Column(kFieldTitle),
+            (std::vector<std::string>{"Free crib $0", "Bed frame", "Desk $45", "Couch, make an offer", "Lamp"}));
+}
+
 TEST_F(ResultSortTest, ClickingAColumnAgainReversesItAndTheArrowSaysWhichWay) {
   Load("2026-11-03", "Sofa $300");
   Load("2026-12-01", "Free couch");

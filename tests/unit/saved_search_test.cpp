@@ -139,8 +139,14 @@ TEST_F(SavedSearchTest, SavesByteForByteAndSkipsBlankAndExpiredRows) {
 
 TEST_F(SavedSearchTest, LoadsBackWhatWasSavedWithMarksAndNothingNew) {
   FixedDate today(2026, 11, 20);
+  // Two ticks in one list, with an unticked row between them.
+  AppendCatalogRow(CityCatalog(SiteId::Craigslist),
+                   {"NA", "US", "United States", "Portland", "http://portland.craigslist.org/"});
+  AppendCatalogRow(SectionCatalog(SiteId::Kijiji), {"Buy", "644", "b-bikes", "Bikes"});
   CityCatalog(SiteId::Craigslist).SetMark(1, true);
+  CityCatalog(SiteId::Craigslist).SetMark(3, true);
   SectionCatalog(SiteId::Kijiji).SetMark(1, true);
+  SectionCatalog(SiteId::Kijiji).SetMark(2, true);
   Add("2026-11-01", "Title with \\n and \"quotes\"", "http://a/1", "Full text\r\nof two lines\\");
   Add("2026-10-30", "Second", "http://a/2", "");
   CurrentSearch().name = "round trip";
@@ -165,9 +171,33 @@ TEST_F(SavedSearchTest, LoadsBackWhatWasSavedWithMarksAndNothingNew) {
   EXPECT_EQ(ui.CatalogMarkChanges(), 1);
   EXPECT_TRUE(CityCatalog(SiteId::Craigslist).Mark(1));
   EXPECT_FALSE(CityCatalog(SiteId::Craigslist).Mark(2));
+  EXPECT_TRUE(CityCatalog(SiteId::Craigslist).Mark(3));
   EXPECT_TRUE(SectionCatalog(SiteId::Kijiji).Mark(1));
+  EXPECT_TRUE(SectionCatalog(SiteId::Kijiji).Mark(2));
   EXPECT_FALSE(SectionCatalog(SiteId::Craigslist).Mark(1));
   EXPECT_EQ(ui.Counters().back(), std::make_pair(0, 2));
+}
+
+// Only a file's first line is held to a name's length: a result's line is as
+// long as the texts the deep scan downloaded.
+TEST_F(SavedSearchTest, ASearchWithLongFullTextsLoadsBack) {
+  AppSettings().DiscardSearches = 0;
+  std::string page;
+  for (int i = 0; i < 60; ++i) {
+    page += "Line " + std::to_string(i) + " of a long ad page, as the deep scan keeps it.\r\n";
+  }
+  ASSERT_GT(page.size(), 3000u);
+  Add("2026-11-01", "Oak desk", "http://a/1", page);
+  Add("2026-11-02", std::string(300, 't'), "http://a/2", "<!--RSS-->A feed description");
+  CurrentSearch().name = "long texts";
+  ASSERT_TRUE(SaveSearch(AppSettings()));
+
+  Results().Clear();
+  ASSERT_TRUE(LoadSearch("long texts", false, AppSettings()));
+  EXPECT_TRUE(ui.Messages().empty());
+  ASSERT_EQ(Results().Count(), 2);
+  EXPECT_EQ(Results().Field(1, kFieldFullText), page);
+  EXPECT_EQ(Results().Field(2, kFieldTitle), std::string(300, 't'));
 }
 
 TEST_F(SavedSearchTest, AListChoosesRowsByTheirWholeIdentity) {
