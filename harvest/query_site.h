@@ -62,7 +62,7 @@ int QuerySite(const std::string& term, const std::string& host, const std::strin
               const QueryOptions& options, AdLists& out, HttpOutcome* outcome = nullptr,
               const std::function<bool()>& stop = {});
 
-// The individual parsers. today is YYYY-MM-DD of "now" in local time;
+// The individual parsers, each in its site's file. today is YYYY-MM-DD of "now" in local time;
 // currentYear/currentMonth drive the rule for dates without years.
 struct ScanDate {
   int year;

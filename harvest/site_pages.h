@@ -1,0 +1,37 @@
+// What each site knows of its own pages, one file per site
+// (harvest/craigslist.cpp, kijiji.cpp, backpage.cpp, daype.cpp), each holding
+// every layout the site has had: the request path of a search, the scanner
+// of its answer and the text of an ad page. query_site.cpp and ad_text.cpp
+// dispatch to them by the host's site.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "harvest/ad_text.h"
+#include "harvest/query_site.h"
+
+namespace vemtrix {
+
+std::string CraigslistRequestPath(std::string_view term, std::string_view sectionCode,
+                                  const QueryOptions& options);
+int ParseCraigslistPage(std::string_view page, AdLists& out);
+AdText CraigslistAdText(std::string_view page);
+
+std::string KijijiRequestPath(std::string_view term, std::string_view host,
+                              std::string_view sectionCode, const QueryOptions& options);
+int ParseKijijiPage(std::string_view page, std::string_view term, std::string_view host,
+                    const QueryOptions& options, AdLists& out);
+AdText KijijiAdText(std::string_view host, std::string_view page);
+
+std::string BackpageRequestPath(std::string_view term, std::string_view sectionCode,
+                                const QueryOptions& options);
+int ParseBackpagePage(std::string_view page, AdLists& out);
+AdText BackpageAdText(std::string_view page);
+
+std::string DaypeRequestPath(std::string_view term, std::string_view sectionCode,
+                             const QueryOptions& options);
+int ParseDaypePage(std::string_view page, const QueryOptions& options, AdLists& out);
+AdText DaypeAdText(std::string_view page);
+
+}  // namespace vemtrix
