@@ -78,9 +78,13 @@ void ApplySetting(Settings& s, const std::string& key, const std::string& value)
   else if (key == "repeatminutes") s.RepeatMinutes = Clamp(LeadingNumber(value), kMinRepeatMinutes, kMaxRepeatMinutes);
   else if (key == "notifynewads") s.NotifyNewAds = LeadingNumber(value) != 0 ? 1 : 0;
   else if (key == "resultcolumns") s.ResultColumns = value;
+  else if (key == "cllayout") s.CLLayout = LayoutOf(LeadingNumber(value));
+  else if (key == "kjlayout") s.KJLayout = LayoutOf(LeadingNumber(value));
 }
 
 }  // namespace
+
+std::int32_t LayoutOf(std::int64_t value) { return value == kLayout2026 ? kLayout2026 : kLayout2009; }
 
 std::int32_t ClampThreadCount(std::int64_t count) { return Clamp(count, 1, kMaxWorkerSlots); }
 
@@ -190,6 +194,8 @@ std::string FormatSettingsText(const Settings& s, const WindowSizeAtSave& window
   if (s.CsvForSpreadsheets != defaults.CsvForSpreadsheets) number("CsvForSpreadsheets", s.CsvForSpreadsheets);
   if (s.IncludePriceInCSV != defaults.IncludePriceInCSV) number("IncludePriceInCSV", s.IncludePriceInCSV);
   if (!s.ResultColumns.empty()) line("ResultColumns", s.ResultColumns);
+  if (LayoutOf(s.CLLayout) != kLayout2009) number("CLLayout", LayoutOf(s.CLLayout));
+  if (LayoutOf(s.KJLayout) != kLayout2009) number("KJLayout", LayoutOf(s.KJLayout));
   return out;
 }
 
@@ -204,6 +210,8 @@ bool IsSettingsKey(const std::string& key) {
     all.CsvForSpreadsheets = 1;
     all.IncludePriceInCSV = 1;
     all.ResultColumns = "0:1";
+    all.CLLayout = kLayout2026;
+    all.KJLayout = kLayout2026;
     std::string text = "\n" + ToLower(FormatSettingsText(all, WindowSizeAtSave(), 0));
     return ReplaceAll(text, "\r\n", "\n");
   }();

@@ -45,6 +45,12 @@ class Counter {
   std::atomic<T> value_;
 };
 
+// The layouts a site can be read in (CLLayout, KJLayout).
+inline constexpr std::int32_t kLayout2009 = 2009;
+inline constexpr std::int32_t kLayout2026 = 2026;
+// A stored layout value as the program takes it: 2026, or else 2009.
+std::int32_t LayoutOf(std::int64_t value);
+
 inline constexpr const char* kDefaultUserAgent = "Mozilla/4.0 (compatible; MSIE 5.5; Windows NT)";
 
 struct Settings {
@@ -95,6 +101,10 @@ struct Settings {
   // sub-item and width in pixels, in the order shown ("0:66,1:200,...");
   // empty for the list as it comes.
   std::string ResultColumns;
+  // How a site is read: as it was in 2009 (kLayout2009) or as it is today
+  // (kLayout2026). Any other value reads as 2009; written only when 2026.
+  std::int32_t CLLayout = 2009;
+  std::int32_t KJLayout = 2009;
 
   // Not stored in the file: set once at start-up.
   std::int64_t ProgramStartTime = 0;  // seconds since local midnight
@@ -128,7 +138,7 @@ struct WindowSizeAtSave {
 
 // The file text SaveSettings writes: all 34 keys, CR LF, templates escaped,
 // then each of RepeatSearch, RepeatMinutes, NotifyNewAds, CsvForSpreadsheets
-// and IncludePriceInCSV that differs from its default (at their defaults the
+// IncludePriceInCSV, ResultColumns, CLLayout and KJLayout that differs from its default (at their defaults the
 // file is as it always was). programTimeTotal is the SuperProgramTime value
 // to write.
 std::string FormatSettingsText(const Settings& settings, const WindowSizeAtSave& window,

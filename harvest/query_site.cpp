@@ -35,6 +35,8 @@ QueryOptions QueryOptions::From(const Settings& settings) {
   options.SearchTitles = settings.SearchTitles;
   options.HasPictures = settings.HasPictures;
   options.DaypeRSS = settings.DaypeRSS;
+  options.CLLayout = LayoutOf(settings.CLLayout);
+  options.KJLayout = LayoutOf(settings.KJLayout);
   options.UserAgent = settings.UserAgent;
   return options;
 }

@@ -39,6 +39,8 @@ struct QueryOptions {
   int SearchTitles = 0;
   int HasPictures = 0;
   int DaypeRSS = 0;
+  int CLLayout = kLayout2009;
+  int KJLayout = kLayout2009;
   std::string UserAgent = kDefaultUserAgent;
   static QueryOptions From(const Settings& settings);
 };

@@ -282,3 +282,20 @@ TEST(SettingsFile, CsvOptionsAreWrittenOnlyWhenOn) {
   EXPECT_TRUE(IsSettingsKey("IncludePriceInCSV"));
   EXPECT_TRUE(IsSettingsKey("csvforspreadsheets"));
 }
+
+TEST(SettingsFile, SiteLayoutsAreWrittenOnlyWhenToday) {
+  Settings s = ParseSettingsText(DefaultFile());
+  EXPECT_EQ(s.CLLayout, 2009);
+  EXPECT_EQ(s.KJLayout, 2009);
+  // Any value but 2026 reads as 2009 and leaves the file as it was.
+  s = ParseSettingsText("CLLayout: 2013\r\nkjlayout: soon\r\n");
+  EXPECT_EQ(s.CLLayout, 2009);
+  EXPECT_EQ(s.KJLayout, 2009);
+  EXPECT_EQ(FormatSettingsText(s, Window(398, 365, 0, 0, 5000, 5000), 0), DefaultFile());
+  s = ParseSettingsText("cllayout: 2026\r\nKJLayout: 2026\r\n");
+  EXPECT_EQ(s.CLLayout, 2026);
+  EXPECT_EQ(FormatSettingsText(s, Window(398, 365, 0, 0, 5000, 5000), 0),
+            DefaultFile() + "CLLayout: 2026\r\nKJLayout: 2026\r\n");
+  EXPECT_TRUE(IsSettingsKey("cllayout"));
+  EXPECT_TRUE(IsSettingsKey("KJLayout"));
+}

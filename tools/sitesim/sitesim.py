@@ -488,6 +488,7 @@ class Request:
     query: dict        # decoded query values, redirect marker "r" removed
     news: tuple = ()   # the ads published so far: (count, match) pairs
     hostile: Hostile = None   # a hostile mode's changes to the page, or None
+    today: frozenset = frozenset()   # the sites ("craigslist", "kijiji") served as they are today
 
 
 @dataclasses.dataclass
@@ -1106,20 +1107,49 @@ def without_marker(query):
     return [p for p in query.split("&") if p and not (p == "r" or p.startswith("r="))]
 
 
-def make_request(host, target, news=(), hostile=None):
+def make_request(host, target, news=(), hostile=None, today=frozenset()):
     host = host.split(":", 1)[0].strip()
     path, _, query = target.partition("?")
     # A redirected request gets the page of the original one.
     kept = "&".join(without_marker(query))
     return Request(host=host, target=path + ("?" + kept if kept else ""), path=path,
-                   query=parse_query(kept), news=tuple(news), hostile=hostile)
+                   query=parse_query(kept), news=tuple(news), hostile=hostile, today=frozenset(today))
 
 
-def build_page(host, target, published=PROGRAM_VERSION, news=(), hostile=None):
+# The sites a world serves as they are today: "2009" none, "2026" those named
+# (both Craigslist and Kijiji by default).
+WORLD_SITES = ("craigslist", "kijiji")
+
+
+def world_sites(world, sites=None):
+    if str(world) == "2009":
+        return frozenset()
+    chosen = frozenset(s.strip() for s in (sites or ",".join(WORLD_SITES)).split(",") if s.strip())
+    unknown = chosen - frozenset(WORLD_SITES)
+    if unknown:
+        raise ValueError("no such site: " + ", ".join(sorted(unknown)))
+    return chosen
+
+
+def today_page(req):
+    """The page a site as it is today serves for req (its own module), or
+    None when the request is not one of today's site's pages."""
+    family = (site_of_host(req.host) or "").split("-")[0]
+    if family not in req.today:
+        return None
+    if family == "craigslist":
+        import today_craigslist as module
+    else:
+        import today_kijiji as module
+    return module.page(req) or error_page(404, "Not Found", "No such page: " + req.path)
+
+
+def build_page(host, target, published=PROGRAM_VERSION, news=(), hostile=None, today=frozenset()):
     """The page served for host and target when no fault applies, or under
     the hostile mode hostile (a Hostile); published is the version the
-    maker's page announces, news the ads published so far."""
-    req = make_request(host, target, news, hostile)
+    maker's page announces, news the ads published so far, today the sites
+    served as they are today (world_sites)."""
+    req = make_request(host, target, news, hostile, today)
     page = _page_of(req, published)
     if hostile is not None and hostile.mode == "location-body" and page.status == 200:
         page = with_location_lines(page, req)
@@ -1132,6 +1162,8 @@ def _page_of(req, published):
     site = site_of_host(req.host)
     if site is None:
         return error_page(404, "Not Found", "No such site: " + req.host)
+    if site.split("-")[0] in req.today:
+        return today_page(req)
     for route_site, pattern, handler in ROUTES:
         if route_site != site:
             continue
@@ -1143,17 +1175,17 @@ def _page_of(req, published):
     return error_page(404, "Not Found", "No such page: " + req.path)
 
 
-def expected_ads(host, target, options, today, hostile=None):
-    page = build_page(host, target, hostile=hostile)
+def expected_ads(host, target, options, today, hostile=None, world=frozenset()):
+    page = build_page(host, target, hostile=hostile, today=world)
     return page.expect(options, today) if page.expect else []
 
 
-def expected_ad(host, target, hostile=None):
+def expected_ad(host, target, hostile=None, world=frozenset()):
     """What the client's deep scan extracts from the page: {"text", "date",
     "expired"}. Pages other than ad pages hold none of the markers, so
     Craigslist, Kijiji and unknown hosts give the whole response and Backpage
     and Daype give nothing."""
-    page = build_page(host, target, hostile=hostile)
+    page = build_page(host, target, hostile=hostile, today=world)
     if page.ad is not None:
         return page.ad
     whole = site_of_host(host.split(":", 1)[0]) not in ("backpage", "daype")
@@ -1330,8 +1362,10 @@ class SiteSimulator:
 
     def __init__(self, bind="127.0.0.1", port=0, fault=None, latency_ms=0, drip_ms=200,
                  drip_bytes=16, huge_mb=40.0, hang_s=600.0, refuse_s=5.0,
-                 published=PROGRAM_VERSION, tls=None, tls_port=0, https_only=False):
+                 published=PROGRAM_VERSION, tls=None, tls_port=0, https_only=False,
+                 today=frozenset()):
         self.bind, self.port = bind, port
+        self.today = frozenset(today)
         self.tls, self.tls_port, self.https_only = tls, tls_port, https_only
         self.tls_listener = None
         self.server_name = threading.local()
@@ -1540,7 +1574,7 @@ class SiteSimulator:
             if int(hops) >= 2:
                 send_all(conn, redirect_page(req.host, redirect_target(target, int(hops) - 1)))
             else:
-                send_all(conn, build_page(host, target, published, news).raw())
+                send_all(conn, build_page(host, target, published, news, today=self.today).raw())
             return
         rule = self._take_rule(early=False, host=req.host, target=target, secure=isinstance(conn, TlsStream))
         mode = rule.mode if rule else None
@@ -1562,7 +1596,7 @@ class SiteSimulator:
         hostile = None
         if mode in HOSTILE_MODES:
             hostile = Hostile(mode, port=rule.params.get("port", self.port), to=rule.params.get("to", ""))
-        page = build_page(host, target, published, news, hostile).raw()
+        page = build_page(host, target, published, news, hostile, self.today).raw()
         if mode in TLS_MODES:
             conn.fault(mode, page)
         elif mode == "hang":
@@ -1813,9 +1847,17 @@ def main(argv=None):
     parser.add_argument("--tls-key", metavar="FILE", help="the TLS server's key (PEM)")
     parser.add_argument("--https-only", action="store_true",
                         help="answer every plain request with a 301 to the same host and path on https")
+    parser.add_argument("--world", choices=("2009", "2026"), default="2009",
+                        help="the web of 2009, or of today (the sites of --world-sites as they are today)")
+    parser.add_argument("--world-sites", metavar="SITES", default=",".join(WORLD_SITES),
+                        help="with --world 2026: which of craigslist,kijiji are as they are today")
     parser.add_argument("--expect-catalogs", metavar="DIR",
                         help="write the nine catalog files a harvest of the simulated world gives")
     args = parser.parse_args(argv)
+    try:
+        world = world_sites(args.world, args.world_sites)
+    except ValueError as error:
+        parser.error(str(error))
     try:
         args.published_version.encode("latin-1")
     except UnicodeEncodeError:
@@ -1832,11 +1874,11 @@ def main(argv=None):
     # (loopback-link's link names --port, 80 when none is given).
     hostile = Hostile(args.fault, port=args.port or 80) if args.fault in HOSTILE_MODES else None
     if args.dump:
-        sys.stdout.buffer.write(build_page(*args.dump, args.published_version, hostile=hostile).raw())
+        sys.stdout.buffer.write(build_page(*args.dump, args.published_version, hostile=hostile, today=world).raw())
         sys.stdout.buffer.flush()
         return 0
     if args.expect_ad:
-        sys.stdout.write(json.dumps(expected_ad(*args.expect_ad, hostile), ensure_ascii=True) + "\n")
+        sys.stdout.write(json.dumps(expected_ad(*args.expect_ad, hostile, world), ensure_ascii=True) + "\n")
         sys.stdout.flush()
         return 0
     if args.list_ads:
@@ -1851,7 +1893,7 @@ def main(argv=None):
     if args.expect:
         today = (datetime.date.fromisoformat(args.today) if args.today
                  else datetime.date.today())
-        for row in expected_ads(args.expect[0], args.expect[1], parse_options(args.set), today, hostile):
+        for row in expected_ads(args.expect[0], args.expect[1], parse_options(args.set), today, hostile, world):
             sys.stdout.write(json.dumps(row, ensure_ascii=True) + "\n")
         sys.stdout.flush()
         return 0
@@ -1866,7 +1908,7 @@ def main(argv=None):
                         hang_s=args.hang_s, refuse_s=args.refuse_s,
                         published=args.published_version,
                         tls=tls_context(args.tls_cert, args.tls_key) if args.tls_cert else None,
-                        tls_port=args.tls_port or 0, https_only=args.https_only)
+                        tls_port=args.tls_port or 0, https_only=args.https_only, today=world)
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
