@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 
 #include "commands/run_summary.h"
 #include "commands/search_commands.h"
@@ -188,24 +189,34 @@ bool OpenSavedSearch(const std::string& path) {
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
+// Worker threads report at the same time: each report goes out whole, in
+// one write, so lines of two threads never run into each other.
+static void Report(const std::string& text) {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  std::cerr.flush();
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 void ConsoleFrontend::ShowRequestLine(const std::string& text) {
-  if (!text.empty()) std::cerr << text << "\n";
+  if (!text.empty()) Report(text + "\n");
 }
 
 void ConsoleFrontend::ShowWorkerRow(WorkerBlock block, int slot, const std::string& text, WorkerLight, SiteId) {
   if (text.empty()) return;
-  std::cerr << (block == WorkerBlock::Search ? "[search " : "[deep ") << slot << "] " << text << "\n";
+  Report((block == WorkerBlock::Search ? "[search " : "[deep ") + std::to_string(slot) + "] " + text + "\n");
 }
 
 void ConsoleFrontend::ShowRunSummary(const RunSummary& summary) {
   std::string text = RunSummaryText(summary) + "\n";
   for (const FailedSearch& failed : summary.failed) text += "  failed: " + FailedSearchLine(failed) + "\n";
-  std::cerr << text << std::flush;
+  Report(text);
 }
 
 MessageAnswer ConsoleFrontend::ShowMessage(const std::string& caption, const std::string& text, MessageIcon,
                                            MessageButtons buttons, MessageModality) {
-  std::cerr << caption << ": " << text << "\n";
+  Report(caption + ": " + text + "\n");
   return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
 }
 
