@@ -15,9 +15,27 @@
 # is opened, Go! is pressed, the run is awaited, the search is saved, a
 # screenshot of each page goes to build/run/screenshots/ and the number of
 # results is printed.
+#
+# With --world 2026 the sites are as they are today (Craigslist and Kijiji in
+# their layouts of today, over https; Backpage and Daype gone): the program
+# folder is build/run/2026/program, so that both worlds keep their own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+
+world=2009
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --world) world="${2:-}"; shift 2 ;;
+    --world=*) world="${1#--world=}"; shift ;;
+    *) echo "usage: scripts/run.sh [--world 2009|2026]" >&2; exit 2 ;;
+  esac
+done
+case "$world" in
+  2009) run=build/run ;;
+  2026) run=build/run/2026 ;;
+  *) echo "run: --world is 2009 or 2026" >&2; exit 2 ;;
+esac
 
 missing=0
 for tool in cmake ninja g++ x86_64-w64-mingw32-g++-posix wine Xvfb python3 unshare; do
@@ -34,7 +52,7 @@ mode=window
 if [ -z "${DISPLAY:-}" ]; then mode=tour; fi
 
 python3 tools/run/prepare.py --sim tools/sitesim/sitesim.py --exe build/win/setup/Vemtrix.exe \
-  --folder build/run/program
+  --folder "$run/program" --world "$world"
 
 if [ "$mode" = window ]; then export VEMTRIX_KEEP_DISPLAY=1; fi
 # shellcheck source=/dev/null
@@ -43,9 +61,9 @@ source "$root/scripts/wine-env.sh" build/win
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w >/dev/null 2>&1 || true
 
-exec_args=(python3 tools/run/in_netns.py --sim tools/sitesim/sitesim.py --folder build/run/program
-           --hosts build/run/hosts.txt --mode "$mode" --tour build/win/tests/win/vemtrix_tour.exe
-           --sample build/run/sample.vem --screenshots build/run/screenshots)
+exec_args=(python3 tools/run/in_netns.py --sim tools/sitesim/sitesim.py --folder "$run/program"
+           --hosts "$run/hosts.txt" --mode "$mode" --tour build/win/tests/win/vemtrix_tour.exe
+           --sample "$run/sample.vem" --screenshots "$run/screenshots" --world "$world")
 if [ "$(id -u)" = 0 ]; then
   unshare --net --mount --fork "${exec_args[@]}"
 else

@@ -31,6 +31,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools", "run"))
+from netns_world import start_site_world  # noqa: E402
 HOSTS = ["seattle.craigslist.org", "boston.craigslist.org", "toronto.kijiji.ca", "losangeles.kijiji.com",
          "phoenix.backpage.com", "la.daype.com"]
 
@@ -58,49 +60,6 @@ def outside(script=__file__):
         quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-p"], **quiet)
         subprocess.run(["wine", "cmd", "/c", "exit"], **quiet)
-
-
-SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
-
-
-def trust_only_here(folder, ca):
-    """The system's bundle plus the test CA, mounted over the system's bundle
-    in this (private) mount namespace."""
-    bundle = os.path.join(folder, "bundle.crt")
-    with open(bundle, "wb") as out:
-        if os.path.exists(SYSTEM_BUNDLE):
-            with open(SYSTEM_BUNDLE, "rb") as f:
-                out.write(f.read())
-        with open(ca, "rb") as f:
-            out.write(b"\n" + f.read())
-    if not os.path.exists(SYSTEM_BUNDLE):
-        os.makedirs(os.path.dirname(SYSTEM_BUNDLE), exist_ok=True)
-        open(SYSTEM_BUNDLE, "w").close()
-    subprocess.run(["mount", "--bind", bundle, SYSTEM_BUNDLE], check=True)
-
-
-def start_site_world(sim, host_names, https_only):
-    """Inside the namespace: points host_names at 127.0.0.1 and starts the
-    simulator on port 80 (and, https_only, on 443 with a test CA trusted here
-    only). Returns the hosts file, the TLS folder and the simulator."""
-    hosts = tempfile.NamedTemporaryFile("w", delete=False)
-    hosts.write("127.0.0.1 localhost " + " ".join(host_names) + "\n")
-    hosts.close()
-    subprocess.run(["mount", "--bind", hosts.name, "/etc/hosts"], check=True)
-
-    args = [sys.executable, sim, "--port", "80"]
-    tls = tempfile.TemporaryDirectory()
-    if https_only:
-        sys.path.insert(0, os.path.dirname(os.path.abspath(sim)))
-        import tls_ca
-        ca, cert, key = tls_ca.make_site_world(tls.name)
-        trust_only_here(tls.name, ca)
-        args += ["--tls-port", "443", "--tls-cert", cert, "--tls-key", key, "--https-only"]
-    server = subprocess.Popen(args, stdout=subprocess.PIPE)
-    assert server.stdout.readline().decode().startswith("sitesim listening on 80")
-    if https_only:
-        assert server.stdout.readline().decode().startswith("sitesim listening for TLS on 443")
-    return hosts, tls, server
 
 
 def refuses_bad_certificates(exe, sim, folder):

@@ -2,9 +2,9 @@
 // without a display. On a fresh program folder it meets the first run (the
 // installation offer, answered No; the catalog download; Start) and opens
 // the sample search; on a folder used before the window opens at once. Then
-// it photographs each page, presses Go!, waits for the run to end, saves the
-// search through the save dialog, photographs the results and prints how
-// many there are.
+// it photographs each page, presses Go!, waits for the run to end, runs the
+// deep scan, saves the search through the save dialog, photographs the
+// results and prints how many there are.
 //
 // Usage: vemtrix_tour PROGRAM SCREENSHOT_FOLDER SAMPLE_SEARCH
 #include <windows.h>
@@ -147,6 +147,24 @@ int main(int argc, char** argv) {
   }
   Pause(500);
   SaveWindowPng(window, shots + "7-results-after-run.png");
+
+  // The deep scan fills in each ad's full text (and, where the page gives
+  // one, its date); the saved search then holds them.
+  std::printf("tour: Deep Scan\n");
+  PressButton(window, kIdDeepScan);
+  WaitUntil([&] { return ControlText(window, kIdDeepScan) == "Abort DS"; }, 10000);
+  if (!WaitUntil([&] { return ControlText(window, kIdDeepScan) == "Deep Scan"; }, 300000)) {
+    std::fprintf(stderr, "tour: the deep scan did not end within five minutes\n");
+    return 1;
+  }
+  // A box may name the ads given up; the tour reads it and goes on.
+  Pause(1500);
+  if (HWND box = FindAnyMessageBox(vemtrix.Id())) {
+    std::printf("tour: %s\n", ReadMessageBox(box).text.c_str());
+    AnswerMessageBox(box, IDOK);
+  }
+  Pause(500);
+  SaveWindowPng(window, shots + "8-results-after-deep-scan.png");
 
   std::printf("tour: saving\n");
   PressButton(window, kIdSave);

@@ -9,8 +9,9 @@ import argparse
 import os
 import subprocess
 import sys
-import tempfile
 import urllib.request
+
+from netns_world import start_site_world
 
 
 def windows_path(path):
@@ -36,23 +37,19 @@ def main():
     parser.add_argument("--soak", help="the soak's program (mode soak)")
     parser.add_argument("--seed", help="the soak's seed")
     parser.add_argument("--minutes", help="how long the soak lasts")
+    parser.add_argument("--world", choices=("2009", "2026"), default="2009",
+                        help="the sites as they were in 2009, or as they are today (also over https)")
+    parser.add_argument("--world-sites", default="craigslist,kijiji",
+                        help="with --world 2026: the sites that are as they are today")
     args = parser.parse_args()
 
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
     with open(args.hosts) as f:
         names = [line.strip() for line in f if line.strip()]
-    hosts = tempfile.NamedTemporaryFile("w", delete=False)
-    hosts.write("127.0.0.1 localhost\n" + "".join("127.0.0.1 %s\n" % name for name in names))
-    hosts.close()
-    subprocess.run(["mount", "--bind", hosts.name, "/etc/hosts"], check=True)
-
     latency = "30" if args.mode == "soak" else "150"
-    server = subprocess.Popen([sys.executable, args.sim, "--port", "80", "--latency-ms", latency],
-                              stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL if args.mode == "soak" else None)
-    line = server.stdout.readline().decode()
-    if not line.startswith("sitesim listening on 80"):
-        sys.exit("run: the site simulator could not listen on port 80: " + line)
+    world = ["--world", args.world, "--world-sites", args.world_sites] if args.world != "2009" else []
+    hosts, tls, server = start_site_world(args.sim, names, False, tls_too=bool(world),
+                                          sim_args=["--latency-ms", latency] + world, quiet=args.mode == "soak")
     program = os.path.abspath(os.path.join(args.folder, "Vemtrix.exe"))
     try:
         if args.mode == "window":
@@ -79,6 +76,7 @@ def main():
         server.terminate()
         server.wait(timeout=10)
         os.unlink(hosts.name)
+        tls.cleanup()
         subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
 
 

@@ -22,7 +22,9 @@ import tempfile
 
 FIXED_HOSTS = ["www.craigslist.org", "geo.craigslist.org", "toronto.craigslist.ca", "www.kijiji.ca", "www.kijiji.com",
                "losangeles.kijiji.com", "www.backpage.com", "losangeles.backpage.com", "www.daype.com",
-               "losangeles.daype.com", "www.quillfen.com"]
+               "losangeles.daype.com", "www.quillfen.com", "reference.craigslist.org"]
+# Sites whose host names no longer resolve on today's web.
+GONE_TODAY = ("backpage.com", "daype.com")
 
 
 def rows(folder, name):
@@ -61,13 +63,16 @@ def soak_folder(sim, folder):
         f.write("CurrentSearchName: soak\r\nSearchBackpage: 1\r\nSearchDaype: 1\r\n")
 
 
-def site_hosts(catalogs):
+def site_hosts(catalogs, world="2009"):
     hosts = set(FIXED_HOSTS)
     for name in os.listdir(catalogs):
         for row in rows(catalogs, name):
             for value in row.values():
-                if value and value.startswith("http://"):
-                    hosts.add(value[len("http://"):].split("/")[0].lower())
+                for scheme in ("http://", "https://"):
+                    if value and value.startswith(scheme):
+                        hosts.add(value[len(scheme):].split("/")[0].lower())
+    if world != "2009":
+        hosts = {h for h in hosts if not any(h == g or h.endswith("." + g) for g in GONE_TODAY)}
     return sorted(hosts)
 
 
@@ -76,6 +81,8 @@ def main():
     parser.add_argument("--sim", required=True)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--folder", required=True)
+    parser.add_argument("--world", choices=("2009", "2026"), default="2009",
+                        help="the sites as they were in 2009 or as they are today")
     parser.add_argument("--soak", action="store_true",
                         help="also the catalogs, settings and search the soak starts from")
     args = parser.parse_args()
@@ -84,12 +91,12 @@ def main():
     shutil.copy2(args.exe, os.path.join(args.folder, "Vemtrix.exe"))
     beside = os.path.dirname(os.path.abspath(args.folder))
     with tempfile.TemporaryDirectory() as catalogs:
-        subprocess.run([sys.executable, args.sim, "--expect-catalogs", catalogs], check=True,
-                       stdout=subprocess.DEVNULL)
+        subprocess.run([sys.executable, args.sim, "--expect-catalogs", catalogs, "--world", args.world],
+                       check=True, stdout=subprocess.DEVNULL)
         with open(os.path.join(beside, "sample.vem"), "w", newline="", encoding="latin-1") as f:
             f.write(sample_search(catalogs))
         with open(os.path.join(beside, "hosts.txt"), "w") as f:
-            f.write("".join(host + "\n" for host in site_hosts(catalogs)))
+            f.write("".join(host + "\n" for host in site_hosts(catalogs, args.world)))
     if args.soak:
         soak_folder(args.sim, args.folder)
 
