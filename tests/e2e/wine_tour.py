@@ -7,7 +7,12 @@ search opens, Go! harvests it, the search is saved through the save dialog.
 The tour must report results, and its screenshots are kept with the other
 test artifacts.
 
-Usage: wine_tour.py SITESIM VEMTRIX_EXE TOUR_EXE ARTIFACTS
+With --world 2026 the sites are as they are today (Craigslist and Kijiji
+over https in today's layouts, Backpage and Daype gone): the first run must
+switch both sites to their layouts of today, and after the deep scan every
+saved result must hold an ad's text, not a whole page.
+
+Usage: wine_tour.py SITESIM VEMTRIX_EXE TOUR_EXE ARTIFACTS [--world 2026]
 Exit 77 (skipped) when this machine cannot make a network namespace.
 """
 import os
@@ -18,19 +23,37 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PAGES = ["0-download-sections-and-cities.png", "1-search-results.png", "2-search-settings.png", "3-vemtrix-settings.png", "4-diagnostics.png",
-         "5-html-template.png", "6-diagnostics-during-run.png", "7-results-after-run.png"]
+         "5-html-template.png", "6-diagnostics-during-run.png", "7-results-after-run.png",
+         "8-results-after-deep-scan.png"]
 
 
-def main(sim, exe, tour, artifacts):
+def today_failures(folder):
+    """What a first run and a deep scan in today's world left wrong."""
+    failures = []
+    with open(os.path.join(folder, "vemtrix.ini"), "rb") as f:
+        settings = f.read()
+    for key in (b"CLLayout: 2026", b"KJLayout: 2026"):
+        if key not in settings:
+            failures.append("the first run did not set " + key.decode())
+    with open(os.path.join(folder, "sample.vem"), "rb") as f:
+        results = [line for line in f.read().split(b"\r\n") if line.startswith(b"Result: ")]
+    whole_pages = [line for line in results if b"<html" in line.lower() or b"<!doctype" in line.lower()]
+    if whole_pages:
+        failures.append("%d of %d results hold a whole page as their text" % (len(whole_pages), len(results)))
+    return failures
+
+
+def main(sim, exe, tour, artifacts, *options):
+    world = options[1] if len(options) == 2 and options[0] == "--world" else "2009"
     if subprocess.run(["unshare", "--net", "--mount", "true"], stderr=subprocess.DEVNULL).returncode != 0:
         print("skipped: no private network namespace on this machine")
         return 77
-    shots = os.path.join(artifacts, "tour")
+    shots = os.path.join(artifacts, "tour" if world == "2009" else "tour-" + world)
     os.makedirs(shots, exist_ok=True)
     with tempfile.TemporaryDirectory() as beside:
         folder = os.path.join(beside, "program")
         subprocess.run([sys.executable, os.path.join(ROOT, "tools/run/prepare.py"), "--sim", sim,
-                        "--exe", exe, "--folder", folder], check=True)
+                        "--exe", exe, "--folder", folder, "--world", world], check=True)
         # The namespace needs a wineserver of its own: end the running one.
         subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], stderr=subprocess.DEVNULL)
@@ -38,7 +61,8 @@ def main(sim, exe, tour, artifacts):
             done = subprocess.run(["unshare", "--net", "--mount", "--fork", sys.executable,
                                    os.path.join(ROOT, "tools/run/in_netns.py"), "--sim", sim, "--folder", folder,
                                    "--hosts", os.path.join(beside, "hosts.txt"), "--mode", "tour", "--tour", tour,
-                                   "--sample", os.path.join(beside, "sample.vem"), "--screenshots", shots],
+                                   "--sample", os.path.join(beside, "sample.vem"), "--screenshots", shots,
+                                   "--world", world],
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=900)
         finally:
             # A warm wineserver outside the namespace again, holding no pipe.
@@ -60,6 +84,8 @@ def main(sim, exe, tour, artifacts):
             failures.append("the saved search holds no results")
         if not os.path.exists(os.path.join(folder, "CLcitylist.csv")):
             failures.append("the first run wrote no catalogs")
+        if world != "2009" and not failures:
+            failures += today_failures(folder)
         for page in PAGES:
             if not os.path.exists(os.path.join(shots, page)):
                 failures.append("no screenshot " + page)
@@ -69,4 +95,4 @@ def main(sim, exe, tour, artifacts):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:5]))
+    sys.exit(main(*sys.argv[1:]))
