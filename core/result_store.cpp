@@ -33,6 +33,15 @@ std::string& SearchResult::Field(int field) {
   }
 }
 
+bool SaysPostingGone(std::string_view text) {
+  constexpr std::string_view kRemoved[] = {kExpiredNotice, "This posting has been deleted by its author.",
+                                           "This posting has been flagged for removal."};
+  for (std::string_view notice : kRemoved) {
+    if (text.find(notice) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------- packed rows
 
 std::string_view ResultStore::PackedRow::Get(int field) const {
@@ -376,7 +385,7 @@ std::int32_t ResultStore::StoreDeepScanText(const TakenRow& taken, std::string_v
     SearchResult fields = packed.Unpack();
     if (!date.empty()) fields.date = std::string(date);
     fields.fullText = std::string(text);
-    if (text.find(kExpiredNotice) != std::string_view::npos) {
+    if (SaysPostingGone(text)) {
       fields.fullText = "This posting has expired and will be removed shortly.";
       fields.date = "0000-00-00";
     }

@@ -56,6 +56,10 @@ extern std::atomic<std::int32_t> OverflowsReported;
 inline constexpr std::string_view kRssMarker = "<!--RSS-->";
 // What an ad page says when the posting is gone.
 inline constexpr std::string_view kExpiredNotice = "This posting has expired.";
+// Whether an ad's text says its posting is gone: the expiry notice, or a
+// removal ("This posting has been deleted by its author.", "This posting has
+// been flagged for removal.").
+bool SaysPostingGone(std::string_view text);
 
 // What a search run's appends take from the settings (RSSdescription and
 // AudioPrompts), copied when the run starts.
