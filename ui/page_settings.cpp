@@ -61,7 +61,7 @@ const std::vector<SettingsCheck>& SettingsChecks() {
         // Side by side, clear of the repeat minutes box below on the right.
         {kIdCraigslistToday, "Read Craigslist as it is today (2026)", &Settings::CLLayout, 75, 150, true, 2,
          kLayout2009, kLayout2026},
-        {kIdKijijiToday, "Read Kijiji as it is today (2026)", &Settings::KJLayout, 75, 147, true, 156, kLayout2009,
+        {kIdKijijiToday, "Read Kijiji as it is today (2026)", &Settings::KJLayout, 75, 143, true, 160, kLayout2009,
          kLayout2026},
         {kIdSearchTitles, "Only search in the titles of ads", &Settings::SearchTitles, 150, 255, false},
         {kIdHasPictures, "Only include ads with images in the search results", &Settings::HasPictures, 160, 255,

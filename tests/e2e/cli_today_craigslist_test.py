@@ -63,9 +63,14 @@ class TodayCraigslist(search.SimulatedSitesCase):
                     rows.append([ad["date"], ad["title"], name, "furniture - by owner", ad["link"], full, "Yes"])
         return rows
 
-    def test_both_host_forms_in_the_world(self):
+    def test_what_each_layout_asks(self):
         self.assertFalse(today_craigslist.moved("seattle.craigslist.org"))
         self.assertTrue(today_craigslist.moved("vancouver.craigslist.org"))
+        asked = {layout: search.run(["path", "--host", "http://seattle.craigslist.org/", "--term", "lamp",
+                                     "--section", "fuo", "--set", "CLLayout=" + layout])
+                 for layout in ("2009", "2026")}
+        self.assertEqual(asked["2009"], b"seattle.craigslist.org\t/search/fuo?query=lamp&format=rss\n")
+        self.assertEqual(asked["2026"], b"https://seattle.craigslist.org\t/search/fuo?query=lamp\n")
 
     def test_a_search_reads_the_static_lists_with_their_prices(self):
         vem = os.path.join(self.tmp.name, "today.vem")
