@@ -2,7 +2,9 @@
 // capacity (MaxResults when created), rows 1..count without holes, a
 // selection flag and a price per row, and one lock that every read and write
 // takes. A row's price is worked out from its title and full text whenever
-// they are stored (PriceOfAd); it is never saved.
+// they are stored (PriceOfAd), or, when they give none, is the price of the
+// description its search list showed (while the program runs: it is never
+// saved).
 #pragma once
 
 #include <algorithm>
