@@ -66,7 +66,9 @@ int ParseCraigslistRss(std::string_view page, AdLists& out) {
   return static_cast<int>(out.Count() - before);
 }
 
-// 2026: the static list, one item from each item marker to the next "</li>".
+// 2026: the static list, an item from each item marker to the next "</li>"
+// (when one lacks its "</li>", it runs on through the next item, which is an
+// item of its own too).
 // The list gives no dates: every ad is dated today (the deep scan puts in the
 // posting date). The description is the price as shown, then the location in
 // parentheses: "$1,470 (Kitsilano)".
@@ -81,7 +83,7 @@ int ParseCraigslistStaticList(std::string_view page, const ScanDate& today, AdLi
     const std::size_t from = itemAt + kStaticItem.size();
     const std::size_t closing = finder.Find(kStaticItemEnd, from);
     const std::size_t end = closing == npos ? page.size() : closing;
-    rest = closing == npos ? page.size() : closing + kStaticItemEnd.size();
+    rest = from;
     // TextBetween within the item; the finder keeps each marker's search
     // linear over the whole page.
     auto between = [&](std::string_view start, std::string_view stop) -> std::string_view {

@@ -102,6 +102,17 @@ TEST(CraigslistToday, StaticListFieldByField) {
             (std::vector<std::string>{"$1,470 (Kits ilano)", "$5", "(West End)", "$80", "", "$2 (Here)"}));
   for (const std::string& date : out.dates) EXPECT_EQ(date, kTodayText);
 
+  // An item without its "</li>" runs on through the next, which is an item too.
+  AdLists unclosed(100);
+  ASSERT_EQ(ParseCraigslistStaticList(StaticList("<li class=\"cl-static-search-result\" title=\"A\"><a href=\"https://x."
+                                                 "craigslist.org/a.html\"><div class=\"title\">A</div>" +
+                                                 Item("<a href=\"https://x.craigslist.org/b.html\"><div class=\"price"
+                                                      "\">$7</div>")),
+                                      kToday, unclosed),
+            2);
+  EXPECT_EQ(unclosed.titles, (std::vector<std::string>{"A", "Attr title"}));
+  EXPECT_EQ(unclosed.descriptions, (std::vector<std::string>{"$7", "$7"}));
+
   // The list holds no more than it may.
   AdLists two(2);
   EXPECT_EQ(ParseCraigslistStaticList(page, kToday, two), 2);
