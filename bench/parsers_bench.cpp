@@ -1,5 +1,6 @@
 // Each feed and result-page parser on synthetic pages of 1 and 4 MB, built
-// from repeated items of the parser's own shape.
+// from repeated items of the parser's own shape (and Craigslist's static list
+// at the length the site shows).
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -37,6 +38,29 @@ std::string CraigslistPage(int megabytes) {
                "</dc:date>\n<dc:language>en-us</dc:language>\n</item>\n";
       },
       "</rdf:RDF>\n", megabytes);
+}
+
+// Today's static list: 0 gives the longest list the site shows (350 items),
+// other values a page of that many MB. Some items lack a price or a location,
+// so the scanner's search for them must not run on to the page's end.
+std::string CraigslistStaticPage(int megabytes) {
+  const auto item = [](int i) {
+    const std::string n = std::to_string(i);
+    return "        <li class=\"cl-static-search-result\" title=\"Bright studio &amp; den " + n +
+           "\">\n            <a href=\"https://vancouver.craigslist.org/van/apa/d/bright-studio-den/79" + n +
+           ".html\">\n                <div class=\"title\">Bright studio &amp; den " + n +
+           "</div>\n\n                <div class=\"details\">\n" +
+           (i % 11 == 0 ? "" : "                    <div class=\"price\">$1,4" + n.substr(n.size() - 1) + "0</div>\n") +
+           (i % 7 == 0 ? ""
+                       : "                    <div class=\"location\">\n                        Kitsilano\n"
+                         "                    </div>\n") +
+           "                </div>\n            </a>\n        </li>\n";
+  };
+  const std::string head = "<ol class=\"cl-static-search-results\">\n";
+  if (megabytes > 0) return BuildPage(head, item, "</ol>\n", megabytes);
+  std::string page = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + head;
+  for (int i = 0; i < 350; ++i) page += item(i);
+  return page + "</ol>\n";
 }
 
 std::string KijijiFeedPage(int megabytes) {
@@ -124,6 +148,12 @@ void BM_CraigslistRss(benchmark::State& state) {
             [](const std::string& page, AdLists& out) { return ParseCraigslistRss(page, out); });
 }
 
+void BM_CraigslistStaticList(benchmark::State& state) {
+  RunParser(state, CraigslistStaticPage, [](const std::string& page, AdLists& out) {
+    return ParseCraigslistStaticList(page, kToday, out);
+  });
+}
+
 void BM_KijijiRss(benchmark::State& state) {
   QueryOptions options;
   options.SearchTitles = 1;
@@ -158,6 +188,8 @@ void BM_DaypeRss(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CraigslistRss)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+// 0: a list of 350 items (about 150 KB), the longest the site shows.
+BENCHMARK(BM_CraigslistStaticList)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KijijiRss)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KijijiHtml)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackpageHtml)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

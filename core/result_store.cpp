@@ -33,6 +33,15 @@ std::string& SearchResult::Field(int field) {
   }
 }
 
+bool SaysPostingGone(std::string_view text) {
+  constexpr std::string_view kRemoved[] = {kExpiredNotice, "This posting has been deleted by its author.",
+                                           "This posting has been flagged for removal."};
+  for (std::string_view notice : kRemoved) {
+    if (text.find(notice) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------- packed rows
 
 std::string_view ResultStore::PackedRow::Get(int field) const {
@@ -170,6 +179,9 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
     if (!AppendLocked(row)) {
       added = -1;
     } else {
+      // A list that shows the price only in a short description (not kept
+      // as the row's text) still gives the row its price.
+      if (rows_.back().price == kNoPrice) rows_.back().price = ReadPrice(description);
       EnsureIndexedLocked();
       added = total + 1;
       total = added;
@@ -352,7 +364,9 @@ void ResultStore::ReturnTakenRow(const TakenRow& taken) {
     }
     SearchResult fields = rows_[i].Unpack();
     fields.fullText = taken.previousText;
+    const std::int32_t price = rows_[i].price;  // held while pending, the list's own among them
     rows_[i].Set(fields);
+    if (rows_[i].price == kNoPrice) rows_[i].price = price;
     LowerHints(i);
   }
   UI().ResultChanged(taken.row);
@@ -374,13 +388,18 @@ std::int32_t ResultStore::StoreDeepScanText(const TakenRow& taken, std::string_v
     if (found == 0) return 0;
     PackedRow& packed = rows_[static_cast<std::size_t>(found - 1)];
     SearchResult fields = packed.Unpack();
+    // The price the list showed (neither the title nor the earlier text
+    // gives it) stays when the ad's text gives none.
+    const std::int32_t listed =
+        PriceOfAd(fields.title, taken.previousText) == kNoPrice ? packed.price : kNoPrice;
     if (!date.empty()) fields.date = std::string(date);
     fields.fullText = std::string(text);
-    if (text.find(kExpiredNotice) != std::string_view::npos) {
+    if (SaysPostingGone(text)) {
       fields.fullText = "This posting has expired and will be removed shortly.";
       fields.date = "0000-00-00";
     }
     packed.Set(fields);
+    if (packed.price == kNoPrice) packed.price = listed;
   }
   Dirty = 1;
   UI().ResultChanged(found);

@@ -2,7 +2,9 @@
 // capacity (MaxResults when created), rows 1..count without holes, a
 // selection flag and a price per row, and one lock that every read and write
 // takes. A row's price is worked out from its title and full text whenever
-// they are stored (PriceOfAd); it is never saved.
+// they are stored (PriceOfAd), or, when they give none, is the price of the
+// description its search list showed (while the program runs: it is never
+// saved).
 #pragma once
 
 #include <algorithm>
@@ -56,6 +58,10 @@ extern std::atomic<std::int32_t> OverflowsReported;
 inline constexpr std::string_view kRssMarker = "<!--RSS-->";
 // What an ad page says when the posting is gone.
 inline constexpr std::string_view kExpiredNotice = "This posting has expired.";
+// Whether an ad's text says its posting is gone: the expiry notice, or a
+// removal ("This posting has been deleted by its author.", "This posting has
+// been flagged for removal.").
+bool SaysPostingGone(std::string_view text);
 
 // What a search run's appends take from the settings (RSSdescription and
 // AudioPrompts), copied when the run starts.

@@ -1,6 +1,7 @@
 // Craigslist: its search request, its result pages and its ad pages, in every
 // layout the site has had.
 #include "core/text.h"
+#include "core/web_address.h"
 #include "harvest/page_scan.h"
 #include "harvest/site_pages.h"
 
@@ -8,15 +9,45 @@ namespace vemtrix {
 
 using namespace scan;
 
+namespace {
+
+// 2026: the static result list every plain client is sent.
+constexpr std::string_view kStaticList = "cl-static-search-results";
+constexpr std::string_view kStaticItem = "<li class=\"cl-static-search-result\"";
+constexpr std::string_view kStaticItemEnd = "</li>";
+constexpr std::string_view kStaticTitle = "<div class=\"title\">";
+constexpr std::string_view kStaticTitleAttribute = "title=\"";
+constexpr std::string_view kStaticLink = "<a href=\"";
+constexpr std::string_view kStaticPrice = "<div class=\"price\">";
+constexpr std::string_view kStaticLocation = "<div class=\"location\">";
+constexpr std::string_view kDivEnd = "</div>";
+
+// Ad pages: 2009's body, and the posting body and date the site has had since 2013.
+constexpr std::string_view kUserBody = "<div id=\"userbody\">";
+constexpr std::string_view kPostingBody = "<section id=\"postingbody\">";
+constexpr std::string_view kPostingBodyEnd = "</section>";
+constexpr std::string_view kPrintBlock = "print-qrcode-container";
+constexpr std::string_view kPostedDate = "<time class=\"date timeago\" datetime=\"";
+
+}  // namespace
+
 // ---------------------------------------------------------------- requests
 
+// 2009 asks for the RSS feed; 2026 for the same search without it (the feed
+// is refused today).
 std::string CraigslistRequestPath(std::string_view term, std::string_view sectionCode,
                                   const QueryOptions& options) {
-  std::string path =
-      "/search/" + std::string(sectionCode) + "?query=" + UrlEncodeTerm(term) + "&format=rss";
+  std::string path = "/search/" + std::string(sectionCode) + "?query=" + UrlEncodeTerm(term);
+  if (options.CLLayout != kLayout2026) path += "&format=rss";
   if (options.SearchTitles != 0) path += "&srchType=T";
   if (options.HasPictures != 0) path += "&hasPic=1";
   return path;
+}
+
+// 2026: every city is asked over https, whatever its catalog address says.
+std::string CraigslistRequestHost(std::string_view host, const QueryOptions& options) {
+  if (options.CLLayout != kLayout2026 || host.empty() || IsSecureHost(host)) return std::string(host);
+  return std::string(kHttpsScheme) + std::string(host);
 }
 
 // ---------------------------------------------------------------- result pages
@@ -35,26 +66,100 @@ int ParseCraigslistRss(std::string_view page, AdLists& out) {
   return static_cast<int>(out.Count() - before);
 }
 
+// 2026: the static list, an item from each item marker to the next "</li>"
+// (when one lacks its "</li>", it runs on through the next item, which is an
+// item of its own too).
+// The list gives no dates: every ad is dated today (the deep scan puts in the
+// posting date). The description is the price as shown, then the location in
+// parentheses: "$1,470 (Kitsilano)".
+int ParseCraigslistStaticList(std::string_view page, const ScanDate& today, AdLists& out) {
+  MarkerFinder finder(page);
+  const std::string date = FormatScanDate(today.year, today.month, today.day);
+  const std::size_t before = out.Count();
+  std::size_t rest = 0;
+  for (;;) {
+    const std::size_t itemAt = finder.Find(kStaticItem, rest);
+    if (itemAt == npos) break;
+    const std::size_t from = itemAt + kStaticItem.size();
+    const std::size_t closing = finder.Find(kStaticItemEnd, from);
+    const std::size_t end = closing == npos ? page.size() : closing;
+    rest = from;
+    // TextBetween within the item; the finder keeps each marker's search
+    // linear over the whole page.
+    auto between = [&](std::string_view start, std::string_view stop) -> std::string_view {
+      std::size_t at = finder.Find(start, from);
+      if (at == npos || at + start.size() > end) return {};
+      at += start.size();
+      std::size_t to = finder.Find(stop, at);
+      if (to == npos || to > end) to = end;
+      return page.substr(at, to - at);
+    };
+    const std::string_view link = Trim(between(kStaticLink, "\""), kBlanks);
+    if (link.empty()) continue;
+    std::string_view title = Trim(between(kStaticTitle, kDivEnd), kBlanks);
+    if (title.empty()) title = between(kStaticTitleAttribute, "\"");
+    std::string description(Trim(between(kStaticPrice, kDivEnd), kBlanks));
+    const std::string location(Trim(CollapseWhitespace(between(kStaticLocation, kDivEnd)), kBlanks));
+    if (!location.empty()) {
+      if (!description.empty()) description += " ";
+      description += "(" + location + ")";
+    }
+    if (!out.Add(title, link, date, description)) break;
+  }
+  return static_cast<int>(out.Count() - before);
+}
+
+// A page is read by the layout its markers show, whatever the setting.
 int ParseCraigslistPage(std::string_view page, AdLists& out) {
+  if (page.find(kStaticList) != npos) return ParseCraigslistStaticList(page, TodayForScanning(), out);
   return ParseCraigslistRss(page, out);
 }
 
 // ---------------------------------------------------------------- ad pages
 
-// 2009: the contact link, then the body of <div id="userbody">; the whole
-// page when it has no such body.
-AdText CraigslistAdText(std::string_view page) {
+namespace {
+
+// 2009: the contact link, then the body of <div id="userbody">.
+AdText UserBodyText(std::string_view page, std::size_t bodyAt) {
   AdText ad;
-  const std::string_view body = "<div id=\"userbody\">";
-  std::size_t bodyAt = page.find(body);
-  if (bodyAt == npos) {
-    ad.text = std::string(page);
-    return ad;
-  }
   std::string_view contact = FromThrough(page, "<a href=\"mailto:", "</a>");
   ad.text = contact.empty() ? "Could not find a valid email address." : std::string(contact);
   ad.text += "<br /><br />\r\n";
-  ad.text += UpTo(page, bodyAt + body.size(), "</div>");
+  ad.text += UpTo(page, bodyAt + kUserBody.size(), "</div>");
+  return ad;
+}
+
+// Since 2013: the posting body without its print block (from the block's
+// <div> through the second </div> after its marker), trimmed; the date is
+// the first posting time's day.
+AdText PostingBodyText(std::string_view page) {
+  AdText ad;
+  const std::string_view body = TextBetween(page, kPostingBody, kPostingBodyEnd);
+  std::string text(body);
+  if (const std::size_t marker = body.find(kPrintBlock); marker != npos) {
+    const std::size_t opening = body.rfind("<div", marker);
+    const std::size_t cutFrom = opening == npos ? marker : opening;
+    std::size_t cutTo = body.find(kDivEnd, marker);
+    if (cutTo != npos) cutTo = body.find(kDivEnd, cutTo + kDivEnd.size());
+    cutTo = cutTo == npos ? body.size() : cutTo + kDivEnd.size();
+    text = std::string(body.substr(0, cutFrom)) + std::string(body.substr(cutTo));
+  }
+  ad.text = std::string(Trim(text, kBlanks));
+  if (const std::size_t at = page.find(kPostedDate); at != npos) {
+    ad.date = std::string(page.substr(at + kPostedDate.size(), 10));
+  }
+  return ad;
+}
+
+}  // namespace
+
+// The 2009 body when the page has one, else today's posting body; the whole
+// page when it has neither (an expired or removed posting says so in it).
+AdText CraigslistAdText(std::string_view page) {
+  if (const std::size_t bodyAt = page.find(kUserBody); bodyAt != npos) return UserBodyText(page, bodyAt);
+  if (page.find(kPostingBody) != npos) return PostingBodyText(page);
+  AdText ad;
+  ad.text = std::string(page);
   return ad;
 }
 

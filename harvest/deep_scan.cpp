@@ -198,7 +198,7 @@ AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, cons
   attempt.ad = ExtractAdText(host, page);
   // An expired posting may come with any status (a site may answer 404 or
   // 410 for it): the expiry rule comes first.
-  if (attempt.ad.text.find(kExpiredNotice) != std::string::npos) {
+  if (SaysPostingGone(attempt.ad.text)) {
     attempt.ok = true;
     return attempt;
   }

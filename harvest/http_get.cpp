@@ -285,6 +285,8 @@ std::string HttpFailure(const HttpOutcome& outcome) {
     case HttpReadEnd::Cut: break;
   }
   if (outcome.status >= 500 && outcome.status <= 599) return "server error " + std::to_string(outcome.status);
+  // A site that refuses the client answers 403: no page without ads.
+  if (outcome.status == 403) return "blocked by the site (403)";
   if (outcome.redirectLeft) return "redirect left over";
   if (outcome.cutShort || outcome.end == HttpReadEnd::Cut) return "page cut short";
   return std::string();

@@ -54,10 +54,10 @@ struct HttpOutcome {
 
 // Why a download counts as a failed attempt, in the words the user reads in
 // a run's list of failed searches: "host not found", "no answer",
-// "server error 503", "redirect left over", "page cut short", "too large",
-// "took too long", "stopped", and over TLS "certificate not trusted",
-// "certificate expired", "certificate for another host" or "no secure
-// connection". Empty when the response may be read. Every judgement of a
+// "server error 503", "blocked by the site (403)", "redirect left over",
+// "page cut short", "too large", "took too long", "stopped", and over TLS
+// "certificate not trusted", "certificate expired", "certificate for another
+// host" or "no secure connection". Empty when the response may be read. Every judgement of a
 // download goes through here, so a new kind of failure is one more case.
 std::string HttpFailure(const HttpOutcome& outcome);
 inline bool HttpFailed(const HttpOutcome& outcome) { return !HttpFailure(outcome).empty(); }

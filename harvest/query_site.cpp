@@ -69,6 +69,11 @@ std::string RequestPath(std::string_view term, std::string_view host, std::strin
   return {};
 }
 
+std::string RequestHost(std::string_view host, const QueryOptions& options) {
+  if (SiteOfHost(host) == SiteId::Craigslist) return CraigslistRequestHost(host, options);
+  return std::string(host);
+}
+
 int ParseResponse(std::string_view response, std::string_view term, std::string_view host,
                   const QueryOptions& options, AdLists& out) {
   switch (SiteOfHost(host)) {
@@ -89,12 +94,13 @@ int QuerySite(const std::string& term, const std::string& host, const std::strin
   const std::string path = RequestPath(term, cleanHost, sectionCode, options);
   // No site, no request: the download goes to an empty host and gets nothing.
   const std::string response =
-      HttpGet(path.empty() ? std::string() : cleanHost, path, HttpRedirect::Follow, HttpDisplay::StatusBar,
+      HttpGet(path.empty() ? std::string() : RequestHost(cleanHost, options), path, HttpRedirect::Follow, HttpDisplay::StatusBar,
               options.UserAgent, &result, kHttpMaxResponseBytes, stop);
   // A server error, a stray redirect or a cut-off page is no page at all:
   // scanning it would report too few ads as if the search had worked.
   if (response.empty() || HttpFailed(result)) return -1;
-  // An error page (404 and the like) is a page without ads, whatever it holds.
+  // An error page (404 and the like) is a page without ads, whatever it holds
+  // (a 403 is a failed attempt: HttpFailure).
   if (result.status >= 400 && result.status <= 499) return 0;
   return ParseResponse(response, term, cleanHost, options, out);
 }

@@ -50,6 +50,10 @@ struct QueryOptions {
 std::string RequestPath(std::string_view term, std::string_view host,
                         std::string_view sectionCode, const QueryOptions& options);
 
+// The host a search on host is sent to (host as NormaliseHost gives it): the
+// same, or, where the site's layout asks for it, the same on https.
+std::string RequestHost(std::string_view host, const QueryOptions& options);
+
 // Runs the parser of host's site over a whole response (headers included).
 // Returns the number of entries stored in out.
 int ParseResponse(std::string_view response, std::string_view term, std::string_view host,
@@ -78,6 +82,7 @@ std::string FormatScanDate(int year, int month, int day);
 std::string DateWithoutYear(int month, int day, const ScanDate& today);
 
 int ParseCraigslistRss(std::string_view page, AdLists& out);
+int ParseCraigslistStaticList(std::string_view page, const ScanDate& today, AdLists& out);
 int ParseKijijiRss(std::string_view page, std::string_view term, const QueryOptions& options,
                    AdLists& out);
 int ParseKijijiHtml(std::string_view page, std::string_view term, const QueryOptions& options,

@@ -47,7 +47,7 @@ ErrorPages& RunErrorPages() {
 }
 
 void NoteErrorPage(const SearchJob& job, const QueryOptions& options, int status) {
-  const std::string host = NormaliseHost(job.host);
+  const std::string host = RequestHost(NormaliseHost(job.host), options);
   std::string text = "Error " + std::to_string(status) + " for " + HttpAddress(host) +
                      RequestPath(job.term, host, job.sectionCode, options);
   UI().ShowRequestLine(text);

@@ -15,6 +15,7 @@ namespace vemtrix {
 
 std::string CraigslistRequestPath(std::string_view term, std::string_view sectionCode,
                                   const QueryOptions& options);
+std::string CraigslistRequestHost(std::string_view host, const QueryOptions& options);
 int ParseCraigslistPage(std::string_view page, AdLists& out);
 AdText CraigslistAdText(std::string_view page);
 

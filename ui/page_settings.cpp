@@ -34,7 +34,7 @@ std::int32_t ShowClamped(int id, std::int32_t value) {
 void ShowStoredSettings() {
   SettingsLoading = true;
   const Settings& settings = AppSettings();
-  for (const SettingsCheck& check : SettingsChecks()) SetCheck(check.id, settings.*check.setting != 0);
+  for (const SettingsCheck& check : SettingsChecks()) SetCheck(check.id, settings.*check.setting != check.off);
   SetControlText(kIdMaxResults, std::to_string(settings.MaxResults));
   SetControlText(kIdMaxThreads, std::to_string(settings.MaxThreads));
   SetControlText(kIdMaxThreads2, std::to_string(settings.MaxThreads2));
@@ -57,6 +57,12 @@ const std::vector<SettingsCheck>& SettingsChecks() {
         {kIdCheckForUpdates, "Check quillfen server for updates", &Settings::CheckForUpdates, 55, 255, false},
         {kIdDiscardSearches, "Automatically discard old results after two months", &Settings::DiscardSearches, 65,
          255, false},
+        // The layout each site is read in: today's site, or the site of 2009.
+        // Side by side, clear of the repeat minutes box below on the right.
+        {kIdCraigslistToday, "Read Craigslist as it is today (2026)", &Settings::CLLayout, 75, 150, true, 2,
+         kLayout2009, kLayout2026},
+        {kIdKijijiToday, "Read Kijiji as it is today (2026)", &Settings::KJLayout, 75, 143, true, 160, kLayout2009,
+         kLayout2026},
         {kIdSearchTitles, "Only search in the titles of ads", &Settings::SearchTitles, 150, 255, false},
         {kIdHasPictures, "Only include ads with images in the search results", &Settings::HasPictures, 160, 255,
          false},
@@ -136,7 +142,8 @@ void SettingsControlChanged(int id, int code) {
 void ApplySettingsCommand() {
   Settings& settings = AppSettings();
   SettingsEdited = false;
-  for (const SettingsCheck& check : SettingsChecks()) settings.*check.setting = IsChecked(check.id) ? 1 : 0;
+  for (const SettingsCheck& check : SettingsChecks())
+    settings.*check.setting = IsChecked(check.id) ? check.on : check.off;
   if (settings.SearchCraigslist == 0 && settings.SearchKijiji == 0 && settings.SearchBackpage == 0 &&
       settings.SearchDaype == 0) {
     settings.SearchCraigslist = 1;

@@ -136,6 +136,9 @@ struct SettingsCheck {
   short width;
   bool disabledDuringRun;
   short x = 2;
+  // The setting's values when unchecked and checked.
+  std::int32_t off = 0;
+  std::int32_t on = 1;
 };
 const std::vector<SettingsCheck>& SettingsChecks();
 void ShowSettingsInControls();

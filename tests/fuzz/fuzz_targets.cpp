@@ -40,7 +40,7 @@ void FuzzSearchScanners(const std::uint8_t* data, std::size_t size) {
     case 3: ParseBackpageHtml(page, today, out); break;
     case 4: ParseDaypeHtml(page, today, out); break;
     case 5: ParseDaypeRss(page, today, out); break;
-    default: break;
+    default: ParseCraigslistStaticList(page, today, out); break;
   }
   static const char* const kHosts[] = {"a.craigslist.org", "t.kijiji.ca", "la.kijiji.com", "p.backpage.com",
                                        "la.daype.com", "www.example.org"};

@@ -45,6 +45,8 @@ TEST(AdText, CraigslistContactAndBody) {
   EXPECT_EQ(ExtractAdText("toronto.craigslist.ca", page).text,
             "Could not find a valid email address.<br /><br />\r\nNo mail here");
   page = kHeaders + "<section id=\"postingbody\">new layout</section>";
+  EXPECT_EQ(ExtractAdText("sfbay.craigslist.org", page).text, "new layout");  // today's posting body
+  page = kHeaders + "<section>no marker</section>";
   EXPECT_EQ(ExtractAdText("sfbay.craigslist.org", page).text, page);  // no marker: the whole page
 }
 

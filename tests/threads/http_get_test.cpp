@@ -216,13 +216,14 @@ TEST_F(HttpGetTest, AHugeAnswerIsCutAtTheLimit) {
 
 // What comes back beside the response, and which downloads count as failed
 // attempts: server errors, a redirect after the one followed, a body shorter
-// than its Content-Length; error pages (4xx) are pages.
+// than its Content-Length, a refusal (403); other error pages (4xx) are pages.
 TEST_F(HttpGetTest, TellsHowEachDownloadWent) {
   LoopbackServer server([](platform::TcpConnection& client, const std::string& request) {
     std::string path = PathOf(request);
     if (path == "/ok") client.Send("HTTP/1.0 200 OK\r\nContent-length:  5\r\n\r\nhello");
     else if (path == "/500") client.Send("HTTP/1.1 500 Internal Server Error\r\n\r\n<h1>Sorry</h1>");
     else if (path == "/404") client.Send("HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nNot Found");
+    else if (path == "/403") client.Send("HTTP/1.0 403 Forbidden\r\n\r\nYour request has been blocked.");
     else if (path == "/short") client.Send("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nonly ten..");
     else if (path == "/onebyte") client.Send("HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nhello");
     else if (path == "/head") client.Send("HTTP/1.0 200 OK\r\nContent-Ty");
@@ -247,6 +248,7 @@ TEST_F(HttpGetTest, TellsHowEachDownloadWent) {
   outcome = get("/404");
   EXPECT_EQ(outcome.status, 404);
   EXPECT_FALSE(HttpFailed(outcome));
+  EXPECT_EQ(HttpFailure(get("/403")), "blocked by the site (403)");  // a refusal is no page
   EXPECT_EQ(HttpFailure(get("/short")), "page cut short");
   EXPECT_TRUE(HttpFailed(get("/onebyte")));  // one byte short is short; "/ok" is exactly as long
   EXPECT_EQ(HttpFailure(get("/head")), "page cut short");

@@ -226,3 +226,40 @@ TEST(Price, FollowsTheRowThroughTheStore) {
   EXPECT_EQ(store.Price(2), 300);
   EXPECT_EQ(store.Row(1).title, "Bike &#36;80");
 }
+
+// A list that shows the price only in a description too short to be kept as
+// the row's text (today's Craigslist: "$1,470 (Van)"): the row has the price,
+// and keeps it through a deep scan whose text gives none.
+TEST(Price, AListedPriceOutsideTheRowsText) {
+  vemtrix::testing::RecordingFrontend ui;
+  ResultStore store;
+  store.CreateWithCapacity(10);
+  AppendOptions options;
+  store.AddFromSearch(options, "2026-12-13", "Studio", "https://x.craigslist.org/1.html", "$1,470 (Van)", "Vancouver",
+                      "apartments");
+  store.AddFromSearch(options, "2026-12-13", "Loft", "https://x.craigslist.org/2.html", "$2,000", "Vancouver",
+                      "apartments");
+  store.AddFromSearch(options, "2026-12-13", "Room", "https://x.craigslist.org/3.html",
+                      "A feed text of its own asking $650 a month", "Vancouver", "apartments");
+  EXPECT_EQ(store.Field(1, kFieldFullText), "");
+  EXPECT_EQ(store.Price(1), 1470);
+  EXPECT_EQ(store.Price(2), 2000);
+  EXPECT_EQ(store.Price(3), 650);
+
+  ResultStore::TakenRow taken = store.TakeRowForDeepScan(true);
+  ASSERT_EQ(taken.row, 1);
+  store.ReturnTakenRow(taken);  // a failed download
+  EXPECT_EQ(store.Price(1), 1470);
+  taken = store.TakeRowForDeepScan(true);
+  store.StoreDeepScanText(taken, taken.link, "Bright studio near the park, no pets please.", "2026-06-22");
+  EXPECT_EQ(store.Price(1), 1470);
+  taken = store.TakeRowForDeepScan(true);
+  ASSERT_EQ(taken.row, 2);
+  store.StoreDeepScanText(taken, taken.link, "Now asking $1,900 for the loft, call after five.", "");
+  EXPECT_EQ(store.Price(2), 1900);
+  // A price the row's own earlier text gave goes with that text, as before.
+  taken = store.TakeRowForDeepScan(true);
+  ASSERT_EQ(taken.row, 3);
+  store.StoreDeepScanText(taken, taken.link, "The room is gone to a friend, sorry to all who asked.", "");
+  EXPECT_EQ(store.Price(3), kNoPrice);
+}

@@ -323,6 +323,7 @@ TEST_F(MainWindowTest, GuardsQuestionsSortingDeletingApplyAndSynchronisedTicks) 
   int afterNo = 0, afterDelete = 0, afterYes = 0;
   bool kijijiTicked = false, emptyClearAsked = true;
   std::int32_t storedMaxResults = 0;
+  std::pair<std::int32_t, std::int32_t> storedLayouts;
   Run([&](HWND window) {
     // Go! without terms names what is missing and shows the settings page.
     SetWindowTextA(Find(window, kIdTerms), "  ");
@@ -357,10 +358,12 @@ TEST_F(MainWindowTest, GuardsQuestionsSortingDeletingApplyAndSynchronisedTicks) 
     // says so and puts the stored value back.
     SelectTab(window, 2);
     SetWindowTextA(Find(window, kIdMaxResults), "3000");
+    Click(window, kIdCraigslistToday);  // Craigslist read as it is today, Kijiji as in 2009
     Click(window, kIdApply);
     WaitUntil([&] { return TextOf(window, kIdMaxResults) == "5000"; }, 3000);
     clampedBox = TextOf(window, kIdMaxResults);
     storedMaxResults = AppSettings().MaxResults;
+    storedLayouts = {AppSettings().CLLayout, AppSettings().KJLayout};
     SetWindowTextA(Find(window, kIdMaxThreads2), "9");
     SelectTab(window, 1);
     discardNotice = Answer("Vemtrix Settings", IDOK);
@@ -381,6 +384,7 @@ TEST_F(MainWindowTest, GuardsQuestionsSortingDeletingApplyAndSynchronisedTicks) 
   EXPECT_FALSE(emptyClearAsked);
   EXPECT_EQ(clampedBox, "5000");
   EXPECT_EQ(storedMaxResults, 5000);
+  EXPECT_EQ(storedLayouts, (std::pair<std::int32_t, std::int32_t>{kLayout2026, kLayout2009}));
   EXPECT_EQ(discardNotice,
             "Changes to the settings have been canceled (if you wanted to keep them, you should have clicked the "
             "'apply' button to save).");

@@ -63,9 +63,10 @@ int RunPath(const Arguments& args) {
     return status;
   }
   ApplySets(args);
-  std::string host = NormaliseHost(Option(args, "host"));
-  Print(host + "\t" +
-        RequestPath(Option(args, "term"), host, Option(args, "section"), QueryOptions::From(AppSettings())) +
+  const QueryOptions options = QueryOptions::From(AppSettings());
+  const std::string host = NormaliseHost(Option(args, "host"));
+  // The host as asked: over https where the site's layout says so.
+  Print(RequestHost(host, options) + "\t" + RequestPath(Option(args, "term"), host, Option(args, "section"), options) +
         "\n");
   return 0;
 }

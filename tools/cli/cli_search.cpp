@@ -172,10 +172,11 @@ int RunSearch(const Arguments& args) {
 
 int RunDeep(const Arguments& args) {
   int status = 0;
-  if (!CheckOptions(args, {"link", "connect-to", "no-retry-wait", "time-cap"}, {"link"}, status) ||
+  if (!CheckOptions(args, {"link", "set", "connect-to", "no-retry-wait", "time-cap"}, {"link"}, status) ||
       !ApplyConnectTo(args, status) || !ApplyTestLimits(args, status)) {
     return status;
   }
+  ApplySets(args);
   std::string host;
   std::string path;
   if (!AdLinkTarget(Option(args, "link"), host, path)) {

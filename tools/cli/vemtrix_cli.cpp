@@ -36,7 +36,9 @@ const Command kCommands[] = {
      "  vemtrix-cli search --vem FILE [--catalogs DIR] [--set KEY=VALUE]... "
      "[--connect-to ADDR:PORT[,TLSPORT]] [--deep] [--no-retry-wait] [--time-cap SECONDS]\n"
      "    either form also: [--new-only] [--repeat MINUTES [--runs N]]"},
-    {"deep", RunDeep, "deep --link URL [--connect-to ADDR:PORT[,TLSPORT]] [--no-retry-wait] [--time-cap SECONDS]"},
+    {"deep", RunDeep,
+     "deep --link URL [--set KEY=VALUE]... [--connect-to ADDR:PORT[,TLSPORT]] [--no-retry-wait] "
+     "[--time-cap SECONDS]"},
     {"export", RunExport,
      "export --vem FILE --csv OUT | --html OUT [--scope all|new|filter:TEXT] [--price-from N] [--price-to N] "
      "[--set KEY=VALUE]... [--catalogs DIR]"},

@@ -97,6 +97,8 @@ enum ControlId : int {
   kIdNotifyNewAds = 1403,
   kIdIncludePriceInCsv = 1404,
   kIdCsvForSpreadsheets = 1405,
+  kIdCraigslistToday = 1406,
+  kIdKijijiToday = 1407,
 
   // "Diagnostics": the counters, the block switches and Abort (the worker
   // rows are the ranges below).
@@ -210,7 +212,8 @@ inline constexpr IdRange kEveryId[] = {
     kIdMaxThreads2, kIdUserAgentLabel, kIdUserAgent, kIdSearchTitles, kIdHasPictures, kIdAutoSync, kIdRssDescription,
     kIdOverrideRss, kIdIncludeSiteInCsv, kIdIncludeStateInCsv, kIdAllowMultipleInstances, kIdConfirmSpawn,
     kIdSearchBackpage, kIdSearchDaype, kIdAudioPrompts, kIdDaypeRss, kIdRepeatSearch, kIdRepeatMinutes,
-    kIdRepeatMinutesLabel, kIdNotifyNewAds, kIdIncludePriceInCsv, kIdCsvForSpreadsheets,
+    kIdRepeatMinutesLabel, kIdNotifyNewAds, kIdIncludePriceInCsv, kIdCsvForSpreadsheets, kIdCraigslistToday,
+    kIdKijijiToday,
     kIdResultCountLabel, kIdResultCount, kIdNewCountLabel, kIdNewCount, kIdBytesLabel, kIdBytes,
     kIdSearchWorkerBoxes, kIdScanWorkerBoxes, kIdSearchWorkerLabels, kIdScanWorkerLabels, kIdSearchWorkerIcons,
     kIdScanWorkerIcons, kIdSearchWorkerLights, kIdScanWorkerLights, kIdViewSearchStatus, kIdViewScanStatus, kIdAbort,

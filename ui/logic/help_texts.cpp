@@ -228,6 +228,12 @@ const HelpEntry kHelpTable[] = {
     {kIdIncludePriceInCsv, kIdIncludePriceInCsv,
      "Check this box to add a column with each ad's price (taken from its title or text) to the CSV "
      "output."},
+    {kIdCraigslistToday, kIdCraigslistToday,
+     "Check this box to search Craigslist as the site is today (over https, its result pages of today); "
+     "leave it unchecked for the site as it was in 2009 (its RSS feeds)."},
+    {kIdKijijiToday, kIdKijijiToday,
+     "Check this box to search Kijiji as the site is today; leave it unchecked for the site as it was in "
+     "2009."},
     {kIdCsvForSpreadsheets, kIdCsvForSpreadsheets,
      "Check this box to write CSV files the way spreadsheets read them: a double quote inside a cell "
      "is written twice, line breaks and backslashes are kept as they are, and a cell beginning with "
