@@ -63,6 +63,19 @@ std::string CraigslistStaticPage(int megabytes) {
   return page + "</ol>\n";
 }
 
+// A hostile static list: items that never end, each field running on to the
+// page's end.
+std::string CraigslistUnclosedPage(int megabytes) {
+  return BuildPage(
+      "<ol class=\"cl-static-search-results\">\n",
+      [](int i) {
+        return "<li class=\"cl-static-search-result\" title=\"t" + std::to_string(i) +
+               "\"><a href=\"https://x.craigslist.org/" + std::to_string(i) +
+               ".html\"><div class=\"location\">  far  away ";
+      },
+      "", megabytes);
+}
+
 std::string KijijiFeedPage(int megabytes) {
   return BuildPage(
       "<rss><channel><title>Kijiji</title><image><title>Kijiji</title></image>\n",
@@ -154,6 +167,12 @@ void BM_CraigslistStaticList(benchmark::State& state) {
   });
 }
 
+void BM_CraigslistStaticListUnclosed(benchmark::State& state) {
+  RunParser(state, CraigslistUnclosedPage, [](const std::string& page, AdLists& out) {
+    return ParseCraigslistStaticList(page, kToday, out);
+  });
+}
+
 void BM_KijijiRss(benchmark::State& state) {
   QueryOptions options;
   options.SearchTitles = 1;
@@ -190,6 +209,7 @@ void BM_DaypeRss(benchmark::State& state) {
 BENCHMARK(BM_CraigslistRss)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 // 0: a list of 350 items (about 150 KB), the longest the site shows.
 BENCHMARK(BM_CraigslistStaticList)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CraigslistStaticListUnclosed)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KijijiRss)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KijijiHtml)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackpageHtml)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

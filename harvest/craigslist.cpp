@@ -98,8 +98,11 @@ int ParseCraigslistStaticList(std::string_view page, const ScanDate& today, AdLi
     if (link.empty()) continue;
     std::string_view title = Trim(between(kStaticTitle, kDivEnd), kBlanks);
     if (title.empty()) title = between(kStaticTitleAttribute, "\"");
-    std::string description(Trim(between(kStaticPrice, kDivEnd), kBlanks));
-    const std::string location(Trim(CollapseWhitespace(between(kStaticLocation, kDivEnd)), kBlanks));
+    // Only what the list keeps of a field is copied: on a page whose items
+    // lack their ends, each field would run on to the page's end.
+    auto kept = [](std::string_view field) { return field.substr(0, AdLists::kMaxFieldBytes); };
+    std::string description(Trim(kept(between(kStaticPrice, kDivEnd)), kBlanks));
+    const std::string location(Trim(CollapseWhitespace(kept(between(kStaticLocation, kDivEnd))), kBlanks));
     if (!location.empty()) {
       if (!description.empty()) description += " ";
       description += "(" + location + ")";

@@ -11,7 +11,6 @@
 #include "core/result_store.h"
 #include "harvest/ad_text.h"
 #include "harvest/query_site.h"
-#include "harvest/site_pages.h"
 
 #ifndef VEMTRIX_REALPAGES_DIR
 #define VEMTRIX_REALPAGES_DIR ""
