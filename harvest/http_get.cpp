@@ -1,5 +1,6 @@
 #include "harvest/http_get.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -113,6 +114,21 @@ std::int64_t ContentLength(const std::string& response, std::size_t& headEnd) {
     return -1;
   }
   return static_cast<std::int64_t>(std::stoull(std::string(value)));
+}
+
+// The Retry-After of a response in seconds (at most a day); -1 when it has
+// none, or a date instead.
+int RetryAfterSeconds(const std::string& response) {
+  const std::size_t headEnd = response.find("\r\n\r\n");
+  if (headEnd == std::string::npos) return -1;
+  const std::string head = ToLower(std::string_view(response).substr(0, headEnd + 2));
+  const std::size_t at = head.find("\r\nretry-after:");
+  if (at == std::string::npos) return -1;
+  const std::string_view value = Trim(TextBetween(std::string_view(head).substr(at), ":", "\r\n"), " \t");
+  if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string_view::npos) {
+    return -1;
+  }
+  return std::min(std::stoi(std::string(value)), 86400);
 }
 
 // Whether a whole head came with a Content-Length that the body meets.
@@ -308,6 +324,7 @@ std::string Fetch(const std::string& host, const std::string& path, HttpDisplay 
   outcome.status = HttpStatusOf(response);
   outcome.cutShort = HttpCutShort(response);
   outcome.redirectLeft = false;
+  outcome.retryAfterSeconds = RetryAfterSeconds(response);
   return response;
 }
 
@@ -348,6 +365,7 @@ std::string HttpGet(const std::string& host, const std::string& path, HttpRedire
     result = HttpOutcome();
     return std::string();
   }
+  result.redirectedTo.clear();
   std::string response = FetchUpgrading(host, path, display, userAgent, maxBytes, result);
   if (redirect != HttpRedirect::Follow) return response;
 
@@ -355,6 +373,7 @@ std::string HttpGet(const std::string& host, const std::string& path, HttpRedire
   WebAddress to;
   if (HttpRedirectTarget(response, to) && ParseHostText(host, from) && RedirectAllowed(from, to)) {
     if (to.path.empty()) to.path = "/";
+    result.redirectedTo = WebLinkText(to);
     // A second redirect is not followed: it comes back as it is.
     response = FetchUpgrading(HostText(to), to.path, display, userAgent, maxBytes, result);
   }

@@ -50,6 +50,10 @@ struct HttpOutcome {
   // means nothing was sent (end is NoAnswer). A handshake that the time cap
   // or a stop ended leaves Ok (end is TimeCap or Stopped).
   platform::TlsCheck tls = platform::TlsCheck::Ok;
+  // The answer's Retry-After in seconds (-1 when it has none in seconds),
+  // and the address of the redirect followed (empty when none was).
+  int retryAfterSeconds = -1;
+  std::string redirectedTo;
 };
 
 // Why a download counts as a failed attempt, in the words the user reads in

@@ -4,6 +4,7 @@
 
 #include "core/text.h"
 #include "harvest/http_get.h"
+#include "harvest/site_pace.h"
 #include "harvest/site_pages.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
@@ -37,6 +38,7 @@ QueryOptions QueryOptions::From(const Settings& settings) {
   options.DaypeRSS = settings.DaypeRSS;
   options.CLLayout = LayoutOf(settings.CLLayout);
   options.KJLayout = LayoutOf(settings.KJLayout);
+  options.KijijiPaceMs = settings.KijijiPaceMs;
   options.UserAgent = settings.UserAgent;
   return options;
 }
@@ -82,15 +84,20 @@ int ParseResponse(std::string_view response, std::string_view term, std::string_
 }
 
 int QuerySite(const std::string& term, const std::string& host, const std::string& sectionCode,
-              const QueryOptions& options, AdLists& out, HttpOutcome* outcome, const std::function<bool()>& stop) {
+              const QueryOptions& options, AdLists& out, HttpOutcome* outcome, const std::function<bool()>& stop,
+              const std::function<bool(int seconds)>& waitOut) {
   HttpOutcome local;
   HttpOutcome& result = outcome != nullptr ? *outcome : local;
-  const std::string cleanHost = NormaliseHost(host);
-  const std::string path = RequestPath(term, cleanHost, sectionCode, options);
+  // Kijiji's site of today takes every search on its one host; the path
+  // comes from the city's whole address.
+  const std::string cleanHost =
+      SiteOfHost(host) == SiteId::Kijiji ? KijijiRequestHost(host, options) : NormaliseHost(host);
+  const std::string path = RequestPath(term, host, sectionCode, options);
   // No site, no request: the download goes to an empty host and gets nothing.
   const std::string response =
-      HttpGet(path.empty() ? std::string() : cleanHost, path, HttpRedirect::Follow, HttpDisplay::StatusBar,
-              options.UserAgent, &result, kHttpMaxResponseBytes, stop);
+      PacedHttpGet(RequestPaceMs(cleanHost, options.KJLayout, options.KijijiPaceMs), waitOut,
+                   path.empty() ? std::string() : cleanHost, path, HttpRedirect::Follow, HttpDisplay::StatusBar,
+                   options.UserAgent, &result, kHttpMaxResponseBytes, stop);
   // A server error, a stray redirect or a cut-off page is no page at all:
   // scanning it would report too few ads as if the search had worked.
   if (response.empty() || HttpFailed(result)) return -1;

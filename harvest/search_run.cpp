@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/frontend.h"
+#include "harvest/site_pages.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
 
@@ -47,9 +48,10 @@ ErrorPages& RunErrorPages() {
 }
 
 void NoteErrorPage(const SearchJob& job, const QueryOptions& options, int status) {
-  const std::string host = NormaliseHost(job.host);
+  const std::string host =
+      SiteOfHost(job.host) == SiteId::Kijiji ? KijijiRequestHost(job.host, options) : NormaliseHost(job.host);
   std::string text = "Error " + std::to_string(status) + " for " + HttpAddress(host) +
-                     RequestPath(job.term, host, job.sectionCode, options);
+                     RequestPath(job.term, job.host, job.sectionCode, options);
   UI().ShowRequestLine(text);
   ErrorPages& pages = RunErrorPages();
   std::lock_guard<std::mutex> guard(pages.lock);
@@ -115,8 +117,12 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
     if (AbortFlag != 0) break;
     ads = AdLists(static_cast<std::size_t>(settings.maxResults));
     HttpOutcome outcome;
-    int count =
-        QuerySite(job.term, job.host, job.sectionCode, settings.query, ads, &outcome, [] { return AbortFlag != 0; });
+    const auto stop = [] { return AbortFlag != 0; };
+    // A paced site's 429 is waited out and asked again: no failed attempt.
+    const auto waitOut = [&](int seconds) {
+      return TooManyRequestsCountdown(slot, false, job.cityName, seconds, site, stop);
+    };
+    int count = QuerySite(job.term, job.host, job.sectionCode, settings.query, ads, &outcome, stop, waitOut);
     // After Abort a failed download ends the job quietly: no countdown, and
     // no give-up message for a job the user stopped.
     if (count == -1 && AbortFlag != 0) break;
