@@ -59,6 +59,11 @@ std::string DateWithoutYear(int month, int day, const ScanDate& today) {
   return FormatScanDate(year, month, day);
 }
 
+std::string RequestHost(std::string_view city, const QueryOptions& options) {
+  if (SiteOfHost(city) == SiteId::Kijiji) return KijijiRequestHost(city, options);
+  return NormaliseHost(city);
+}
+
 std::string RequestPath(std::string_view term, std::string_view host, std::string_view sectionCode,
                         const QueryOptions& options) {
   switch (SiteOfHost(host)) {
@@ -88,10 +93,9 @@ int QuerySite(const std::string& term, const std::string& host, const std::strin
               const std::function<bool(int seconds)>& waitOut) {
   HttpOutcome local;
   HttpOutcome& result = outcome != nullptr ? *outcome : local;
-  // Kijiji's site of today takes every search on its one host; the path
-  // comes from the city's whole address.
-  const std::string cleanHost =
-      SiteOfHost(host) == SiteId::Kijiji ? KijijiRequestHost(host, options) : NormaliseHost(host);
+  // The path comes from the city's whole address (Kijiji today reads its
+  // location there).
+  const std::string cleanHost = RequestHost(host, options);
   const std::string path = RequestPath(term, host, sectionCode, options);
   // No site, no request: the download goes to an empty host and gets nothing.
   const std::string response =

@@ -46,8 +46,14 @@ struct QueryOptions {
   static QueryOptions From(const Settings& settings);
 };
 
-// The request path for term in sectionCode on the (normalised) host; empty
-// when the host belongs to no known site.
+// The host a search of a city (its catalog address) goes to: the address's
+// host (NormaliseHost), or the one host of a site of today (Kijiji at
+// layout 2026).
+std::string RequestHost(std::string_view city, const QueryOptions& options);
+
+// The request path for term in sectionCode on the host (a city's catalog
+// address: Kijiji today reads its location from it); empty when the host
+// belongs to no known site.
 std::string RequestPath(std::string_view term, std::string_view host,
                         std::string_view sectionCode, const QueryOptions& options);
 

@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "core/frontend.h"
-#include "harvest/site_pages.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
 
@@ -48,8 +47,7 @@ ErrorPages& RunErrorPages() {
 }
 
 void NoteErrorPage(const SearchJob& job, const QueryOptions& options, int status) {
-  const std::string host =
-      SiteOfHost(job.host) == SiteId::Kijiji ? KijijiRequestHost(job.host, options) : NormaliseHost(job.host);
+  const std::string host = RequestHost(job.host, options);
   std::string text = "Error " + std::to_string(status) + " for " + HttpAddress(host) +
                      RequestPath(job.term, job.host, job.sectionCode, options);
   UI().ShowRequestLine(text);

@@ -68,16 +68,18 @@ class SimulatedSitesCase(unittest.TestCase):
     the folder itself, or in its sub-folder CATALOG_FOLDER (cls.catalogs).
     With HTTPS_ONLY the simulated sites have moved to https: TLS with a
     certificate of a CA made for the class, which cls.env (SSL_CERT_FILE)
-    trusts for the client; cls.connect_to routes both kinds of connection."""
+    trusts for the client; cls.connect_to routes both kinds of connection.
+    SIM_ARGS are further options of the simulator."""
     CATALOG_FILES = {}
     CATALOG_FOLDER = ""
     HTTPS_ONLY = False
+    SIM_ARGS = ()
 
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
         cls.env = dict(os.environ)
-        args = [sys.executable, SIM, "--port", "0"]
+        args = [sys.executable, SIM, "--port", "0"] + list(cls.SIM_ARGS)
         if cls.HTTPS_ONLY:
             sys.path.insert(0, os.path.dirname(os.path.abspath(SIM)))
             import tls_ca

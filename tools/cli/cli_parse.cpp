@@ -63,9 +63,9 @@ int RunPath(const Arguments& args) {
     return status;
   }
   ApplySets(args);
-  std::string host = NormaliseHost(Option(args, "host"));
-  Print(host + "\t" +
-        RequestPath(Option(args, "term"), host, Option(args, "section"), QueryOptions::From(AppSettings())) +
+  const QueryOptions options = QueryOptions::From(AppSettings());
+  const std::string city = Option(args, "host");
+  Print(RequestHost(city, options) + "\t" + RequestPath(Option(args, "term"), city, Option(args, "section"), options) +
         "\n");
   return 0;
 }
