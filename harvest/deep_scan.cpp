@@ -230,10 +230,13 @@ AdDownload DownloadAdText(int slot, const std::string& host, const std::string& 
     if (StopRequested(settings)) return AdDownload::Aborted;
     const auto stop = [&settings] { return StopRequested(settings); };
     // A paced site's 429 is waited out and asked again: no failed attempt.
-    AdPageAttempt attempt =
-        FetchAdPage(host, path, settings.userAgent, stop,
-                    RequestPaceMs(host, settings.kijijiLayout, settings.kijijiPaceMs),
-                    [&](int seconds) { return TooManyRequestsCountdown(slot, true, host, seconds, site, stop); });
+    const auto waitOut = [&](int seconds) {
+      if (!TooManyRequestsCountdown(slot, true, host, seconds, site, stop)) return false;
+      UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, HttpAddress(host) + path, WorkerLight::Downloading, site);
+      return true;
+    };
+    AdPageAttempt attempt = FetchAdPage(host, path, settings.userAgent, stop,
+                                        RequestPaceMs(host, settings.kijijiLayout, settings.kijijiPaceMs), waitOut);
     if (attempt.ok) {
       ad = std::move(attempt.ad);
       return AdDownload::Done;

@@ -109,16 +109,21 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
   const SiteId site = SiteOfHost(NormaliseHost(job.host));
   AdLists ads;
   int failures = 0;
-  for (;;) {
+  const auto showDownloading = [&] {
     UI().ShowWorkerRow(WorkerBlock::Search, slot, job.term + " in " + job.sectionName + " in " + job.cityName,
                        WorkerLight::Downloading, site);
+  };
+  for (;;) {
+    showDownloading();
     if (AbortFlag != 0) break;
     ads = AdLists(static_cast<std::size_t>(settings.maxResults));
     HttpOutcome outcome;
     const auto stop = [] { return AbortFlag != 0; };
     // A paced site's 429 is waited out and asked again: no failed attempt.
     const auto waitOut = [&](int seconds) {
-      return TooManyRequestsCountdown(slot, false, job.cityName, seconds, site, stop);
+      if (!TooManyRequestsCountdown(slot, false, job.cityName, seconds, site, stop)) return false;
+      showDownloading();
+      return true;
     };
     int count = QuerySite(job.term, job.host, job.sectionCode, settings.query, ads, &outcome, stop, waitOut);
     // After Abort a failed download ends the job quietly: no countdown, and

@@ -11,7 +11,9 @@
 
 #include "core/settings.h"
 #include "harvest/site_pace.h"
+#include "harvest/worker_runs.h"
 #include "support/loopback_server.h"
+#include "support/recording_frontend.h"
 
 namespace vemtrix {
 namespace {
@@ -114,6 +116,25 @@ TEST_F(SitePaceTest, TooManyRequestsIsWaitedOutAndAskedAgain) {
   EXPECT_TRUE(stopped.empty());
   EXPECT_EQ(outcome.end, HttpReadEnd::Stopped);
   EXPECT_EQ(HttpFailure(outcome), "stopped");
+}
+
+TEST_F(SitePaceTest, TheWaitIsCountedDownOnTheWorkersRowAndAbortEndsIt) {
+  vemtrix::testing::RecordingFrontend ui;
+  int slept = 0;
+  platform::SetSleepForTesting([&](int ms) { slept += ms; });
+  EXPECT_TRUE(TooManyRequestsCountdown(2, false, "Calgary", 3, SiteId::Kijiji, [] { return false; }));
+  std::vector<std::string> texts;
+  for (const auto& row : ui.WorkerRows()) {
+    EXPECT_EQ(row.slot, 2);
+    EXPECT_EQ(row.light, WorkerLight::Problem);
+    texts.push_back(row.text);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Too many requests (Calgary)... Asking again in 3",
+                                             "Too many requests (Calgary)... Asking again in 2",
+                                             "Too many requests (Calgary)... Asking again in 1"}));
+  EXPECT_EQ(slept, 3000);
+  EXPECT_FALSE(TooManyRequestsCountdown(1, true, "x", 60, SiteId::Kijiji, [] { return true; }));
+  platform::SetSleepForTesting(nullptr);
 }
 
 }  // namespace
