@@ -65,12 +65,12 @@ std::string KijijiRequestPath(std::string_view term, std::string_view host,
   const auto part = [&](int k) { return std::string(SplitPart(sectionCode, '\\', k)); };
   if (options.KJLayout == kLayout2026) {
     // Today: /b-SECTIONDIR/SLUG/TERM/k0cSECTIONIDlLOCATIONID, the city's
-    // slug and location id read from its address; a search of every
-    // category has neither the section's part nor its "c".
+    // slug and location id read from its address; a section without a
+    // folder (every category) has neither the section's part nor its "c".
     std::string slug;
     std::string id;
     if (!KijijiCityLocation(host, slug, id)) return {};
-    if (part(1).empty() && part(2).empty()) return "/b-" + slug + "/" + UrlEncodeTerm(term) + "/k0l" + id;
+    if (part(2).empty()) return "/b-" + slug + "/" + UrlEncodeTerm(term) + "/k0l" + id;
     return "/b-" + part(2) + "/" + slug + "/" + UrlEncodeTerm(term) + "/k0c" + part(1) + "l" + id;
   }
   if (IsKijijiCanadaHost(host)) {
