@@ -281,6 +281,15 @@ bool HttpRedirectTarget(const std::string& response, WebAddress& target) {
   return ParseWebLink(value, target);
 }
 
+bool HttpRedirectAllowed(const std::string& host, const WebAddress& to) {
+  WebAddress from;
+  if (!ParseHostText(host, from)) return false;
+  if (from.secure && !to.secure) return false;
+  if (ToLower(from.host) == ToLower(to.host)) return true;
+  const SiteId site = SiteOfHost(from.host);
+  return site != SiteId::None && SiteOfHost(to.host) == site;
+}
+
 std::string HttpFailure(const HttpOutcome& outcome) {
   switch (outcome.tls) {
     case platform::TlsCheck::NotTrusted: return "certificate not trusted";
@@ -328,17 +337,6 @@ std::string Fetch(const std::string& host, const std::string& path, HttpDisplay 
   return response;
 }
 
-// The one followed redirect may go to the same host (another page, or the
-// page on https) or to another host of the same site (a city page moving to
-// the site's main host); never from https back to http, and never to a host
-// of no site or of another site.
-bool RedirectAllowed(const WebAddress& from, const WebAddress& to) {
-  if (from.secure && !to.secure) return false;
-  if (ToLower(from.host) == ToLower(to.host)) return true;
-  const SiteId site = SiteOfHost(from.host);
-  return site != SiteId::None && SiteOfHost(to.host) == site;
-}
-
 // One request, sent again over TLS when a plain one is answered by a redirect
 // to the same host and path on https.
 std::string FetchUpgrading(const std::string& host, const std::string& path, HttpDisplay display,
@@ -369,9 +367,8 @@ std::string HttpGet(const std::string& host, const std::string& path, HttpRedire
   std::string response = FetchUpgrading(host, path, display, userAgent, maxBytes, result);
   if (redirect != HttpRedirect::Follow) return response;
 
-  WebAddress from;
   WebAddress to;
-  if (HttpRedirectTarget(response, to) && ParseHostText(host, from) && RedirectAllowed(from, to)) {
+  if (HttpRedirectTarget(response, to) && HttpRedirectAllowed(host, to)) {
     if (to.path.empty()) to.path = "/";
     result.redirectedTo = WebLinkText(to);
     // A second redirect is not followed: it comes back as it is.

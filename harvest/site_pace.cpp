@@ -97,6 +97,33 @@ int TooManyRequestsWait(const HttpOutcome& outcome) {
   return outcome.retryAfterSeconds >= 0 ? outcome.retryAfterSeconds : kTooManyRequestsWaitSeconds;
 }
 
+namespace {
+
+// One request (a redirect returned as it is) at the host's pace, asked again
+// after each 429 that waitOut waits out; see PacedHttpGet.
+std::string PacedRequest(int paceMs, const std::function<bool(int seconds)>& waitOut, const std::string& host,
+                         const std::string& path, HttpDisplay display, const std::string& userAgent,
+                         HttpOutcome& result, std::size_t maxBytes, const std::function<bool()>& stop) {
+  for (;;) {
+    std::string response;
+    {
+      const PaceTurn turn(host, paceMs, stop);
+      if (!turn.Held()) break;
+      response = HttpGet(host, path, HttpRedirect::Return, display, userAgent, &result, maxBytes, stop);
+      if (result.status != 429) return response;
+      // Nobody asks the site again before its wait is over.
+      HoldOffHost(host, TooManyRequestsWait(result));
+    }
+    if (!waitOut) return response;
+    if (!waitOut(TooManyRequestsWait(result))) break;
+  }
+  result = HttpOutcome();
+  result.end = HttpReadEnd::Stopped;
+  return std::string();
+}
+
+}  // namespace
+
 std::string PacedHttpGet(int paceMs, const std::function<bool(int seconds)>& waitOut, const std::string& host,
                          const std::string& path, HttpRedirect redirect, HttpDisplay display,
                          const std::string& userAgent, HttpOutcome* outcome, std::size_t maxBytes,
@@ -104,23 +131,17 @@ std::string PacedHttpGet(int paceMs, const std::function<bool(int seconds)>& wai
   HttpOutcome local;
   HttpOutcome& result = outcome != nullptr ? *outcome : local;
   if (paceMs == kUnpaced) return HttpGet(host, path, redirect, display, userAgent, &result, maxBytes, stop);
-  for (;;) {
-    std::string response;
-    {
-      const PaceTurn turn(host, paceMs, stop);
-      if (!turn.Held()) break;
-      response = HttpGet(host, path, redirect, display, userAgent, &result, maxBytes, stop);
-      if (result.status != 429) return response;
-      // Nobody asks the site again before its wait is over.
-      HoldOffHost(host, TooManyRequestsWait(result));
-    }
-    const int seconds = TooManyRequestsWait(result);
-    if (!waitOut) return response;
-    if (!waitOut(seconds)) break;
+  std::string response = PacedRequest(paceMs, waitOut, host, path, display, userAgent, result, maxBytes, stop);
+  if (redirect != HttpRedirect::Follow) return response;
+  // The redirect HttpGet would follow, asked in a turn of its own.
+  WebAddress to;
+  if (HttpRedirectTarget(response, to) && HttpRedirectAllowed(host, to)) {
+    if (to.path.empty()) to.path = "/";
+    response = PacedRequest(paceMs, waitOut, HostText(to), to.path, display, userAgent, result, maxBytes, stop);
+    if (result.end != HttpReadEnd::Stopped) result.redirectedTo = WebLinkText(to);
   }
-  result = HttpOutcome();
-  result.end = HttpReadEnd::Stopped;
-  return std::string();
+  result.redirectLeft = IsHttpRedirectStatus(result.status);
+  return response;
 }
 
 }  // namespace vemtrix

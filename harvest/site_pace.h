@@ -46,7 +46,8 @@ void HoldOffHost(std::string_view host, int seconds);
 // The wait a 429 asks for: its Retry-After in seconds, else 60 s.
 int TooManyRequestsWait(const HttpOutcome& outcome);
 
-// HttpGet through the host's pace. A 429 to a paced request holds the host
+// HttpGet through the host's pace: every request (a followed redirect's
+// too) takes a turn of its own. A 429 to a paced request holds the host
 // back for its wait and, when waitOut is given, calls waitOut(seconds) (the
 // countdown a worker shows) and asks again, without counting it as a failed
 // attempt; waitOut returning false, or stop during the wait for a turn, ends

@@ -4,6 +4,7 @@
 // redirect from another site's ad is no such notice.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "core/result_store.h"
@@ -41,6 +42,14 @@ TEST(KijijiRemovedAd, TheRedirectToASearchPageMarksTheAdExpired) {
   AdPageAttempt removed = FetchAdPage("www.kijiji.ca", "/v-bikes/calgary/red-bike/42", kDefaultUserAgent);
   EXPECT_TRUE(removed.ok);
   EXPECT_EQ(removed.ad.text, std::string(kExpiredNotice));
+
+  // At the site's pace the redirect is asked in a turn of its own, 100 ms on.
+  const std::size_t before = server.Requests().size();
+  const auto start = std::chrono::steady_clock::now();
+  removed = FetchAdPage("www.kijiji.ca", "/v-bikes/calgary/red-bike/42", kDefaultUserAgent, {}, 100);
+  EXPECT_EQ(removed.ad.text, std::string(kExpiredNotice));
+  EXPECT_EQ(server.Requests().size(), before + 2);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(95));
 
   AdPageAttempt live = FetchAdPage("www.kijiji.ca", "/v-live/calgary/red-bike/7", kDefaultUserAgent);
   EXPECT_TRUE(live.ok);
