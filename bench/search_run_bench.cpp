@@ -2,6 +2,8 @@
 // request: 240 jobs on 12 workers, over plain http and over TLS. The ideal is
 // 240 / 12 x 50 ms = 1 s; the report gives the wall time and its ratio to
 // that ideal (the TLS run should stay within 1.15 times the plain one).
+// And a paced run: 40 jobs on Kijiji's site of today at KijijiPaceMs 500,
+// whose ideal is 40 x 500 ms = 20 s (it should stay within 1.05 times that).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -86,6 +88,56 @@ void BM_SearchRun240JobsHttps(benchmark::State& state) {
   std::system(("rm -rf '" + folder + "'").c_str());
 }
 BENCHMARK(BM_SearchRun240JobsHttps)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 40 jobs (4 cities, 2 sections, 5 terms) on today's www.kijiji.ca over TLS,
+// 12 workers at a pace of 500 ms: the pace alone should set the time.
+void BM_SearchRun40JobsPaced(benchmark::State& state) {
+  constexpr int kPaceMs = 500;
+  const std::string folder = "/tmp/vemtrix-bench-ca-" + std::to_string(getpid()) + "/";
+  platform::CreateFolder(folder);
+  testing::SimulatorProcess sim;
+  if (!testing::MakeTestCertificates(folder, "www.kijiji.ca") ||
+      !sim.Start({"--world", "2026", "--world-sites", "kijiji"}, folder + "good.pem", folder + "good.key")) {
+    state.SkipWithError("the test certificates or the site simulator could not be made");
+    return;
+  }
+  setenv("SSL_CERT_FILE", (folder + "ca.pem").c_str(), 1);
+  SetHttpConnectTo("127.0.0.1", sim.Port(), sim.TlsPort());
+  for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
+  std::string cities, sections;
+  for (const char* city : {"b-calgary/l1700199", "b-richmond-bc/l1700288", "b-city-of-toronto/l1700273",
+                           "b-vancouver/l1700287"}) {
+    const std::string address = std::string("https://www.kijiji.ca/") + city;
+    AppendCatalogRow(CityCatalog(SiteId::Kijiji), {"Canada", "Province", city, address});
+    cities += (cities.empty() ? "" : ",") + address;
+  }
+  AppendCatalogRow(SectionCatalog(SiteId::Kijiji), {"Buy & Sell", "644", "bikes", "Bikes"});
+  AppendCatalogRow(SectionCatalog(SiteId::Kijiji), {"Buy & Sell", "235", "furniture", "Furniture"});
+  sections = "KJ:644\\bikes,KJ:235\\furniture";
+  AppSettings().MaxThreads = 12;
+  AppSettings().MaxResults = 1000000;
+  AppSettings().SearchCraigslist = 0;
+  AppSettings().KJLayout = kLayout2026;
+  AppSettings().KijijiPaceMs = kPaceMs;
+
+  double seconds = 0;
+  for (auto _ : state) {
+    Results().Create();
+    auto start = std::chrono::steady_clock::now();
+    StartSearchRun({cities, sections, "lamp,desk,chair,sofa,bike"}, AppSettings());
+    WaitForSearchRunEnd();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+  }
+  const double ideal = 40.0 * kPaceMs / 1000.0;
+  state.counters["wall_s"] = seconds;
+  state.counters["ratio_to_ideal"] = seconds / ideal;
+  state.counters["results"] = Results().Count();
+  SetHttpConnectTo("", 0);
+  unsetenv("SSL_CERT_FILE");
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+BENCHMARK(BM_SearchRun40JobsPaced)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

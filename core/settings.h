@@ -50,6 +50,10 @@ inline constexpr std::int32_t kLayout2009 = 2009;
 inline constexpr std::int32_t kLayout2026 = 2026;
 // A stored layout value as the program takes it: 2026, or else 2009.
 std::int32_t LayoutOf(std::int64_t value);
+// The least time between two requests to Kijiji's site of today
+// (KijijiPaceMs), its default and bounds.
+inline constexpr std::int32_t kDefaultKijijiPaceMs = 2500;
+inline constexpr std::int32_t kMaxKijijiPaceMs = 60000;
 
 inline constexpr const char* kDefaultUserAgent = "Mozilla/4.0 (compatible; MSIE 5.5; Windows NT)";
 
@@ -105,6 +109,9 @@ struct Settings {
   // (kLayout2026). Any other value reads as 2009; written only when 2026.
   std::int32_t CLLayout = 2009;
   std::int32_t KJLayout = 2009;
+  // Milliseconds at least between two requests to Kijiji's site of today
+  // (0 to kMaxKijijiPaceMs); written only when not the default.
+  std::int32_t KijijiPaceMs = kDefaultKijijiPaceMs;
 
   // Not stored in the file: set once at start-up.
   std::int64_t ProgramStartTime = 0;  // seconds since local midnight
@@ -138,7 +145,7 @@ struct WindowSizeAtSave {
 
 // The file text SaveSettings writes: all 34 keys, CR LF, templates escaped,
 // then each of RepeatSearch, RepeatMinutes, NotifyNewAds, CsvForSpreadsheets
-// IncludePriceInCSV, ResultColumns, CLLayout and KJLayout that differs from its default (at their defaults the
+// IncludePriceInCSV, ResultColumns, CLLayout, KJLayout and KijijiPaceMs that differs from its default (at their defaults the
 // file is as it always was). programTimeTotal is the SuperProgramTime value
 // to write.
 std::string FormatSettingsText(const Settings& settings, const WindowSizeAtSave& window,

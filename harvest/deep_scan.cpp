@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "harvest/ad_text.h"
 #include "harvest/http_get.h"
+#include "harvest/site_pages.h"
 #include "harvest/sites.h"
 #include "harvest/worker_runs.h"
 #include "platform/platform.h"
@@ -188,13 +189,21 @@ bool AdLinkTarget(const std::string& link, std::string& host, std::string& path)
 }
 
 AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, const std::string& userAgent,
-                          const std::function<bool()>& stop) {
+                          const std::function<bool()>& stop, int paceMs,
+                          const std::function<bool(int seconds)>& waitOut) {
   AdPageAttempt attempt;
   HttpOutcome outcome;
-  std::string page = HttpGet(host, path, HttpRedirect::Follow, HttpDisplay::StatusBar, userAgent, &outcome,
-                             kDeepScanMaxPageBytes, stop);
+  std::string page = PacedHttpGet(paceMs, waitOut, host, path, HttpRedirect::Follow, HttpDisplay::StatusBar,
+                                  userAgent, &outcome, kDeepScanMaxPageBytes, stop);
   attempt.problem = HttpFailure(outcome);
   if (!attempt.problem.empty()) return attempt;
+  // A removed ad's page sends its reader to a search page and says why in
+  // the address: that is the expiry notice of today's site.
+  if (SiteOfHost(host) == SiteId::Kijiji && KijijiAdRemoved(outcome.redirectedTo)) {
+    attempt.ad.text = std::string(kExpiredNotice);
+    attempt.ok = true;
+    return attempt;
+  }
   attempt.ad = ExtractAdText(host, page);
   // An expired posting may come with any status (a site may answer 404 or
   // 410 for it): the expiry rule comes first.
@@ -219,8 +228,15 @@ AdDownload DownloadAdText(int slot, const std::string& host, const std::string& 
   for (int attempts = 0;;) {
     UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, HttpAddress(host) + path, WorkerLight::Downloading, site);
     if (StopRequested(settings)) return AdDownload::Aborted;
-    AdPageAttempt attempt =
-        FetchAdPage(host, path, settings.userAgent, [&settings] { return StopRequested(settings); });
+    const auto stop = [&settings] { return StopRequested(settings); };
+    // A paced site's 429 is waited out and asked again: no failed attempt.
+    const auto waitOut = [&](int seconds) {
+      if (!TooManyRequestsCountdown(slot, true, host, seconds, site, stop)) return false;
+      UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, HttpAddress(host) + path, WorkerLight::Downloading, site);
+      return true;
+    };
+    AdPageAttempt attempt = FetchAdPage(host, path, settings.userAgent, stop,
+                                        RequestPaceMs(host, settings.kijijiLayout, settings.kijijiPaceMs), waitOut);
     if (attempt.ok) {
       ad = std::move(attempt.ad);
       return AdDownload::Done;
@@ -248,6 +264,8 @@ DeepScanSettings DeepScanSettingsFrom(const Settings& s) {
   settings.audioPrompts = s.AudioPrompts != 0;
   settings.maxThreads = s.MaxThreads2;
   settings.userAgent = s.UserAgent;
+  settings.kijijiLayout = LayoutOf(s.KJLayout);
+  settings.kijijiPaceMs = s.KijijiPaceMs;
   return settings;
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/settings.h"
 #include "harvest/ad_text.h"
+#include "harvest/site_pace.h"
 
 namespace vemtrix {
 
@@ -30,6 +31,9 @@ struct DeepScanSettings {
   // Started by a search run's workers: the run's Abort (AbortFlag) stops it
   // too, as Abort DS does.
   bool partOfSearchRun = false;
+  // Kijiji's layout and pace (site_pace.h).
+  int kijijiLayout = kLayout2009;
+  int kijijiPaceMs = kDefaultKijijiPaceMs;
 
   bool operator==(const DeepScanSettings&) const = default;
 };
@@ -49,16 +53,19 @@ bool AdLinkTarget(const std::string& link, std::string& host, std::string& path)
 inline constexpr const char* kNotSiteOwnAddress = "not the site's own address";
 
 // One download of an ad's page, judged: the expiry notice is taken whatever
-// the status; otherwise a failed download (HttpFailed), a status other than
+// the status, and so is a redirect that says the ad was removed (Kijiji
+// today); otherwise a failed download (HttpFailed), a status other than
 // 200 or a text under 50 characters is a failed attempt. stop ends the
-// download early (HttpGet).
+// download early (HttpGet); a paced host is asked at paceMs, its 429s waited
+// out with waitOut (PacedHttpGet).
 struct AdPageAttempt {
   bool ok = false;
   AdText ad;
   std::string problem;  // why the attempt failed
 };
 AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, const std::string& userAgent,
-                          const std::function<bool()>& stop = {});
+                          const std::function<bool()>& stop = {}, int paceMs = kUnpaced,
+                          const std::function<bool(int seconds)>& waitOut = {});
 
 // An ad's text with the deep scan's retries: up to five attempts with the
 // 25 to 35 second countdowns on deep-scan row slot, then the give-up message

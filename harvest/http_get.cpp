@@ -1,5 +1,6 @@
 #include "harvest/http_get.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -113,6 +114,21 @@ std::int64_t ContentLength(const std::string& response, std::size_t& headEnd) {
     return -1;
   }
   return static_cast<std::int64_t>(std::stoull(std::string(value)));
+}
+
+// The Retry-After of a response in seconds (at most a day); -1 when it has
+// none, or a date instead.
+int RetryAfterSeconds(const std::string& response) {
+  const std::size_t headEnd = response.find("\r\n\r\n");
+  if (headEnd == std::string::npos) return -1;
+  const std::string head = ToLower(std::string_view(response).substr(0, headEnd + 2));
+  const std::size_t at = head.find("\r\nretry-after:");
+  if (at == std::string::npos) return -1;
+  const std::string_view value = Trim(TextBetween(std::string_view(head).substr(at), ":", "\r\n"), " \t");
+  if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string_view::npos) {
+    return -1;
+  }
+  return std::min(std::stoi(std::string(value)), 86400);
 }
 
 // Whether a whole head came with a Content-Length that the body meets.
@@ -265,6 +281,15 @@ bool HttpRedirectTarget(const std::string& response, WebAddress& target) {
   return ParseWebLink(value, target);
 }
 
+bool HttpRedirectAllowed(const std::string& host, const WebAddress& to) {
+  WebAddress from;
+  if (!ParseHostText(host, from)) return false;
+  if (from.secure && !to.secure) return false;
+  if (ToLower(from.host) == ToLower(to.host)) return true;
+  const SiteId site = SiteOfHost(from.host);
+  return site != SiteId::None && SiteOfHost(to.host) == site;
+}
+
 std::string HttpFailure(const HttpOutcome& outcome) {
   switch (outcome.tls) {
     case platform::TlsCheck::NotTrusted: return "certificate not trusted";
@@ -310,18 +335,8 @@ std::string Fetch(const std::string& host, const std::string& path, HttpDisplay 
   outcome.status = HttpStatusOf(response);
   outcome.cutShort = HttpCutShort(response);
   outcome.redirectLeft = false;
+  outcome.retryAfterSeconds = RetryAfterSeconds(response);
   return response;
-}
-
-// The one followed redirect may go to the same host (another page, or the
-// page on https) or to another host of the same site (a city page moving to
-// the site's main host); never from https back to http, and never to a host
-// of no site or of another site.
-bool RedirectAllowed(const WebAddress& from, const WebAddress& to) {
-  if (from.secure && !to.secure) return false;
-  if (ToLower(from.host) == ToLower(to.host)) return true;
-  const SiteId site = SiteOfHost(from.host);
-  return site != SiteId::None && SiteOfHost(to.host) == site;
 }
 
 // One request, sent again over TLS when a plain one is answered by a redirect
@@ -350,13 +365,14 @@ std::string HttpGet(const std::string& host, const std::string& path, HttpRedire
     result = HttpOutcome();
     return std::string();
   }
+  result.redirectedTo.clear();
   std::string response = FetchUpgrading(host, path, display, userAgent, maxBytes, result);
   if (redirect != HttpRedirect::Follow) return response;
 
-  WebAddress from;
   WebAddress to;
-  if (HttpRedirectTarget(response, to) && ParseHostText(host, from) && RedirectAllowed(from, to)) {
+  if (HttpRedirectTarget(response, to) && HttpRedirectAllowed(host, to)) {
     if (to.path.empty()) to.path = "/";
+    result.redirectedTo = WebLinkText(to);
     // A second redirect is not followed: it comes back as it is.
     response = FetchUpgrading(HostText(to), to.path, display, userAgent, maxBytes, result);
   }

@@ -50,6 +50,10 @@ struct HttpOutcome {
   // means nothing was sent (end is NoAnswer). A handshake that the time cap
   // or a stop ended leaves Ok (end is TimeCap or Stopped).
   platform::TlsCheck tls = platform::TlsCheck::Ok;
+  // The answer's Retry-After in seconds (-1 when it has none in seconds),
+  // and the address of the redirect followed (empty when none was).
+  int retryAfterSeconds = -1;
+  std::string redirectedTo;
 };
 
 // Why a download counts as a failed attempt, in the words the user reads in
@@ -100,6 +104,11 @@ bool IsHttpRedirectStatus(int status);
 // Where a raw response redirects to: true when its status is a redirect's
 // and its header block holds a Location that is a web address.
 bool HttpRedirectTarget(const std::string& response, WebAddress& target);
+// Whether a redirect from host (as HttpGet takes it) to `to` is followed:
+// to the same host (another page, or the page on https) or to another host
+// of the same site (a city page moving to the site's main host); never from
+// https back to http, and never to a host of no site or of another site.
+bool HttpRedirectAllowed(const std::string& host, const WebAddress& to);
 
 // Process-wide "connect to" override: every connection goes to address:port
 // (an "https://" one to address:tlsPort; tlsPort 0 keeps its own port) while

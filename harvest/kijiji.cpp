@@ -1,8 +1,13 @@
 // Kijiji: its search requests, its result pages and its ad pages, in every
-// layout the site has had (the Canadian RSS site and the US HTML site of 2009).
+// layout the site has had (the Canadian RSS site and the US HTML site of
+// 2009, and the one site of today, www.kijiji.ca, with its listing cards).
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/text.h"
+#include "core/web_address.h"
 #include "harvest/page_scan.h"
 #include "harvest/site_pages.h"
 #include "harvest/sites.h"
@@ -11,11 +16,63 @@ namespace vemtrix {
 
 using namespace scan;
 
+namespace {
+
+// Today's pages: the markers of a search page's listing cards and of an ad
+// page, and the page data's listing entries.
+constexpr std::string_view kCard = "data-testid=\"listing-card\"";
+constexpr std::string_view kCardEnd = "</section>";
+constexpr std::string_view kListingId = "data-listingid=\"";
+constexpr std::string_view kCardLink = "data-testid=\"listing-link\"";
+constexpr std::string_view kCardPrice = "data-testid=\"listing-price\"";
+constexpr std::string_view kCardLocation = "data-testid=\"listing-location\"";
+constexpr std::string_view kCardText = "data-testid=\"listing-description\"";
+constexpr std::string_view kDataListing = "Listing:";
+constexpr std::string_view kDataEntryOpen = "\":{";
+constexpr std::string_view kActivationDate = "\"activationDate\":\"";
+constexpr std::string_view kAdDescription = "data-testid=\"vip-description-wrapper\"";
+// Today's one host, and where a removed ad's page sends its reader.
+constexpr std::string_view kTodayHost = "https://www.kijiji.ca";
+constexpr std::string_view kAdRemoved = "adRemoved=";
+
+}  // namespace
+
 // ---------------------------------------------------------------- requests
 
+bool KijijiCityLocation(std::string_view cityAddress, std::string& slug, std::string& id) {
+  // "https://www.kijiji.ca/b-city-of-toronto/l1700273"
+  WebAddress address;
+  if (!ParseHostText(cityAddress, address)) return false;
+  std::string_view path = address.path;
+  if (path.substr(0, 3) != "/b-") return false;
+  path.remove_prefix(3);
+  const std::size_t slash = path.find('/');
+  if (slash == npos || slash == 0 || path.substr(slash + 1, 1) != "l") return false;
+  const std::string_view number = path.substr(slash + 2);
+  if (number.empty() || number.find_first_not_of("0123456789") != npos) return false;
+  slug = std::string(path.substr(0, slash));
+  id = std::string(number);
+  return true;
+}
+
+std::string KijijiRequestHost(std::string_view host, const QueryOptions& options) {
+  if (options.KJLayout == kLayout2026) return std::string(kTodayHost);
+  return NormaliseHost(host);
+}
+
 std::string KijijiRequestPath(std::string_view term, std::string_view host,
-                              std::string_view sectionCode, const QueryOptions& /*options*/) {
+                              std::string_view sectionCode, const QueryOptions& options) {
   const auto part = [&](int k) { return std::string(SplitPart(sectionCode, '\\', k)); };
+  if (options.KJLayout == kLayout2026) {
+    // Today: /b-SECTIONDIR/SLUG/TERM/k0cSECTIONIDlLOCATIONID, the city's
+    // slug and location id read from its address; a section without a
+    // folder (every category) has neither the section's part nor its "c".
+    std::string slug;
+    std::string id;
+    if (!KijijiCityLocation(host, slug, id)) return {};
+    if (part(2).empty()) return "/b-" + slug + "/" + UrlEncodeTerm(term) + "/k0l" + id;
+    return "/b-" + part(2) + "/" + slug + "/" + UrlEncodeTerm(term) + "/k0c" + part(1) + "l" + id;
+  }
   if (IsKijijiCanadaHost(host)) {
     return "/f-SearchAdRss?catId=" + part(1) + "&Keyword=" + UrlEncodeTerm(term);
   }
@@ -87,8 +144,104 @@ int ParseKijijiHtml(std::string_view page, std::string_view term, const QueryOpt
   return static_cast<int>(out.Count() - before);
 }
 
+namespace {
+
+// The page data's date of each listing: for each id, the first 10
+// characters after the first "activationDate" that follows the page's first
+// "Listing:" + id + "\":{". Built in one pass over the page (the entries and
+// the dates both in page order), so a card's date costs no search of its own.
+std::unordered_map<std::string_view, std::string_view> ListingDates(std::string_view page) {
+  std::unordered_map<std::string_view, std::string_view> dates;
+  MarkerFinder finder(page);
+  std::size_t date = finder.Find(kActivationDate, 0);
+  for (std::size_t at = finder.Find(kDataListing, 0); at != npos && date != npos;
+       at = finder.Find(kDataListing, at + kDataListing.size())) {
+    // An id holds no double quote (it comes from an attribute), so the
+    // entry's id runs up to the next one.
+    const std::size_t idStart = at + kDataListing.size();
+    const std::size_t idEnd = finder.Find("\"", idStart);
+    if (idEnd == npos) break;
+    if (page.substr(idEnd + 1, kDataEntryOpen.size() - 1) != kDataEntryOpen.substr(1)) continue;
+    const std::string_view id = page.substr(idStart, idEnd - idStart);
+    if (dates.count(id) != 0) continue;
+    if (date < idEnd) date = finder.Find(kActivationDate, idEnd);
+    if (date == npos) break;
+    dates.emplace(id, page.substr(date + kActivationDate.size(), 10));
+  }
+  return dates;
+}
+
+// TextBetween(item, start, end) on the item page[from, to), with the page's
+// finder: empty when start is not in the item, up to the item's end when end
+// is not.
+std::string_view ItemBetween(MarkerFinder& finder, std::size_t from, std::size_t to, std::string_view start,
+                             std::string_view end) {
+  std::size_t begin = finder.Find(start, from);
+  if (begin == npos || begin + start.size() > to) return {};
+  begin += start.size();
+  std::size_t stop = finder.Find(end, begin);
+  if (stop == npos || stop + end.size() > to) stop = to;
+  return finder.Page().substr(begin, stop - begin);
+}
+
+// A card's field after its mark: the text after the next ">" up to the next
+// close (within the item), trimmed; empty when the mark is missing.
+std::string_view CardField(MarkerFinder& finder, std::size_t from, std::size_t to, std::string_view mark,
+                           std::string_view close) {
+  const std::size_t at = finder.Find(mark, from);
+  if (at == npos || at + mark.size() > to) return {};
+  return Trim(ItemBetween(finder, at + mark.size(), to, ">", close), kBlanks);
+}
+
+}  // namespace
+
+// Today: the search page's listing cards, with the dates from its data.
+int ParseKijijiCards(std::string_view page, std::string_view term, const QueryOptions& options,
+                     const ScanDate& today, AdLists& out) {
+  const std::string key = MatchKey(term);
+  const std::string todayText = FormatScanDate(today.year, today.month, today.day);
+  const auto dates = ListingDates(page);
+  std::unordered_set<std::string_view> read;
+  MarkerFinder finder(page);
+  const std::size_t before = out.Count();
+  for (std::size_t card = finder.Find(kCard, 0); card != npos && !out.Full();
+       card = finder.Find(kCard, card + kCard.size())) {
+    std::size_t end = finder.Find(kCardEnd, card);
+    if (end == npos) end = page.size();
+    const std::size_t from = card + kCard.size();
+    // The top ads at the head of the page repeat ads of the list.
+    const std::string_view id = ItemBetween(finder, from, end, kListingId, "\"");
+    if (!id.empty() && !read.insert(id).second) continue;
+    const std::size_t linkAt = finder.Find(kCardLink, from);
+    if (linkAt == npos || linkAt + kCardLink.size() > end) continue;
+    const std::size_t afterLink = linkAt + kCardLink.size();
+    const std::string_view link = ItemBetween(finder, afterLink, end, "href=\"", "\"");
+    if (link.empty()) continue;
+    const std::string_view title = Trim(ItemBetween(finder, afterLink, end, ">", "</a>"), kBlanks);
+    if (options.SearchTitles != 0 && !TitleMatches(title, key)) continue;
+
+    // "price (location) text", each part only when there.
+    std::string description;
+    const auto append = [&description](std::string_view part) {
+      if (part.empty()) return;
+      if (!description.empty()) description += ' ';
+      description += part;
+    };
+    append(CardField(finder, from, end, kCardPrice, "<"));
+    const std::string_view location = CardField(finder, from, end, kCardLocation, "<");
+    if (!location.empty()) append("(" + std::string(location) + ")");
+    append(CardField(finder, from, end, kCardText, "<"));
+
+    const auto dated = dates.find(id);
+    const std::string_view date = dated != dates.end() ? dated->second : std::string_view(todayText);
+    if (!out.Add(title, link, date, description)) break;
+  }
+  return static_cast<int>(out.Count() - before);
+}
+
 int ParseKijijiPage(std::string_view page, std::string_view term, std::string_view host,
                     const QueryOptions& options, AdLists& out) {
+  if (Contains(page, kCard)) return ParseKijijiCards(page, term, options, TodayForScanning(), out);
   if (IsKijijiCanadaHost(host)) return ParseKijijiRss(page, term, options, out);
   return ParseKijijiHtml(page, term, options, TodayForScanning(), out);
 }
@@ -127,8 +280,19 @@ std::string KijijiUsText(std::string_view page) {
 
 AdText KijijiAdText(std::string_view host, std::string_view page) {
   AdText ad;
+  if (const std::size_t mark = page.find(kAdDescription); mark != npos) {
+    // Today's ad page: the text of the first <div> after the mark, the date
+    // from the page's data.
+    ad.text = std::string(TextBetween(page.substr(mark + kAdDescription.size()), "<div>", "</div>"));
+    if (const std::size_t date = page.find(kActivationDate); date != npos) {
+      ad.date = std::string(page.substr(date + kActivationDate.size(), 10));
+    }
+    return ad;
+  }
   ad.text = IsKijijiCanadaHost(host) ? KijijiCanadaText(page) : KijijiUsText(page);
   return ad;
 }
+
+bool KijijiAdRemoved(std::string_view redirectedTo) { return redirectedTo.find(kAdRemoved) != npos; }
 
 }  // namespace vemtrix

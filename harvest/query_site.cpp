@@ -4,6 +4,7 @@
 
 #include "core/text.h"
 #include "harvest/http_get.h"
+#include "harvest/site_pace.h"
 #include "harvest/site_pages.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
@@ -37,6 +38,7 @@ QueryOptions QueryOptions::From(const Settings& settings) {
   options.DaypeRSS = settings.DaypeRSS;
   options.CLLayout = LayoutOf(settings.CLLayout);
   options.KJLayout = LayoutOf(settings.KJLayout);
+  options.KijijiPaceMs = settings.KijijiPaceMs;
   options.UserAgent = settings.UserAgent;
   return options;
 }
@@ -57,6 +59,14 @@ std::string DateWithoutYear(int month, int day, const ScanDate& today) {
   return FormatScanDate(year, month, day);
 }
 
+std::string RequestHost(std::string_view city, const QueryOptions& options) {
+  switch (SiteOfHost(city)) {
+    case SiteId::Craigslist: return CraigslistRequestHost(NormaliseHost(city), options);
+    case SiteId::Kijiji: return KijijiRequestHost(city, options);
+    default: return NormaliseHost(city);
+  }
+}
+
 std::string RequestPath(std::string_view term, std::string_view host, std::string_view sectionCode,
                         const QueryOptions& options) {
   switch (SiteOfHost(host)) {
@@ -69,10 +79,6 @@ std::string RequestPath(std::string_view term, std::string_view host, std::strin
   return {};
 }
 
-std::string RequestHost(std::string_view host, const QueryOptions& options) {
-  if (SiteOfHost(host) == SiteId::Craigslist) return CraigslistRequestHost(host, options);
-  return std::string(host);
-}
 
 int ParseResponse(std::string_view response, std::string_view term, std::string_view host,
                   const QueryOptions& options, AdLists& out) {
@@ -87,15 +93,19 @@ int ParseResponse(std::string_view response, std::string_view term, std::string_
 }
 
 int QuerySite(const std::string& term, const std::string& host, const std::string& sectionCode,
-              const QueryOptions& options, AdLists& out, HttpOutcome* outcome, const std::function<bool()>& stop) {
+              const QueryOptions& options, AdLists& out, HttpOutcome* outcome, const std::function<bool()>& stop,
+              const std::function<bool(int seconds)>& waitOut) {
   HttpOutcome local;
   HttpOutcome& result = outcome != nullptr ? *outcome : local;
-  const std::string cleanHost = NormaliseHost(host);
-  const std::string path = RequestPath(term, cleanHost, sectionCode, options);
+  // The path comes from the city's whole address (Kijiji today reads its
+  // location there).
+  const std::string cleanHost = RequestHost(host, options);
+  const std::string path = RequestPath(term, host, sectionCode, options);
   // No site, no request: the download goes to an empty host and gets nothing.
   const std::string response =
-      HttpGet(path.empty() ? std::string() : RequestHost(cleanHost, options), path, HttpRedirect::Follow, HttpDisplay::StatusBar,
-              options.UserAgent, &result, kHttpMaxResponseBytes, stop);
+      PacedHttpGet(RequestPaceMs(cleanHost, options.KJLayout, options.KijijiPaceMs), waitOut,
+                   path.empty() ? std::string() : cleanHost, path, HttpRedirect::Follow, HttpDisplay::StatusBar,
+                   options.UserAgent, &result, kHttpMaxResponseBytes, stop);
   // A server error, a stray redirect or a cut-off page is no page at all:
   // scanning it would report too few ads as if the search had worked.
   if (response.empty() || HttpFailed(result)) return -1;

@@ -41,18 +41,22 @@ struct QueryOptions {
   int DaypeRSS = 0;
   int CLLayout = kLayout2009;
   int KJLayout = kLayout2009;
+  int KijijiPaceMs = kDefaultKijijiPaceMs;
   std::string UserAgent = kDefaultUserAgent;
   static QueryOptions From(const Settings& settings);
 };
 
-// The request path for term in sectionCode on the (normalised) host; empty
-// when the host belongs to no known site.
+// The host a search of a city (its catalog address) goes to: the address's
+// host (NormaliseHost), on https where the site's layout asks for it
+// (Craigslist at 2026), or the one host of a site of today (Kijiji at 2026).
+std::string RequestHost(std::string_view city, const QueryOptions& options);
+
+// The request path for term in sectionCode on the host (a city's catalog
+// address: Kijiji today reads its location from it); empty when the host
+// belongs to no known site.
 std::string RequestPath(std::string_view term, std::string_view host,
                         std::string_view sectionCode, const QueryOptions& options);
 
-// The host a search on host is sent to (host as NormaliseHost gives it): the
-// same, or, where the site's layout asks for it, the same on https.
-std::string RequestHost(std::string_view host, const QueryOptions& options);
 
 // Runs the parser of host's site over a whole response (headers included).
 // Returns the number of entries stored in out.
@@ -63,10 +67,11 @@ int ParseResponse(std::string_view response, std::string_view term, std::string_
 // bar) and parses it. Returns -1 when the download failed (nothing came, or
 // HttpFailed judges it), else the count stored; outcome (when given) tells
 // how the download went, so a caller can name an error page (4xx); stop ends
-// the download early (HttpGet).
+// the download early (HttpGet). A paced site (site_pace.h) is asked at its
+// pace; its 429 answers are waited out with waitOut (PacedHttpGet).
 int QuerySite(const std::string& term, const std::string& host, const std::string& sectionCode,
               const QueryOptions& options, AdLists& out, HttpOutcome* outcome = nullptr,
-              const std::function<bool()>& stop = {});
+              const std::function<bool()>& stop = {}, const std::function<bool(int seconds)>& waitOut = {});
 
 // The individual parsers, each in its site's file. today is YYYY-MM-DD of "now" in local time;
 // currentYear/currentMonth drive the rule for dates without years.
@@ -87,6 +92,10 @@ int ParseKijijiRss(std::string_view page, std::string_view term, const QueryOpti
                    AdLists& out);
 int ParseKijijiHtml(std::string_view page, std::string_view term, const QueryOptions& options,
                     const ScanDate& today, AdLists& out);
+// Today's search page: its listing cards, dated from the page's data (today
+// for a card without a date there).
+int ParseKijijiCards(std::string_view page, std::string_view term, const QueryOptions& options,
+                     const ScanDate& today, AdLists& out);
 int ParseBackpageHtml(std::string_view page, const ScanDate& today, AdLists& out);
 int ParseDaypeHtml(std::string_view page, const ScanDate& today, AdLists& out);
 int ParseDaypeRss(std::string_view page, const ScanDate& today, AdLists& out);

@@ -47,9 +47,9 @@ ErrorPages& RunErrorPages() {
 }
 
 void NoteErrorPage(const SearchJob& job, const QueryOptions& options, int status) {
-  const std::string host = RequestHost(NormaliseHost(job.host), options);
+  const std::string host = RequestHost(job.host, options);
   std::string text = "Error " + std::to_string(status) + " for " + HttpAddress(host) +
-                     RequestPath(job.term, host, job.sectionCode, options);
+                     RequestPath(job.term, job.host, job.sectionCode, options);
   UI().ShowRequestLine(text);
   ErrorPages& pages = RunErrorPages();
   std::lock_guard<std::mutex> guard(pages.lock);
@@ -109,14 +109,23 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
   const SiteId site = SiteOfHost(NormaliseHost(job.host));
   AdLists ads;
   int failures = 0;
-  for (;;) {
+  const auto showDownloading = [&] {
     UI().ShowWorkerRow(WorkerBlock::Search, slot, job.term + " in " + job.sectionName + " in " + job.cityName,
                        WorkerLight::Downloading, site);
+  };
+  for (;;) {
+    showDownloading();
     if (AbortFlag != 0) break;
     ads = AdLists(static_cast<std::size_t>(settings.maxResults));
     HttpOutcome outcome;
-    int count =
-        QuerySite(job.term, job.host, job.sectionCode, settings.query, ads, &outcome, [] { return AbortFlag != 0; });
+    const auto stop = [] { return AbortFlag != 0; };
+    // A paced site's 429 is waited out and asked again: no failed attempt.
+    const auto waitOut = [&](int seconds) {
+      if (!TooManyRequestsCountdown(slot, false, job.cityName, seconds, site, stop)) return false;
+      showDownloading();
+      return true;
+    };
+    int count = QuerySite(job.term, job.host, job.sectionCode, settings.query, ads, &outcome, stop, waitOut);
     // After Abort a failed download ends the job quietly: no countdown, and
     // no give-up message for a job the user stopped.
     if (count == -1 && AbortFlag != 0) break;

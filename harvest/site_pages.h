@@ -24,6 +24,13 @@ std::string KijijiRequestPath(std::string_view term, std::string_view host,
 int ParseKijijiPage(std::string_view page, std::string_view term, std::string_view host,
                     const QueryOptions& options, AdLists& out);
 AdText KijijiAdText(std::string_view host, std::string_view page);
+// Today's site: a city's slug and location id from its address
+// ("https://www.kijiji.ca/b-SLUG/lID"), false when it is not of that form;
+// the host a search goes to at the layout asked for; whether the address a
+// removed ad's page sent its reader to says so ("adRemoved=").
+bool KijijiCityLocation(std::string_view cityAddress, std::string& slug, std::string& id);
+std::string KijijiRequestHost(std::string_view host, const QueryOptions& options);
+bool KijijiAdRemoved(std::string_view redirectedTo);
 
 std::string BackpageRequestPath(std::string_view term, std::string_view sectionCode,
                                 const QueryOptions& options);

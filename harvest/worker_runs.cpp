@@ -22,19 +22,37 @@ void ShowProgressOf(std::int64_t done, std::int64_t total) {
   UI().ShowProgress(permille);
 }
 
-bool RetryCountdown(int slot, bool deepScan, const std::string& place, SiteId site,
-                    const std::function<bool()>& stopRequested) {
-  int seconds = platform::RandomBetween(25, 35);
+namespace {
+
+// Counts seconds down to 1 on the worker row, text followed by the seconds
+// left; false when stopRequested() became true (asked before every 100 ms
+// sleep).
+bool Countdown(int slot, bool deepScan, const std::string& text, int seconds, SiteId site,
+               const std::function<bool()>& stopRequested) {
   for (int s = seconds; s >= 1; --s) {
-    UI().ShowWorkerRow(deepScan ? WorkerBlock::DeepScan : WorkerBlock::Search, slot,
-                       "Connect problem (" + place + ")... Restarting in " + std::to_string(s), WorkerLight::Problem,
-                       site);
+    UI().ShowWorkerRow(deepScan ? WorkerBlock::DeepScan : WorkerBlock::Search, slot, text + std::to_string(s),
+                       WorkerLight::Problem, site);
     for (int i = 0; i < 10; ++i) {
       if (stopRequested()) return false;
       platform::SleepMs(100);
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool RetryCountdown(int slot, bool deepScan, const std::string& place, SiteId site,
+                    const std::function<bool()>& stopRequested) {
+  return Countdown(slot, deepScan, "Connect problem (" + place + ")... Restarting in ",
+                   platform::RandomBetween(25, 35), site, stopRequested);
+}
+
+bool TooManyRequestsCountdown(int slot, bool deepScan, const std::string& place, int seconds, SiteId site,
+                              const std::function<bool()>& stopRequested) {
+  if (stopRequested()) return false;
+  return Countdown(slot, deepScan, "Too many requests (" + place + ")... Asking again in ", seconds, site,
+                   stopRequested);
 }
 
 }  // namespace vemtrix

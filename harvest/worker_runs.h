@@ -42,6 +42,12 @@ void ShowProgressOf(std::int64_t done, std::int64_t total);
 bool RetryCountdown(int slot, bool deepScan, const std::string& place, SiteId site,
                     const std::function<bool()>& stopRequested);
 
+// The wait a site asked for with a 429 ("too many requests"), counted down
+// on a worker row as the retry countdown is: "Too many requests (PLACE)...
+// Asking again in N"; false when stopRequested() became true.
+bool TooManyRequestsCountdown(int slot, bool deepScan, const std::string& place, int seconds, SiteId site,
+                              const std::function<bool()>& stopRequested);
+
 // The end of a run's threads: a change made under the lock wakes every
 // waiter, and a waiter checks its condition at least every 150 ms. Never
 // destroyed: detached workers may still be finishing at process exit.

@@ -299,3 +299,14 @@ TEST(SettingsFile, SiteLayoutsAreWrittenOnlyWhenToday) {
   EXPECT_TRUE(IsSettingsKey("cllayout"));
   EXPECT_TRUE(IsSettingsKey("KJLayout"));
 }
+
+TEST(SettingsFile, KijijiPaceIsWrittenOnlyWhenNotTheDefault) {
+  Settings s = ParseSettingsText(DefaultFile() + "KijijiPaceMs: 2500\r\n");
+  EXPECT_EQ(s.KijijiPaceMs, 2500);
+  EXPECT_EQ(FormatSettingsText(s, Window(398, 365, 0, 0, 5000, 5000), 0), DefaultFile());
+  s = ParseSettingsText("kijijipacems: 500\r\n");
+  EXPECT_EQ(FormatSettingsText(s, Window(398, 365, 0, 0, 5000, 5000), 0), DefaultFile() + "KijijiPaceMs: 500\r\n");
+  EXPECT_EQ(ParseSettingsText("KijijiPaceMs: -3\r\n").KijijiPaceMs, 0);
+  EXPECT_EQ(ParseSettingsText("KijijiPaceMs: 999999\r\n").KijijiPaceMs, kMaxKijijiPaceMs);
+  EXPECT_TRUE(IsSettingsKey("KijijiPaceMs"));
+}

@@ -64,9 +64,8 @@ int RunPath(const Arguments& args) {
   }
   ApplySets(args);
   const QueryOptions options = QueryOptions::From(AppSettings());
-  const std::string host = NormaliseHost(Option(args, "host"));
-  // The host as asked: over https where the site's layout says so.
-  Print(RequestHost(host, options) + "\t" + RequestPath(Option(args, "term"), host, Option(args, "section"), options) +
+  const std::string city = Option(args, "host");
+  Print(RequestHost(city, options) + "\t" + RequestPath(Option(args, "term"), city, Option(args, "section"), options) +
         "\n");
   return 0;
 }

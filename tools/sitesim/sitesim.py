@@ -1363,9 +1363,13 @@ class SiteSimulator:
     def __init__(self, bind="127.0.0.1", port=0, fault=None, latency_ms=0, drip_ms=200,
                  drip_bytes=16, huge_mb=40.0, hang_s=600.0, refuse_s=5.0,
                  published=PROGRAM_VERSION, tls=None, tls_port=0, https_only=False,
-                 today=frozenset()):
+                 today=frozenset(), kijiji_budget=0, kijiji_pause=60.0):
         self.bind, self.port = bind, port
         self.today = frozenset(today)
+        # Today's Kijiji answers 429 once a client has used its budget of
+        # requests (0: no limit), until the pause has passed.
+        self.start_budget = (kijiji_budget, kijiji_pause)
+        self.budget = self._budget(kijiji_budget, kijiji_pause)
         self.tls, self.tls_port, self.https_only = tls, tls_port, https_only
         self.tls_listener = None
         self.server_name = threading.local()
@@ -1494,8 +1498,15 @@ class SiteSimulator:
     def _param(self, rule, name):
         return rule.params.get(name, self.defaults[name])
 
+    def _budget(self, requests, pause, retry_after=True):
+        if "kijiji" not in self.today or requests <= 0:
+            return None
+        import today_kijiji
+        return today_kijiji.RequestBudget(requests, pause, retry_after)
+
     def reset(self):
         with self.lock:
+            self.budget = self._budget(*self.start_budget)
             self.log.clear()
             self.rules = ([Rule(self.start_fault)] if self.start_fault
                           and self.start_fault not in ("none", "refuse") else [])
@@ -1576,6 +1587,12 @@ class SiteSimulator:
             else:
                 send_all(conn, build_page(host, target, published, news, today=self.today).raw())
             return
+        with self.lock:
+            budget = self.budget
+        refused = budget.admit(req.host) if budget else None
+        if refused is not None:
+            send_all(conn, refused.raw())
+            return
         rule = self._take_rule(early=False, host=req.host, target=target, secure=isinstance(conn, TlsStream))
         mode = rule.mode if rule else None
         if mode == "close":
@@ -1648,6 +1665,14 @@ class SiteSimulator:
                 with self.lock:
                     self.news.append((count, args.get("match", "")))
                     result = [{"count": c, "match": m} for c, m in self.news]
+            elif path == "/__sim/budget":
+                if "kijiji" not in self.today:
+                    raise BadControl("/__sim/budget needs Kijiji as it is today (--world 2026)")
+                requests = _number(args, "requests", int, 24)
+                pause = _number(args, "pause", float, 60.0)
+                with self.lock:
+                    self.budget = self._budget(requests, pause, args.get("retry_after", "1") != "0")
+                    result = self.budget.describe() if self.budget else {"requests": 0}
             elif path == "/__sim/reset":
                 self.reset()
                 result = {"reset": True}
@@ -1851,6 +1876,11 @@ def main(argv=None):
                         help="the web of 2009, or of today (the sites of --world-sites as they are today)")
     parser.add_argument("--world-sites", metavar="SITES", default=",".join(WORLD_SITES),
                         help="with --world 2026: which of craigslist,kijiji are as they are today")
+    parser.add_argument("--kijiji-budget", type=int, default=0, metavar="N",
+                        help="with Kijiji as it is today: answer 429 after N requests to www.kijiji.ca "
+                             "(0 = never), until --kijiji-pause seconds have passed")
+    parser.add_argument("--kijiji-pause", type=float, default=60.0, metavar="SECONDS",
+                        help="how long the 429s of --kijiji-budget last")
     parser.add_argument("--expect-catalogs", metavar="DIR",
                         help="write the nine catalog files a harvest of the simulated world gives")
     args = parser.parse_args(argv)
@@ -1908,7 +1938,8 @@ def main(argv=None):
                         hang_s=args.hang_s, refuse_s=args.refuse_s,
                         published=args.published_version,
                         tls=tls_context(args.tls_cert, args.tls_key) if args.tls_cert else None,
-                        tls_port=args.tls_port or 0, https_only=args.https_only, today=world)
+                        tls_port=args.tls_port or 0, https_only=args.https_only, today=world,
+                        kijiji_budget=args.kijiji_budget, kijiji_pause=args.kijiji_pause)
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())

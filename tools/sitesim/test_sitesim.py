@@ -903,6 +903,132 @@ class ServerTest(unittest.TestCase):
             self.assertTrue(self.get("sim", target).startswith(b"HTTP/1.0 400"), target)
 
 
+def read_kijiji_cards(page, key, titles):
+    """Today's Kijiji search page by the client's card rules."""
+    dates, at = {}, page.find("Listing:")
+    while at >= 0:
+        end = page.find('"', at + 8)
+        if page[end:end + 3] == '":{' and page[at + 8:end] not in dates:
+            stamp = page.find('"activationDate":"', end)
+            dates[page[at + 8:end]] = page[stamp + 18:stamp + 28] if stamp >= 0 else None
+        at = page.find("Listing:", at + 8)
+    rows, seen, at = [], set(), page.find('data-testid="listing-card"')
+    while at >= 0:
+        item = page[at:page.find("</section>", at)]
+        at = page.find('data-testid="listing-card"', at + 1)
+        ident = between(item, 'data-listingid="', '"')
+        if ident in seen:
+            continue
+        seen.add(ident)
+        after = item.split('data-testid="listing-link"', 1)[1]
+        title = between(after, ">", "</a>").strip()
+        if titles and key not in sitesim.ascii_lower(title):
+            continue
+        fields = [between(item.split('data-testid="listing-%s"' % mark, 1)[1], ">", "<").strip()
+                  for mark in ("price", "location", "description")]
+        fields[1] = "(%s)" % fields[1]
+        rows.append({"date": dates[ident], "title": title, "link": between(after, 'href="', '"'),
+                     "description": " ".join(fields)})
+    return rows
+
+
+class TodaysKijijiTest(unittest.TestCase):
+    """Kijiji as it is today (--world 2026): search pages read back by the card
+    rules as --expect promises, filters in the site's shape, ad pages and
+    removed ads as --expect-ad promises, the 2009 addresses gone, and the
+    budget of requests that ends in 429 until a pause has passed."""
+    WORLD = frozenset(["kijiji"])
+    SEARCHES = ["/b-buy-sell/calgary/cordless+drill/k0c10l1700199", "/b-bikes/richmond-bc/zzzmany/k0c644l1700288",
+                "/b-city-of-toronto/lamp/k0l1700273", "/b-apartments-condos/grand-montreal/zzznothing/k0c37l80002"]
+
+    def page(self, target, host="www.kijiji.ca"):
+        return sitesim.build_page(host, target, today=self.WORLD)
+
+    def test_search_pages_read_back_as_expected(self):
+        for target in self.SEARCHES:
+            term = sitesim.url_decode(target.split("/")[-2])
+            page = self.page(target)
+            body = page.raw().decode("latin-1")
+            for titles in (0, 1):
+                with self.subTest(target=target, titles=titles):
+                    want = page.expect({"SearchTitles": titles}, datetime.date(2026, 12, 1))
+                    self.assertEqual(read_kijiji_cards(body, sitesim._match_key(term), titles), want)
+            self.assertIn('"name":"location","type":"TREE_SELECT"', body)
+        listed = self.page(self.SEARCHES[1]).expect({}, None)
+        self.assertEqual(len(listed), 40)
+        self.assertEqual(len(set(row["link"] for row in listed)), 40)
+        self.assertEqual(self.page(self.SEARCHES[3]).expect({}, None), [])
+
+    def test_filters_walk_the_trees_and_addresses_need_the_sites_slugs(self):
+        body = self.page("/b-canada/l0").body
+        self.assertIn('{"__typename":"AttributeValue","label":"British Columbia","value":"9007","totalResults":null,'
+                      '"parentValue":"0","seoUrl":"https://www.kijiji.ca/b-british-columbia/l9007"}', body)
+        self.assertIn('"label":"Buy \\u0026 Sell","value":"10","totalResults":null,"parentValue":"0",'
+                      '"seoUrl":"https://www.kijiji.ca/b-buy-sell/canada/c10l0"}', body)
+        region = self.page("/b-greater-vancouver-area/l80003").body
+        self.assertIn('"label":"Richmond","value":"1700288"', region)
+        self.assertIn('"seoUrl":"https://www.kijiji.ca/b-richmond-bc/l1700288"', region)
+        for target in ("/b-richmond/l1700288", "/b-bikes/calgary/k0c644l1700199", "/b-calgary/x/l1700199",
+                       "/b-bikes/calgary/x/k0c644l1", "/f-SearchAdRss?catId=27&Keyword=x"):
+            self.assertEqual(self.page(target).status, 404, target)
+        self.assertEqual(self.page("/f-SearchAdRss?catId=27&Keyword=x", "toronto.kijiji.ca").status, 404)
+
+    def test_ad_pages_and_removed_ads(self):
+        kinds = set()
+        for row in self.page(self.SEARCHES[1]).expect({}, None):
+            path = row["link"][len("https://www.kijiji.ca"):]
+            page = self.page(path)
+            kinds.add(page.kind)
+            if page.kind == "removed":
+                self.assertEqual(page.status, 302)
+                location = [h for h in page.headers if h.startswith("Location: ")][0]
+                self.assertIn("?adRemoved=%s" % path.rsplit("/", 1)[1], location)
+                self.assertEqual(self.page(location[len("Location: https://www.kijiji.ca"):].split("?")[0]).status, 200)
+                self.assertTrue(page.ad["expired"])
+                continue
+            body = page.raw().decode("latin-1")
+            after = body.split('data-testid="vip-description-wrapper"', 1)[1]
+            self.assertEqual(page.ad["text"], between(after, "<div>", "</div>"))
+            self.assertGreaterEqual(len(page.ad["text"]), 50)
+            self.assertEqual(page.ad["date"], row["date"])
+            self.assertEqual(between(body, '"activationDate":"', '"')[:10], row["date"])
+        self.assertEqual(kinds, {"plain", "removed"})
+        self.assertEqual(self.page("/v-bikes/richmond-bc/no-such-ad/123").status, 404)
+
+    def test_the_budget_ends_in_429_until_the_pause_has_passed(self):
+        import today_kijiji
+        budget = today_kijiji.RequestBudget(3, pause=10)
+        self.assertEqual([budget.admit("www.kijiji.ca", now=t) for t in (0, 1, 2)], [None] * 3)
+        refused = budget.admit("www.kijiji.ca", now=2.5)
+        self.assertEqual(refused.status, 429)
+        self.assertIn("Retry-After: 10", refused.headers)
+        self.assertIn("Retry-After: 3", budget.admit("www.kijiji.ca", now=9.6).headers)
+        self.assertIsNone(budget.admit("reference.craigslist.org", now=9.6))
+        self.assertIsNone(budget.admit("www.kijiji.ca", now=12.5))
+        self.assertEqual(today_kijiji.RequestBudget(1, 5, retry_after=False).admit("x", 0), None)
+
+    def test_server_counts_requests_and_lets_the_client_in_again(self):
+        proc, port = start_sim("--world", "2026", "--world-sites", "kijiji", "--kijiji-budget", "2",
+                               "--kijiji-pause", "1")
+        try:
+            target = self.SEARCHES[0]
+            statuses = [fetch(port, "www.kijiji.ca", target)[0][9:12] for _ in range(3)]
+            self.assertEqual(statuses, [b"200", b"200", b"429"])
+            time.sleep(1.1)
+            self.assertEqual(fetch(port, "www.kijiji.ca", target)[0][9:12], b"200")
+            fetch(port, "sim", "/__sim/budget?requests=1&pause=30&retry_after=0")
+            fetch(port, "www.kijiji.ca", target)
+            refused = fetch(port, "www.kijiji.ca", target)[0]
+            self.assertTrue(refused.startswith(b"HTTP/1.0 429 Too Many Requests\r\n"))
+            self.assertNotIn(b"Retry-After", refused)
+            fetch(port, "sim", "/__sim/reset")
+            self.assertEqual(fetch(port, "www.kijiji.ca", target)[0][9:12], b"200")
+        finally:
+            proc.send_signal(signal.SIGTERM)
+            proc.wait(10)
+            proc.stdout.close()
+
+
 class MakerPageTest(unittest.TestCase):
     """The maker's product page that the update check reads."""
 

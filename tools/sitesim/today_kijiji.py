@@ -1,6 +1,384 @@
-"""Kijiji as it is today (the simulator's world of 2026)."""
+"""Kijiji as it is today (the simulator's world of 2026): one site,
+www.kijiji.ca, over https, in UTF-8.
+
+Search pages /b-[CATSLUG/]LOCSLUG/[TERM/]{k0cCATlLOC | k0lLOC | cCATlLOC | lLOC}:
+listing cards (<section data-testid="listing-card" data-listingid="ID">),
+the top ads at their head repeating ads of the list, and the page's data
+(<script id="__NEXT_DATA__">) with each listing's activationDate and the
+category and location filters (AttributeValue label, value, parentValue,
+seoUrl). Ad pages /v-CATSLUG/LOCSLUG/TITLESLUG/ID (a vip-description block
+and the listing's data); a removed ad answers 302 to its search page with
+?adRemoved=ID. RequestBudget answers 429 once a client has used its budget
+of requests, until a pause has passed.
+"""
+
+import dataclasses
+import json
+import math
+import re
+import threading
+import time
+
+import sitesim
+
+HOST = "www.kijiji.ca"
+SITE = "https://" + HOST
+LIST_LIMIT = 40          # listings a search page shows
+TOP_LIMIT = 3            # top ads at the head of a page
+
+# (id, label, slug, parent id): the location tree, ids as the site has them.
+LOCATIONS = [
+    (0, "Canada", "canada", None),
+    (9004, "Ontario", "ontario", 0),
+    (1700272, "Toronto (GTA)", "gta-greater-toronto-area", 9004),
+    (1700273, "City of Toronto", "city-of-toronto", 1700272),
+    (9003, "Alberta", "alberta", 0),
+    (1700199, "Calgary", "calgary", 9003),
+    (1700202, "Edmonton Area", "edmonton-area", 9003),
+    (1700203, "Edmonton", "edmonton", 1700202),
+    (9007, "British Columbia", "british-columbia", 0),
+    (80003, "Greater Vancouver Area", "greater-vancouver-area", 9007),
+    (1700288, "Richmond", "richmond-bc", 80003),
+    (1700287, "Vancouver", "vancouver", 80003),
+    (9001, "Qu\u00e9bec", "quebec", 0),
+    (80002, "Greater Montr\u00e9al", "grand-montreal", 9001),
+]
+# The category tree; 0 is every category (no category part in addresses).
+CATEGORIES = [
+    (0, "All Categories", "", None),
+    (10, "Buy & Sell", "buy-sell", 0),
+    (644, "Bikes", "bikes", 10),
+    (235, "Furniture", "furniture", 10),
+    (34, "Real Estate", "real-estate", 0),
+    (30349001, "For Rent", "for-rent", 34),
+    (37, "Long Term Rentals", "apartments-condos", 30349001),
+    (36, "Room Rentals & Roommates", "room-rental-roommate", 30349001),
+]
+LOCATION = {row[0]: row for row in LOCATIONS}
+CATEGORY = {row[0]: row for row in CATEGORIES}
+LOCATION_BY_SLUG = {row[2]: row for row in LOCATIONS}
+CATEGORY_BY_SLUG = {row[2]: row for row in CATEGORIES if row[2]}
+
+SEARCH_CODE = re.compile(r"(k0)?(?:c(\d+))?l(\d+)")
+AD = re.compile(r"/v-([^/]+)/([^/]+)/([^/]+)/(\d+)")
+
+
+def utf8(text):
+    """Text as the UTF-8 bytes the site sends, one code point per byte (the
+    simulator's pages are byte strings held as Latin-1)."""
+    return text.encode("utf-8").decode("latin-1")
+
+
+def json_text(text):
+    """A JSON string as the page's data writes it: UTF-8, and &, < and > as
+    \\u escapes."""
+    quoted = json.dumps(text, ensure_ascii=False)
+    return quoted.replace("&", "\\u0026").replace("<", "\\u003c").replace(">", "\\u003e")
+
+
+def address(cat, loc):
+    """The address of the search page of a category and a location."""
+    loc_slug = LOCATION[loc][2]
+    if cat == 0:
+        return "%s/b-%s/l%d" % (SITE, loc_slug, loc)
+    return "%s/b-%s/%s/c%dl%d" % (SITE, CATEGORY[cat][2], loc_slug, cat, loc)
+
+
+def tree_values(rows, selected, url):
+    """The filter's values as the site gives them for the selected node: its
+    ancestors from the root, then its children (a leaf: its siblings)."""
+    by_id = {row[0]: row for row in rows}
+    chain, node = [], selected
+    while node is not None:
+        chain.insert(0, node)
+        node = by_id[node][3]
+    below = [row[0] for row in rows if row[3] == selected]
+    if not below and by_id[selected][3] is not None:
+        below = [row[0] for row in rows if row[3] == by_id[selected][3] and row[0] != selected]
+    values = []
+    for node in chain + below:
+        _, label, _, parent = by_id[node]
+        values.append('{"__typename":"AttributeValue","label":%s,"value":"%d","totalResults":null,'
+                      '"parentValue":%s,"seoUrl":"%s"}'
+                      % (json_text(label), node, "null" if parent is None else '"%d"' % parent, url(node)))
+    return ",".join(values)
+
+
+def filters(cat, loc):
+    category = tree_values(CATEGORIES, cat, lambda node: address(node, loc))
+    location = tree_values(LOCATIONS, loc, lambda node: address(cat, node))
+    return ('{"__typename":"SearchControls","filtering":['
+            '{"__typename":"FilterGroup","name":"categorySection","label":"Category",'
+            '"shouldShowTopLevelAccordion":false,"quickFilterSortOrder":null,"filters":['
+            '{"__typename":"AttributeFilter","name":"category","type":"TREE_SELECT","label":"Category",'
+            '"parentName":null,"values":[%s],"selectedValues":["%d"]}]},'
+            '{"__typename":"FilterGroup","name":"locationSelection","label":"Location",'
+            '"shouldShowTopLevelAccordion":false,"quickFilterSortOrder":null,"filters":['
+            '{"__typename":"AttributeFilter","name":"location","type":"TREE_SELECT","label":"Location",'
+            '"parentName":null,"values":[%s],"selectedValues":["%d"]}]}]}' % (category, cat, location, loc))
+
+
+# ---------------------------------------------------------------------------
+# Ads
+
+
+def ads_host(loc):
+    """The key a location's ads are made with (its recurring ads are its own)."""
+    return "%s/l%d" % (HOST, loc)
+
+
+def ad_category(cat):
+    """The category an ad of a search in cat is filed under (a search of
+    every category shows ads of Buy & Sell)."""
+    return cat if cat != 0 else 10
+
+
+def listing_type(cat):
+    node = cat
+    while node not in (None, 0, 34):
+        node = CATEGORY[node][3]
+    return "RealEstateListing" if node == 34 else "BuyAndSellListing"
+
+
+def ad_link(cat, loc, term, ad):
+    token = "" if ad.pool else sitesim.query_token((str(cat), str(loc)), term) + "-"
+    return "%s/v-%s/%s/%s%s/%d" % (SITE, CATEGORY[ad_category(cat)][2], LOCATION[loc][2], token,
+                                   sitesim.slug(ad.title).lower(), ad.num)
+
+
+def price_text(ad):
+    return "${:,}.00".format(ad.price) if ad.price else "Please Contact"
+
+
+def stamp(ad):
+    return ad.when.strftime("%Y-%m-%dT%H:%M:%S.000Z")
+
+
+def is_removed(ad):
+    return ad.num % 10 == 3
+
+
+def search_ads(cat, loc, term, news):
+    """(ads in page order, the number of top ads at its head): the top ads
+    repeat ads of the list."""
+    ads = sitesim.make_ads("kj", ads_host(loc), (str(cat), str(loc)), term, news)[:LIST_LIMIT]
+    top = [ad for ad in ads if ad.num % 4 == 1][:TOP_LIMIT]
+    return top + ads, len(top)
+
+
+def card(index, ad, link, location, featured):
+    badge = ' data-badge="featured"' if featured else ""
+    return (
+        '<li data-testid="listing-card-list-item-%d" style="list-style-type:none">'
+        '<section data-testid="listing-card" data-listingid="%d"%s class="sc-card sc-card-2">'
+        '<div class="sc-img"><div data-testid="listing-card-image-container" class="sc-ic">'
+        '<img src="https://media.kijiji.ca/api/v1/sim/images/%d.jpg" alt="%s"/></div></div>'
+        '<div class="sc-body"><div data-testid="listing-price-container" class="sc-pc">'
+        '<p data-testid="listing-price" class="sc-p">%s</p></div>'
+        '<h3 data-testid="listing-title" class="sc-t"><a data-testid="listing-link" href="%s" class="sc-l">'
+        '%s</a></h3><div class="sc-d"><div data-testid="listing-details" class="sc-ld">'
+        '<p data-testid="listing-location" class="sc-lo">%s</p></div></div>'
+        '<p data-testid="listing-description" class="sc-de">%s</p></div></section></li>'
+        % (index, ad.num, badge, ad.num, sitesim.html_text(ad.title), price_text(ad), link,
+           sitesim.html_text(ad.title), sitesim.html_text(location), sitesim.html_text(ad.desc)))
+
+
+def search_parts(path):
+    """(category, location, term) of a search page's path, or None: the last
+    part says which parts come before it (a "c" the category's slug, "k0"
+    the term after the location's slug), and the slugs must be the site's."""
+    if not path.startswith("/b-"):
+        return None
+    parts = path[3:].split("/")
+    code = SEARCH_CODE.fullmatch(parts.pop())
+    if code is None:
+        return None
+    cat, loc = int(code.group(2) or 0), int(code.group(3))
+    if len(parts) != (2 if code.group(2) else 1) + (1 if code.group(1) else 0):
+        return None
+    if loc not in LOCATION or cat not in CATEGORY or (code.group(2) and cat == 0):
+        return None
+    if code.group(2) and parts.pop(0) != CATEGORY[cat][2]:
+        return None
+    if parts.pop(0) != LOCATION[loc][2]:
+        return None
+    return cat, loc, sitesim.url_decode(parts[0]) if parts else ""
+
+
+def search_page(req, found):
+    cat, loc, term = found
+    listed, tops = search_ads(cat, loc, term, req.news)
+    location = LOCATION[loc][1]
+    cards, entries, rows, refs = [], [], [], []
+    kind = listing_type(ad_category(cat))
+    for index, ad in enumerate(listed):
+        link = ad_link(cat, loc, term, ad)
+        cards.append(card(index, ad, link, location, index < tops))
+        refs.append('{"__ref":"%s:%d"}' % (kind, ad.num))
+        if index < tops or ad not in listed[:tops]:
+            entries.append(
+                '"%s:%d":{"__typename":"%s","id":"%d","title":%s,"description":%s,"url":"%s",'
+                '"activationDate":"%s","sortingDate":"%s","adSource":"ORGANIC","location":'
+                '{"__typename":"ListingLocation","id":%d,"name":%s}}'
+                % (kind, ad.num, kind, ad.num, json_text(ad.title), json_text(ad.desc), link, stamp(ad),
+                   stamp(ad), loc, json_text(location)))
+            parts = [price_text(ad), "(%s)" % sitesim.html_text(location), sitesim.html_text(ad.desc)]
+            rows.append({"date": stamp(ad)[:10], "title": sitesim.html_text(ad.title), "link": link,
+                         "description": " ".join(parts)})
+    if listed:
+        lists = ('<ul data-testid="top-listings" class="sc-top">%s</ul>'
+                 '<ul data-testid="srp-search-list" class="sc-list">%s</ul>'
+                 % ("".join(cards[:tops]), "".join(cards[tops:])))
+    else:
+        lists = ('<div data-testid="srp-zero-results" class="sc-zero"><h2>We didn&#x27;t find any results '
+                 'for \u201c%s\u201d</h2><p>Check the spelling or try a broader search.</p></div>'
+                 % sitesim.html_text(term))
+    data = ('{"props":{"pageProps":{"__APOLLO_STATE__":{"ROOT_QUERY":{"__typename":"Query"},'
+            '"searchResultsPageByUrl:%s":{"__typename":"SearchResultsPage","controls":%s,'
+            '"topListings":[%s],"mainListings({\\"pagination\\":{\\"limit\\":40,\\"offset\\":0}})":[%s],'
+            '"pagination":{"__typename":"Pagination","limit":%d,"offset":0,"totalCount":%d}}%s}}},'
+            '"page":"/b-[...params]","buildId":"sim"}'
+            % (json_text(req.target)[1:-1], filters(cat, loc), ",".join(refs[:tops]), ",".join(refs[tops:]), LIST_LIMIT,
+               len(listed) - tops, "".join("," + entry for entry in entries)))
+    what = (term + " in " if term else "") + CATEGORY[cat][1] + " in " + location
+    body = utf8(
+        '<!DOCTYPE html><html lang="en"><head><meta charSet="utf-8"/><title>%s | Kijiji</title></head>'
+        '<body><div id="__next"><header class="sc-h"><a href="%s/">Kijiji</a></header><main class="sc-m">'
+        '<h1 data-testid="srp-title" class="sc-ti">%s</h1>%s</main></div>'
+        '<script id="__NEXT_DATA__" type="application/json">%s</script></body></html>\n'
+        % (sitesim.html_text(what), SITE, sitesim.html_text(what), lists, data))
+    key = sitesim._match_key(term)
+    found = [{name: utf8(row[name]) for name in ("date", "title", "link", "description")} for row in rows]
+    titled = [row for row in found if key in sitesim.ascii_lower(row["title"])]
+
+    def expect(options, today):
+        return titled if options.get("SearchTitles") else found
+
+    return sitesim.Page(200, "OK", "text/html; charset=utf-8", body, expect=expect)
+
+
+def find_ad(req, cat_slug, loc_slug, title_slug, num):
+    """The ad whose link is req's, with its search's category and location
+    (cat, loc), or None."""
+    if cat_slug not in CATEGORY_BY_SLUG or loc_slug not in LOCATION_BY_SLUG:
+        return None
+    loc, num = LOCATION_BY_SLUG[loc_slug][0], int(num)
+    link = SITE + req.path
+    token = title_slug.split("-", 1)[0]
+    if token.startswith("q"):
+        try:
+            scope, term = sitesim.parse_token(token)
+        except (ValueError, UnicodeDecodeError):
+            scope = term = None
+        cat = scope[0] if isinstance(scope, tuple) and len(scope) == 2 else ""
+        if cat.isdigit() and int(cat) in CATEGORY:
+            for ad in sitesim.make_ads("kj", ads_host(loc), (cat, str(loc)), term, req.news):
+                if ad.num == num and ad_link(int(cat), loc, term, ad) == link:
+                    return ad, int(cat), loc
+    for k in range(sitesim.POOL_SIZE):
+        ad = sitesim.pool_ad("kj", ads_host(loc), k)
+        if ad.num == num and title_slug == sitesim.slug(ad.title).lower():
+            return ad, CATEGORY_BY_SLUG[cat_slug][0], loc
+    return None
+
+
+def ad_text(ad, loc):
+    rng = sitesim.Rng("adpage", "kijiji-today", ad.num)
+    lines = [sitesim.ad_html(ad.desc)]
+    if ad.price:
+        lines.append(rng.pick(sitesim.PRICE_LINES).format(price="${:,}".format(ad.price)))
+    extra = list(sitesim.EXTRA_LINES)
+    for _ in range(1 + rng.below(3)):
+        lines.append(extra.pop(rng.below(len(extra))).format(city=sitesim.xml_text(LOCATION[loc][1])))
+    return "<br>".join(lines)
+
+
+def ad_page(req, m):
+    found = find_ad(req, *m.groups())
+    if found is None:
+        return None
+    ad, cat, loc = found
+    if is_removed(ad):
+        location = address(cat, loc) + "?adRemoved=%d" % ad.num
+        body = '<html><head><title>Object moved</title></head><body><a href="%s">here</a></body></html>\n' % location
+        page = sitesim.Page(302, "Found", "text/html; charset=utf-8", body, headers=("Location: " + location,),
+                            kind="removed")
+        page.ad = {"text": sitesim.EXPIRED, "date": None, "expired": True}
+        return page
+    kind = listing_type(cat)
+    text = ad_text(ad, loc)
+    title = sitesim.html_text(ad.title)
+    data = ('{"props":{"pageProps":{"__APOLLO_STATE__":{"ROOT_QUERY":{"__typename":"Query",'
+            '"listing({\\"id\\":\\"%d\\"})":{"__ref":"%s:%d"}},"%s:%d":{"__typename":"%s","id":"%d",'
+            '"title":%s,"activationDate":"%s","adSource":"ORGANIC","price":{"amount":%d},'
+            '"status":"ACTIVE","endDate":"2027-01-29T00:00:00.000Z"}}}},"page":"/v-[...params]","buildId":"sim"}'
+            % (ad.num, kind, ad.num, kind, ad.num, kind, ad.num, json_text(ad.title), stamp(ad),
+               ad.price * 100))
+    body = utf8(
+        '<!DOCTYPE html><html lang="en"><head><meta charSet="utf-8"/><title>%s | %s | %s | Kijiji</title>'
+        '</head><body><div id="__next"><main class="sc-m"><div class="sc-t"><h1 class="sc-h1" '
+        'style="overflow-wrap: break-word;">%s</h1></div><div class="sc-p"><span>%s</span></div>'
+        '<div class="sc-s"><h2 class="sc-h2">Description</h2></div><div data-testid="fade-out-section" '
+        'class="sc-f"><div data-testid="vip-description-wrapper" class="sc-w"><div>%s</div></div></div>'
+        '<div data-testid="vip-location" class="sc-lo"><h2 class="sc-h2">%s</h2></div></main></div>'
+        '<script id="__NEXT_DATA__" type="application/json">%s</script></body></html>\n'
+        % (title, sitesim.html_text(CATEGORY[cat][1]), sitesim.html_text(LOCATION[loc][1]), title,
+           price_text(ad), text, sitesim.html_text(LOCATION[loc][1]), data))
+    page = sitesim.Page(200, "OK", "text/html; charset=utf-8", body, kind="plain")
+    page.ad = {"text": utf8(text), "date": stamp(ad)[:10], "expired": False}
+    return page
 
 
 def page(req):
     """The page for req (a sitesim.Request), or None when there is none."""
+    if req.host.lower() != HOST:
+        return None
+    found = search_parts(req.path)
+    if found:
+        return search_page(req, found)
+    m = AD.fullmatch(req.path)
+    if m:
+        return ad_page(req, m)
     return None
+
+
+# ---------------------------------------------------------------------------
+# The site's limit on how fast one client may ask
+
+
+@dataclasses.dataclass
+class RequestBudget:
+    """Answers 429 once `requests` requests to the site have been let in,
+    until `pause` seconds have passed since the first 429; then it lets the
+    client in again with a fresh budget. With retry_after each 429 says how
+    many seconds are left (Retry-After)."""
+    requests: int
+    pause: float = 60.0
+    retry_after: bool = True
+
+    def __post_init__(self):
+        self.lock = threading.Lock()
+        self.used = 0
+        self.blocked_until = None
+
+    def admit(self, host, now=None):
+        """None when a request to host is let in, else the 429 page."""
+        if host.lower() != HOST or self.requests <= 0:
+            return None
+        now = time.monotonic() if now is None else now
+        with self.lock:
+            if self.blocked_until is not None and now >= self.blocked_until:
+                self.blocked_until, self.used = None, 0
+            if self.blocked_until is None and self.used < self.requests:
+                self.used += 1
+                return None
+            if self.blocked_until is None:
+                self.blocked_until = now + self.pause
+            left = max(1, math.ceil(self.blocked_until - now))
+        body = ("<html><head><title>429 Too Many Requests</title></head><body><h1>Too Many Requests</h1>"
+                "<p>You have sent too many requests in a given amount of time.</p></body></html>\n")
+        headers = ("Retry-After: %d" % left,) if self.retry_after else ()
+        return sitesim.Page(429, "Too Many Requests", "text/html; charset=utf-8", body, headers=headers)
+
+    def describe(self):
+        return {"requests": self.requests, "pause": self.pause, "retry_after": self.retry_after}

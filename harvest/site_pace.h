@@ -1,0 +1,60 @@
+// The pace of a site that limits how fast one client may ask: Kijiji today
+// answers 429 ("too many requests") after a couple of dozen quick requests.
+// Requests to a paced host go one at a time, each at least its pace after
+// the one before began, whatever the number of workers; a 429 is waited out
+// as the site asks and the request asked again.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "harvest/http_get.h"
+
+namespace vemtrix {
+
+// No pace: requests go as they come.
+inline constexpr int kUnpaced = -1;
+// The wait after a 429 without a Retry-After, in seconds.
+inline constexpr int kTooManyRequestsWaitSeconds = 60;
+
+// The pace of requests to host in milliseconds, or kUnpaced: www.kijiji.ca
+// at Kijiji's layout of 2026 goes at kijijiPaceMs (at least 0).
+int RequestPaceMs(std::string_view host, int kijijiLayout, int kijijiPaceMs);
+
+// A turn at a paced host. The constructor waits until no other turn at the
+// host is held, paceMs have passed since the last one began and any wait a
+// 429 asked for is over (at once when paceMs is kUnpaced); stop, asked at
+// least every 100 ms, ends the wait without a turn. The destructor ends it.
+class PaceTurn {
+ public:
+  PaceTurn(std::string_view host, int paceMs, const std::function<bool()>& stop = {});
+  ~PaceTurn();
+  PaceTurn(const PaceTurn&) = delete;
+  PaceTurn& operator=(const PaceTurn&) = delete;
+  // True when the turn was taken (or no pace applies).
+  bool Held() const { return held_; }
+
+ private:
+  std::string key_;
+  bool held_ = false;
+};
+
+// Holds every turn at host back for seconds from now (a 429's wait).
+void HoldOffHost(std::string_view host, int seconds);
+
+// The wait a 429 asks for: its Retry-After in seconds, else 60 s.
+int TooManyRequestsWait(const HttpOutcome& outcome);
+
+// HttpGet through the host's pace: every request (a followed redirect's
+// too) takes a turn of its own. A 429 to a paced request holds the host
+// back for its wait and, when waitOut is given, calls waitOut(seconds) (the
+// countdown a worker shows) and asks again, without counting it as a failed
+// attempt; waitOut returning false, or stop during the wait for a turn, ends
+// it with the outcome Stopped and no response. Unpaced, it is HttpGet.
+std::string PacedHttpGet(int paceMs, const std::function<bool(int seconds)>& waitOut, const std::string& host,
+                         const std::string& path, HttpRedirect redirect, HttpDisplay display,
+                         const std::string& userAgent, HttpOutcome* outcome = nullptr,
+                         std::size_t maxBytes = kHttpMaxResponseBytes, const std::function<bool()>& stop = {});
+
+}  // namespace vemtrix
