@@ -136,6 +136,13 @@ TEST_F(SearchRunTest, ExpansionOrderSkippedPairsAndDisplayNames) {
   EXPECT_EQ(plan.jobs[0].job.sectionName, "For Sale");
   EXPECT_EQ(plan.jobs[1].job.sectionCode, "4374\\5172\\electronics");
   EXPECT_EQ(plan.jobs[1].job.sectionName, "Electronics");
+
+  // Terms are searched without the spaces around them; an empty one is not.
+  plan = PlanSearch({"seattle.craigslist.org", "CL:bik", " bike, sofa bed ,, "}, AppSettings());
+  ASSERT_EQ(plan.jobs.size(), 2u);
+  EXPECT_EQ(plan.jobs[0].job.term, "bike");
+  EXPECT_EQ(plan.jobs[1].job.term, "sofa bed");
+  EXPECT_EQ(plan.total, 2);
 }
 
 TEST_F(SearchRunTest, DaypeFeedIsQueriedOncePerCityAndTerm) {
