@@ -13,6 +13,9 @@ namespace vemtrix {
 
 bool StartSearchRun(const SearchInputs& inputs, const Settings& settings) {
   if (SearchRunning != 0) return false;
+  // An Abort DS pressed earlier stopped that scan only: this run's automatic
+  // deep scan must run. A scan still active keeps its request to stop.
+  if (DeepScanActive == 0) DeepScanAbort = 0;
   return StartSearchPlan(PlanSearch(inputs, settings), SearchRunSettingsFrom(settings));
 }
 
