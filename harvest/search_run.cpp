@@ -145,7 +145,8 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
                                    job.cityName, job.sectionName, &added)) {
         break;  // the list is full: this job ends
       }
-      if (added) NoteAdded();
+      // An ad the load left out as old is back in the list, but it is no news.
+      if (added && !Results().WasLeftOutAsOld(ads.links[i])) NoteAdded();
       if (added && (settings.autoDeepScan || DeepScanActive != 0)) StartDeepScanLauncher(settings.deepScan);
     }
     break;

@@ -244,7 +244,9 @@ TEST_F(SavedSearchTest, OldResultsAreDiscardedTwoMonthsBack) {
   AppSettings().DiscardSearches = 0;
   ASSERT_TRUE(LoadSearch("dated", true, AppSettings()));
   EXPECT_EQ(Results().Count(), 3);
-  EXPECT_EQ(ui.RequestLines().size(), 1u);  // nothing left out, nothing said
+  // Nothing left out: the line is cleared, so no earlier summary stays.
+  EXPECT_EQ(ui.RequestLines().back(), "");
+  EXPECT_EQ(ui.RequestLines().size(), 2u);
 
   FixedDate january(2009, 1, 10);
   EXPECT_EQ(DiscardCutoffDate(), "2008-11-10");
