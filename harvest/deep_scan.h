@@ -30,6 +30,9 @@ struct DeepScanSettings {
   // Started by a search run's workers: the run's Abort (AbortFlag) stops it
   // too, as Abort DS does.
   bool partOfSearchRun = false;
+  // A watched search (RepeatSearch on) runs unattended: an ad page given up
+  // shows no box and says nothing, so nothing waits for an answer.
+  bool quietGiveUps = false;
 
   bool operator==(const DeepScanSettings&) const = default;
 };

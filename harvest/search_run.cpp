@@ -125,7 +125,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
         SearchJobsGivenUp += 1;
         NoteGivenUp(job, outcome);
         // Only one give-up message at a time; the others give up quietly.
-        if (ErrorBoxShown.exchange(1) == 0) {
+        if (!settings.quietGiveUps && ErrorBoxShown.exchange(1) == 0) {
           if (settings.audioPrompts) UI().Speak("Oh no! Search failed!");
           UI().ShowMessage("Error",
                            "I'm having trouble connecting to the search for " + job.term + " on the server " +
@@ -233,8 +233,10 @@ SearchRunSettings SearchRunSettingsFrom(const Settings& s) {
   settings.autoDeepScan = s.AutoDeepScan != 0;
   settings.append.keepFeedText = s.RSSdescription != 0;
   settings.append.audioPrompts = s.AudioPrompts != 0;
+  settings.quietGiveUps = s.RepeatSearch != 0;
   settings.deepScan = DeepScanSettingsFrom(s);
   settings.deepScan.partOfSearchRun = true;
+  settings.deepScan.quietGiveUps = settings.quietGiveUps;
   return settings;
 }
 

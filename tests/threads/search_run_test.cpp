@@ -243,6 +243,21 @@ TEST_F(SearchRunTest, FiveFailuresGiveUpWithOneMessageAndFreeTheSlot) {
   EXPECT_TRUE(countdownShown);
   EXPECT_TRUE(slotReused);
   EXPECT_EQ(ErrorBoxShown.load(), 0);
+
+  // Watching (repeat on), nothing waits for an answer: the run's give-ups,
+  // and its automatic deep scan's, go without a box or a word.
+  AppSettings().RepeatSearch = 1;
+  AppSettings().AutoDeepScan = 1;
+  AppSettings().AudioPrompts = 1;
+  const std::int32_t adsGivenUpBefore = DeepScanAdsGivenUp;
+  Run("down.craigslist.org,seattle.craigslist.org", "CL:bik", "short");
+  WaitForDeepScanEnd();
+  EXPECT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(DeepScanAdsGivenUp - adsGivenUpBefore, 3);  // the short ad pages
+  EXPECT_EQ(RunSummaryText(ui.Summaries().back()), "Search complete: 6 results, 3 new; 1 of 2 searches failed");
+  std::vector<std::string> spoken = ui.Spoken();
+  EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "Oh no! Search failed!"), 0);
+  EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "Oh no! Deep scanning failed!"), 0);
 }
 
 // A server error or a cut-off feed is a failed attempt, retried and given

@@ -64,4 +64,14 @@ TEST(WindowTextTest, RepeatMinutesBoxAndTheNewAdsBalloon) {
   EXPECT_EQ(balloon.title, "1 new ad for lamps");
   EXPECT_EQ(balloon.text, std::string(77, 'x') + "...");
   EXPECT_LE(NewAdsBalloon(3, std::string(100, 'n'), {}).title.size(), 63u);
+
+  // Titles read as the list shows them; a watched run's failures stay whole.
+  balloon = NewAdsBalloon(2, "sample", {"Tom &amp; Jerry DVD &#36;7", "Desk"}, 3);
+  EXPECT_EQ(balloon.title, "2 new ads for sample; 3 searches failed");
+  EXPECT_EQ(balloon.text, "Tom & Jerry DVD $7\r\nDesk");
+  EXPECT_EQ(NewAdsBalloon(0, "sample", {}, 1).title, "No new ads for sample; 1 search failed");
+  balloon = NewAdsBalloon(4, std::string(100, 'n'), {}, 12);
+  EXPECT_LE(balloon.title.size(), 63u);
+  const std::string tail = "...; 12 searches failed";
+  EXPECT_EQ(balloon.title.substr(balloon.title.size() - tail.size()), tail);
 }
