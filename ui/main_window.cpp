@@ -460,9 +460,15 @@ void SaveWindowSettings() {
   if (state.window != nullptr) {
     RECT rect{};
     GetWindowRect(state.window, &rect);
-    SIZE dlu = WindowSizeDlu();
-    size.widthDlu = dlu.cx;
-    size.heightDlu = dlu.cy;
+    // Recorded from the client area, which the next start makes again:
+    // the window's outer size holds the system's frame, which the stored
+    // size does not allow for exactly, so the window shrank at every start.
+    RECT client{};
+    GetClientRect(state.window, &client);
+    const SIZE clientDlu = PixelsToDlu(state.window, client.right, client.bottom);
+    const DluSize recorded = RecordedWindowSize(clientDlu.cx, clientDlu.cy);
+    size.widthDlu = recorded.width;
+    size.heightDlu = recorded.height;
     size.widthPx = rect.right - rect.left;
     size.heightPx = rect.bottom - rect.top;
     size.screenWidthPx = GetSystemMetrics(SM_CXSCREEN);
@@ -620,8 +626,8 @@ void ShowMainWindow() {
                       WS_CLIPCHILDREN,
                   0,
                   0,
-                  static_cast<short>(settings.Width - 10),
-                  static_cast<short>(settings.Height - 27),
+                  static_cast<short>(settings.Width - kFrameWidthDlu),
+                  static_cast<short>(settings.Height - kFrameHeightDlu),
                   WS_EX_CONTROLPARENT};  // context help is the icon's job, not a caption button
   std::vector<WORD> bytes = BuildDialogTemplate(frame, WindowRowTable());
   HWND window = CreateDialogIndirectParamA(GetModuleHandleA(nullptr),

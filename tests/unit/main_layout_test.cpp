@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/settings.h"
 #include "ui/logic/main_layout.h"
 
 using namespace vemtrix;
@@ -192,4 +193,22 @@ TEST(MainLayoutTest, MinimumSizeStatusPartsAndMaximise) {
   EXPECT_TRUE(ShouldMaximise(1930, 1090, 1920, 1080));  // a maximised window overhangs the desktop
   EXPECT_FALSE(ShouldMaximise(1770, 1000, 1920, 1080));  // 150 is not within
   EXPECT_FALSE(ShouldMaximise(1900, 900, 1920, 1080));
+}
+
+// Closing records the size, the next start makes the window from it: the
+// same client area comes back (it used to lose the part of the system's
+// frame the stored size does not allow for, at every start).
+TEST(MainLayoutTest, TheWindowComesBackAtTheSizeItClosedAt) {
+  for (const DluSize client : {DluSize{388, 342}, DluSize{591, 450}, DluSize{414, 390}}) {
+    const DluSize recorded = RecordedWindowSize(client.width, client.height);
+    WindowSizeAtSave window;
+    window.widthDlu = recorded.width;
+    window.heightDlu = recorded.height;
+    const Settings read = ParseSettingsText(FormatSettingsText(DefaultSettings(), window, 0));
+    EXPECT_EQ(read.Width - kFrameWidthDlu, client.width);
+    EXPECT_EQ(read.Height - kFrameHeightDlu, client.height);
+  }
+  // The default settings describe the window they make.
+  EXPECT_EQ(RecordedWindowSize(388, 342).width, DefaultSettings().Width);
+  EXPECT_EQ(RecordedWindowSize(388, 342).height + kStoredHeightExtraDlu, DefaultSettings().Height);
 }

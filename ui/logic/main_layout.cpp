@@ -148,4 +148,8 @@ std::vector<LayoutSlot> MainWindowLayout(int W, int H, const std::array<bool, 4>
   return out;
 }
 
+DluSize RecordedWindowSize(int clientWidth, int clientHeight) {
+  return {clientWidth + kFrameWidthDlu, clientHeight + kFrameHeightDlu - kStoredHeightExtraDlu};
+}
+
 }  // namespace vemtrix

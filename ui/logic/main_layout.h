@@ -39,6 +39,19 @@ struct DluSize {
   int height = 0;
 };
 
+// The window is made with a client area of the stored Width - 10 by Height
+// - 27 dialog units (the Height the settings file holds, which is 4 more than
+// the size recorded at the last save).
+inline constexpr int kFrameWidthDlu = 10;
+inline constexpr int kFrameHeightDlu = 27;
+inline constexpr int kStoredHeightExtraDlu = 4;
+
+// The window size to record (Width, and Height before the file's 4 more)
+// for a client area of clientWidth x clientHeight dialog units: the next
+// start makes the same client area again, to the pixel, whatever frame the
+// system draws around it.
+DluSize RecordedWindowSize(int clientWidth, int clientHeight);
+
 // The size the window must have: each dimension raised to its minimum.
 DluSize ClampToMinimumSize(int width, int height);
 // True when the window must be enlarged (either dimension below its minimum).
