@@ -167,11 +167,18 @@ void ShowFailedSearches() {
 
 void ResultsPageInFront(bool inFront) {
   MainWindowState& state = Main();
+  const std::uint64_t now = GetTickCount64();
   if (state.resultsInFront && !inFront) {
-    // The user had every row before them: from now on only later rows are new.
-    state.seenRows = Results().Count();
-    InvalidateRect(state.list, nullptr, FALSE);
+    // The user had every row before them (for more than a glimpse): from now
+    // on only later rows are new.
+    const std::int32_t seen = SeenRowsOnLeaving(state.seenRows, Results().Count(),
+                                                static_cast<std::int64_t>(now - state.inFrontSinceMs));
+    if (seen != state.seenRows) {
+      state.seenRows = seen;
+      InvalidateRect(state.list, nullptr, FALSE);
+    }
   }
+  if (!state.resultsInFront && inFront) state.inFrontSinceMs = now;
   state.resultsInFront = inFront;
 }
 

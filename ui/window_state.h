@@ -49,6 +49,7 @@ struct MainWindowState {
   RepeatSchedule repeat;         // when a watched search runs next
   std::int32_t seenRows = 0;     // store rows the user has seen; later rows are drawn bold
   bool resultsInFront = false;   // the results page is shown in the active window
+  std::uint64_t inFrontSinceMs = 0;  // when it came in front (GetTickCount64)
   bool trayIconShown = false;
   HFONT listBoldFont = nullptr;
   Balloon lastBalloon;           // what the notification last announced

@@ -75,3 +75,12 @@ TEST(WindowTextTest, RepeatMinutesBoxAndTheNewAdsBalloon) {
   const std::string tail = "...; 12 searches failed";
   EXPECT_EQ(balloon.title.substr(balloon.title.size() - tail.size()), tail);
 }
+
+// New rows stay bold until the user had the results in front of them for
+// more than the moment a window passes through on its way back.
+TEST(WindowTextTest, RowsCountAsSeenOnlyAfterARealLook) {
+  EXPECT_EQ(SeenRowsOnLeaving(6, 7, 40), 6);
+  EXPECT_EQ(SeenRowsOnLeaving(6, 7, kSeenAfterMs - 1), 6);
+  EXPECT_EQ(SeenRowsOnLeaving(6, 7, kSeenAfterMs), 7);
+  EXPECT_EQ(SeenRowsOnLeaving(6, 7, 600000), 7);
+}

@@ -97,6 +97,10 @@ Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const s
 
 namespace vemtrix {
 
+std::int32_t SeenRowsOnLeaving(std::int32_t seenRows, std::int32_t count, std::int64_t inFrontMs) {
+  return inFrontMs >= kSeenAfterMs ? count : seenRows;
+}
+
 std::string FullTextColumn(std::string_view fullText) {
   constexpr std::string_view kMarker = "<!--RSS-->";
   if (fullText.find(kMarker) != std::string_view::npos) return fullText.size() > 25 ? "RSS" : "";

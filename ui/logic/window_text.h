@@ -58,6 +58,16 @@ struct Balloon {
 Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const std::vector<std::string>& titles,
                       std::int64_t failed = 0);
 
+// How long the results must have been in front of the user before their
+// rows count as seen: the window passes through moments of activation on its
+// way back (from the notification icon), which are no look at the rows.
+inline constexpr std::int64_t kSeenAfterMs = 1500;
+
+// The rows seen once the results leave the user's sight after inFrontMs in
+// front: every row (count) after a real look, else still seenRows. New rows
+// stay bold until seen, however the window came back.
+std::int32_t SeenRowsOnLeaving(std::int32_t seenRows, std::int32_t count, std::int64_t inFrontMs);
+
 // The status bar's run-state part: "Inactive", "Searching" or "Scanning".
 const char* RunStateText(RunState state);
 
