@@ -453,6 +453,48 @@ SIZE WindowSizeDlu() {
   return PixelsToDlu(Main().window, rect.right - rect.left, rect.bottom - rect.top);
 }
 
+namespace {
+
+// The size to record for the window as it is: its client area in dialog
+// units, which the next start makes again, plus the frame the stored size
+// allows for. (The outer size holds the system's own frame, which the stored
+// size does not allow for exactly: the window shrank at every start.)
+DluSize RecordedSizeOfWindow() {
+  RECT client{};
+  GetClientRect(Main().window, &client);
+  const SIZE dlu = PixelsToDlu(Main().window, client.right, client.bottom);
+  return RecordedWindowSize(dlu.cx, dlu.cy);
+}
+
+// One dimension of a client area made a whole number of dialog units, the
+// next one up when between two: only such a size comes back to the pixel.
+int WholeUnitsPx(int px, bool width) {
+  const SIZE dlu = PixelsToDlu(Main().window, width ? px : 0, width ? 0 : px);
+  const int units = width ? dlu.cx : dlu.cy;
+  auto toPx = [width](int n) {
+    RECT r = DluToPixels(Main().window, 0, 0, width ? n : 0, width ? 0 : n);
+    return width ? r.right : r.bottom;
+  };
+  return toPx(units) >= px ? toPx(units) : toPx(units + 1);
+}
+
+// Gives the window (at outerWidthPx x outerHeightPx) a client area of whole
+// dialog units.
+void SizeToWholeUnits(int outerWidthPx, int outerHeightPx) {
+  RECT outer{};
+  RECT client{};
+  GetWindowRect(Main().window, &outer);
+  GetClientRect(Main().window, &client);
+  const int frameW = (outer.right - outer.left) - client.right;
+  const int frameH = (outer.bottom - outer.top) - client.bottom;
+  const int width = WholeUnitsPx(outerWidthPx - frameW, true) + frameW;
+  const int height = WholeUnitsPx(outerHeightPx - frameH, false) + frameH;
+  if (width == outer.right - outer.left && height == outer.bottom - outer.top) return;
+  SetWindowPos(Main().window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
 void SaveWindowSettings() {
   MainWindowState& state = Main();
   RememberResultColumns();
@@ -460,13 +502,7 @@ void SaveWindowSettings() {
   if (state.window != nullptr) {
     RECT rect{};
     GetWindowRect(state.window, &rect);
-    // Recorded from the client area, which the next start makes again:
-    // the window's outer size holds the system's frame, which the stored
-    // size does not allow for exactly, so the window shrank at every start.
-    RECT client{};
-    GetClientRect(state.window, &client);
-    const SIZE clientDlu = PixelsToDlu(state.window, client.right, client.bottom);
-    const DluSize recorded = RecordedWindowSize(clientDlu.cx, clientDlu.cy);
+    const DluSize recorded = RecordedSizeOfWindow();
     size.widthDlu = recorded.width;
     size.heightDlu = recorded.height;
     size.widthPx = rect.right - rect.left;
@@ -487,7 +523,7 @@ void LayoutWindow() {
   if (!IsZoomed(state.window) && BelowMinimumSize(size.cx, size.cy)) {
     DluSize grown = ClampToMinimumSize(size.cx, size.cy);
     RECT want = DluToPixels(state.window, 0, 0, grown.width, grown.height);
-    SetWindowPos(state.window, nullptr, 0, 0, want.right, want.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SizeToWholeUnits(want.right, want.bottom);
     return;  // the size change lays the window out again
   }
   std::array<bool, 4> sites = {AppSettings().SearchCraigslist != 0, AppSettings().SearchKijiji != 0,
@@ -520,10 +556,12 @@ INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return FALSE;
     case WM_EXITSIZEMOVE:
       if (window == state.window) {
-        SIZE size = WindowSizeDlu();
-        AppSettings().Width = size.cx;
-        AppSettings().Height = size.cy;
         RECT rect{};
+        GetWindowRect(window, &rect);
+        if (!IsZoomed(window)) SizeToWholeUnits(rect.right - rect.left, rect.bottom - rect.top);
+        const DluSize size = RecordedSizeOfWindow();
+        AppSettings().Width = size.width;
+        AppSettings().Height = size.height;
         GetWindowRect(window, &rect);
         if (ShouldMaximise(rect.right - rect.left, rect.bottom - rect.top, GetSystemMetrics(SM_CXSCREEN),
                            GetSystemMetrics(SM_CYSCREEN)))
