@@ -151,14 +151,14 @@ HWND ParentOf(int id) {
   return control != nullptr ? GetParent(control) : nullptr;
 }
 
-// The run-state text's width in pixels, with the part's borders and margins.
-int RunStateTextWidth() {
+// A status part's text width in pixels, with the part's borders and margins.
+int StatusTextWidth(const std::string& text) {
   MainWindowState& state = Main();
-  if (state.runStateText.empty()) return 0;
+  if (text.empty()) return 0;
   HDC dc = GetDC(state.status);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(state.status, WM_GETFONT, 0, 0)));
   SIZE size{};
-  GetTextExtentPoint32A(dc, state.runStateText.c_str(), static_cast<int>(state.runStateText.size()), &size);
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
   SelectObject(dc, old);
   ReleaseDC(state.status, dc);
   return size.cx + 12;
@@ -387,7 +387,12 @@ void PlaceStatusParts() {
   SendMessageA(state.status, WM_SIZE, 0, 0);
   RECT client{};
   GetClientRect(state.window, &client);
-  std::array<int, 3> rights = StatusBarPartEdges(client.right - client.left, RunStateTextWidth());
+  // Outside a search run the request part is widened for a summary or a
+  // load line to read whole; during one, its addresses come and go at the
+  // usual width.
+  const int requestPx = state.searchRunning ? 0 : StatusTextWidth(state.requestText);
+  std::array<int, 3> rights =
+      StatusBarPartEdges(client.right - client.left, StatusTextWidth(state.runStateText), requestPx);
   SendMessageA(state.status, SB_SETPARTS, rights.size(), reinterpret_cast<LPARAM>(rights.data()));
 }
 

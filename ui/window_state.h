@@ -44,6 +44,7 @@ struct MainWindowState {
   int progressPermille = 0;
   bool progressShown = false;
   std::string runStateText;      // the run-state part's text, which may widen it
+  std::string requestText;       // the request part's text: a summary may widen it
   bool searchRunning = false;    // from Go! until the run's end reaches the window
   bool deepScanRunning = false;  // as the deep scan last reported
   RepeatSchedule repeat;         // when a watched search runs next

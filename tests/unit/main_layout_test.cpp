@@ -129,7 +129,7 @@ TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
         {kIdItemLabel, {5, 119, 290, 10}},
         {kIdItemBox, {5, 129, 348, 93}},
         {kIdTemplateReset, {115, 227, 50, 15}}},
-       100},
+       88},
       {414,
        390,
        {{kIdHelpIcon, {374, 1, 24, 24}},
@@ -143,7 +143,7 @@ TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
         {kIdApply, {57, 275, 50, 15}},
         {kIdHeaderBox, {5, 15, 374, 116}},
         {kIdItemBox, {5, 153, 374, 117}}},
-       126},
+       114},
       {801,
        601,
        {{kIdTab, {5, 30, 778, 521}},
@@ -155,7 +155,7 @@ TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
         {kIdHeaderBox, {5, 15, 761, 222}},
         {kIdItemLabel, {5, 249, 290, 10}},
         {kIdItemBox, {5, 259, 761, 222}}},
-       513},
+       501},
   };
   for (const SizeCase& c : cases) {
     const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height);
@@ -188,6 +188,11 @@ TEST(MainLayoutTest, MinimumSizeStatusPartsAndMaximise) {
   // A run state wider than its part takes the room from the request line.
   EXPECT_EQ(StatusBarPartWidths(800, 100), (std::array<int, 3>{350, 100, 350}));
   EXPECT_EQ(StatusBarPartWidths(800, 140), (std::array<int, 3>{310, 140, 350}));
+  // A summary wider than the request line takes room from the progress part,
+  // down to 2/16 of the bar.
+  EXPECT_EQ(StatusBarPartWidths(800, 0, 420), (std::array<int, 3>{420, 100, 280}));
+  EXPECT_EQ(StatusBarPartWidths(800, 0, 900), (std::array<int, 3>{600, 100, 100}));
+  EXPECT_EQ(StatusBarPartWidths(800, 140, 900), (std::array<int, 3>{560, 140, 100}));
 
   EXPECT_TRUE(ShouldMaximise(1800, 1000, 1920, 1080));
   EXPECT_TRUE(ShouldMaximise(1930, 1090, 1920, 1080));  // a maximised window overhangs the desktop

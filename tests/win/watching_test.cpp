@@ -2,6 +2,8 @@
 // the repeat a minute after the run's end (on a clock the test moves), the
 // new ad of the second run drawn in bold and announced while the window is
 // minimised, and the click on the announcement bringing the window back.
+#include <cstring>
+
 #include "harvest/deep_scan.h"
 #include "support/fake_sites.h"
 #include "ui/app_messages.h"
@@ -29,6 +31,22 @@ int SavedResults(const std::string& path) {
   for (std::size_t at = text.find("\r\nResult: "); at != std::string::npos; at = text.find("\r\nResult: ", at + 1))
     ++count;
   return count;
+}
+
+// Whether the status bar's part shows its whole text.
+bool PartReadsWhole(HWND window, int part) {
+  HWND status = Find(window, kIdStatusBar);
+  char text[256] = {};
+  SendMessageA(status, SB_GETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text));
+  RECT rect{};
+  SendMessageA(status, SB_GETRECT, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(&rect));
+  HDC dc = GetDC(status);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(status, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+  SelectObject(dc, old);
+  ReleaseDC(status, dc);
+  return size.cx + 6 <= rect.right - rect.left;
 }
 
 std::string StatusPart(HWND window, int part) {
@@ -138,11 +156,12 @@ TEST_F(WatchingTest, OldAdsFoundAgainAreNoNewsAndAFailingSiteHoldsNothingBack) {
   platform::SetSleepForTesting([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
   std::string loadLine, summary, waiting, secondWaiting, box = "<none>";
   Balloon balloon;
-  bool anyBold = true;
+  bool anyBold = true, loadWhole = false, summaryWhole = false;
   int savedResults = 0;
   std::size_t requestsFirstRun = 0;
   Run([&](HWND window) {
     loadLine = StatusPart(window, kStatusRequestPart);
+    loadWhole = PartReadsWhole(window, kStatusRequestPart);
     PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     WaitUntil([&] { return IsIconic(window) != FALSE; }, 5000);
     Click(window, kIdGo);
@@ -151,6 +170,10 @@ TEST_F(WatchingTest, OldAdsFoundAgainAreNoNewsAndAFailingSiteHoldsNothingBack) {
     summary = StatusPart(window, kStatusRequestPart);
     waiting = StatusPart(window, kStatusRunStatePart);
     balloon = Main().lastBalloon;
+    ShowWindow(window, SW_RESTORE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    summaryWhole = PartReadsWhole(window, kStatusRequestPart);
+    SaveWindowPng(window, Artifact("status-bar-summary-whole.png"));
     anyBold = false;
     for (int i = 0; i < Main().order.Size(); ++i) anyBold = anyBold || RowIsNew(Main().order.RowAt(i));
     savedResults = SavedResults(folder_ + "\\bikes.vem");
@@ -164,6 +187,8 @@ TEST_F(WatchingTest, OldAdsFoundAgainAreNoNewsAndAFailingSiteHoldsNothingBack) {
   platform::SetSleepForTesting(nullptr);
   EXPECT_EQ(loadLine, "Loaded 3 results; 3 older than two months were left out.");
   EXPECT_EQ(summary, "Search complete: 6 results, 0 new; 1 of 2 searches failed");
+  EXPECT_TRUE(loadWhole) << "the load line is cut at the window's default size";
+  EXPECT_TRUE(summaryWhole) << "the summary is cut at the window's default size";
   EXPECT_EQ(waiting, "Next search at 14:01");
   EXPECT_EQ(box, "<none>");
   EXPECT_EQ(balloon.title, "No new ads for bikes; 1 search failed");
