@@ -1,6 +1,7 @@
 #include "catalogs/search_plan.h"
 
 #include "catalogs/catalog_files.h"
+#include "core/text.h"
 #include "harvest/sites.h"
 
 namespace vemtrix {
@@ -16,6 +17,17 @@ std::vector<std::string> SplitList(const std::string& list) {
     start = comma + 1;
   }
   return items;
+}
+
+// The terms as typed, each without the spaces around it ("bike, sofa" asks
+// for "sofa", not " sofa"); a term left empty is not searched.
+std::vector<std::string> SearchTerms(const std::string& typed) {
+  std::vector<std::string> terms;
+  for (const std::string& term : SplitList(typed)) {
+    std::string_view trimmed = Trim(term, kBlanks);
+    if (!trimmed.empty()) terms.emplace_back(trimmed);
+  }
+  return terms;
 }
 
 struct City {
@@ -106,7 +118,7 @@ SearchPlan PlanSearch(const SearchInputs& inputs, const Settings& settings) {
   SearchPlan plan;
   std::vector<std::string> cities = SplitList(inputs.SelectedCities);
   std::vector<std::string> sections = SplitList(inputs.SelectedSections);
-  std::vector<std::string> terms = SplitList(inputs.Terms);
+  std::vector<std::string> terms = SearchTerms(inputs.Terms);
   plan.total = static_cast<std::int64_t>(cities.size()) * static_cast<std::int64_t>(sections.size()) *
                static_cast<std::int64_t>(terms.size());
   std::vector<Section> found;

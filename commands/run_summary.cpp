@@ -12,6 +12,10 @@ std::string RunSummaryText(const RunSummary& summary) {
   return text;
 }
 
+std::string WatchedRunSummaryText(const RunSummary& summary, bool saved) {
+  return RunSummaryText(summary) + (saved ? "" : "; not saved");
+}
+
 std::string FailedSearchLine(const FailedSearch& failed) {
   return failed.term + " in " + failed.section + " in " + failed.city + ": " + failed.reason;
 }

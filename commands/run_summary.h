@@ -13,6 +13,10 @@ namespace vemtrix {
 // Abort stopped. Counts with thousands separators.
 std::string RunSummaryText(const RunSummary& summary);
 
+// The same for a run of a watched search (RepeatSearch on), saved by itself
+// after the run or not: "; not saved" follows when it was not.
+std::string WatchedRunSummaryText(const RunSummary& summary, bool saved);
+
 // One given-up search as the list of failed searches shows it:
 // "TERM in SECTION in CITY: REASON".
 std::string FailedSearchLine(const FailedSearch& failed);

@@ -13,6 +13,9 @@ namespace vemtrix {
 
 bool StartSearchRun(const SearchInputs& inputs, const Settings& settings) {
   if (SearchRunning != 0) return false;
+  // An Abort DS pressed earlier stopped that scan only: this run's automatic
+  // deep scan must run. A scan still active keeps its request to stop.
+  if (DeepScanActive == 0) DeepScanAbort = 0;
   return StartSearchPlan(PlanSearch(inputs, settings), SearchRunSettingsFrom(settings));
 }
 
@@ -37,6 +40,7 @@ void StartOrStopDeepScan(const Settings& settings) {
 
 void StartNewSearch(const std::string& name) {
   CurrentSearch().name = name;
+  CurrentSearch().file.clear();
   NewThisRun.store(0);
   Results().Clear();
 }
@@ -52,6 +56,22 @@ namespace {
 // differ only in letter case on Windows).
 bool SameSearchFile(const std::string& cleanName, const PartialLoad& partial) {
   return ToLower(cleanName) == ToLower(partial.name);
+}
+
+// Whether two paths name one file (file names differ only in letter case on
+// Windows).
+bool SameFile(const std::string& a, const std::string& b) { return ToLower(a) == ToLower(b); }
+
+// Writes the current search to path; on success the search's file is path,
+// a partial load of it is over and nothing is left unsaved.
+bool WriteCurrentSearch(const std::string& path, bool quiet) {
+  SearchDefinition& search = CurrentSearch();
+  if (!WriteSavedSearch(path, search.name, search.terms, quiet)) return false;
+  // The file now holds what the store holds.
+  if (SameSearchFile(search.name, search.partial) || SameFile(path, search.file)) search.partial = PartialLoad();
+  search.file = path;
+  Dirty = 0;
+  return true;
 }
 
 }  // namespace
@@ -73,12 +93,25 @@ bool SaveSearch(Settings& settings) {
                          MessageIcon::Warning, MessageButtons::YesNoDefaultNo);
     if (answer != MessageAnswer::Yes) return false;
   }
-  std::string path = SearchFilePath(search.name);
-  if (!WriteSavedSearch(path, search.name, search.terms)) return false;
-  // The file now holds what the store holds.
-  if (SameSearchFile(search.name, search.partial)) search.partial = PartialLoad();
-  Dirty = 0;
-  return true;
+  return WriteCurrentSearch(SearchFilePath(search.name), false);
+}
+
+bool SaveSearchBack() {
+  const SearchDefinition& search = CurrentSearch();
+  if (search.file.empty()) return false;
+  return WriteCurrentSearch(search.file, false);
+}
+
+bool SaveWatchedSearch(Settings& settings) {
+  SearchDefinition& search = CurrentSearch();
+  const std::string cleanName = CleanSearchName(search.name);
+  const std::string path = SearchFilePath(cleanName);
+  if (search.file.empty() || !SameFile(path, search.file)) return false;
+  // Save would ask before dropping the results a full list could not take.
+  if (CurrentSearchPartlyLoaded()) return false;
+  search.name = cleanName;
+  settings.CurrentSearchName = cleanName;
+  return WriteCurrentSearch(path, true);
 }
 
 bool LoadSearch(const std::string& name, bool quiet, Settings& settings) {
@@ -93,6 +126,9 @@ bool LoadSearch(const std::string& name, bool quiet, Settings& settings) {
   search.name = cleanName;
   settings.CurrentSearchName = cleanName;
   if (!platform::FileExists(path)) {
+    // No summary of an earlier run stays standing over another search.
+    UI().ShowRequestLine(std::string());
+    search.file.clear();
     UI().CurrentSearchChanged();
     if (!quiet) {
       UI().ShowMessage("Warning", "\"" + cleanName + "\" can't be found. Perhaps it is a new search?",
@@ -107,15 +143,18 @@ bool LoadSearch(const std::string& name, bool quiet, Settings& settings) {
   search.name = header.name;
   search.terms = header.terms;
   search.partial = PartialLoad();
+  search.file = path;
   settings.CurrentSearchName = header.name;
   UI().ResultListRebuilt();
   UI().ShowResultCounters(0, Results().Count());
   UI().CurrentSearchChanged();
   UI().CatalogMarksChanged();
-  if (header.leftOutAsOld > 0) {
-    UI().ShowRequestLine("Loaded " + FormatCount(header.loaded) + " results; " + FormatCount(header.leftOutAsOld) +
-                         " older than two months were left out.");
-  }
+  // Every load sets the request line: no summary of an earlier run stays
+  // standing over the search loaded.
+  UI().ShowRequestLine(header.leftOutAsOld > 0 ? "Loaded " + FormatCount(header.loaded) + " results; " +
+                                                     FormatCount(header.leftOutAsOld) +
+                                                     " older than two months were left out."
+                                               : std::string());
   if (header.inFile > header.loaded) {
     // Remembered under the name of the file read (a file may name itself
     // otherwise): a save to that file must ask first.

@@ -12,8 +12,9 @@ namespace vemtrix {
 
 // Starts a search run as Go! does once its checks have passed: the inputs
 // are expanded with the catalogs, and what the run reads from settings is
-// copied now, so later changes to the record wait for the next run. False
-// when a run is active already or its thread could not start.
+// copied now, so later changes to the record wait for the next run. With no
+// deep scan active, an earlier request to stop one (DeepScanAbort) is
+// cleared. False when a run is active already or its thread could not start.
 bool StartSearchRun(const SearchInputs& inputs, const Settings& settings);
 
 // The Deep Scan command: asks an active deep scan to stop; otherwise starts
@@ -30,6 +31,18 @@ void StartOrStopDeepScan(const Settings& settings);
 // told, Dirty stays set and any old file is untouched. Returns success.
 bool SaveSearch(Settings& settings);
 
+// The command line's save: the current search written back to the file it
+// was read from (CurrentSearch().file), whatever name the file gives the
+// search inside it; false (nothing written) when it has none.
+bool SaveSearchBack();
+
+// The save after each run of a watched search (RepeatSearch on): the search
+// is written as Save writes it, asking nothing and showing no box, when the
+// file Save would write (its name's file) is the one it was read from or
+// last written to, and the results list holds all of that file's results.
+// Returns whether it was saved; when not, nothing was written.
+bool SaveWatchedSearch(Settings& settings);
+
 // Replaces the current search with the saved search called name (cleaned
 // for a file name) in the program's folder; the DiscardSearches setting
 // leaves out old results. A file that is no saved search
@@ -41,12 +54,13 @@ bool SaveSearch(Settings& settings);
 // quiet. When the results list fills up, the rest of the file is counted,
 // the overflow is reported with what a save would lose, and the search
 // remembers it (CurrentSearch().partial). Results left out as older than two
-// months are counted on the status bar's request line. Returns whether a
-// file was read.
+// months are counted on the status bar's request line (which every load
+// sets: empty when nothing was left out). Returns whether a file was read.
 bool LoadSearch(const std::string& name, bool quiet, Settings& settings);
 
 // New Search under name: the results list starts empty and the new-results
-// counter at 0; the terms and the catalogs' marks are kept.
+// counter at 0; the terms and the catalogs' marks are kept. The search has
+// no file yet.
 void StartNewSearch(const std::string& name);
 
 // True while the store holds a load of the current search's file that

@@ -22,6 +22,9 @@ struct SearchDefinition {
   std::string name = "default";
   std::string terms;
   PartialLoad partial;  // inFile 0: the last load was whole
+  // The file this search was last read from or written to (its path); empty
+  // for a search that has none yet (New, a name with no file).
+  std::string file;
 };
 
 // The current search, shown and edited by the window (window thread only).

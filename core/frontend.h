@@ -49,7 +49,7 @@ struct FailedSearch {
 // How a search run went, told once at its end.
 struct RunSummary {
   std::int32_t results = 0;  // rows in the results list at the end
-  std::int32_t added = 0;    // rows this run added
+  std::int32_t added = 0;    // new rows this run added (not the ads a load left out as old)
   std::int32_t jobs = 0;     // the run's searches (its job total)
   std::vector<FailedSearch> failed;  // in the order they were given up
   bool aborted = false;      // Abort (or closing) stopped the run

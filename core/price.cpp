@@ -11,23 +11,50 @@ constexpr std::int64_t kPriceLimit = 2000000000;
 
 bool IsDigit(std::string_view text, std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; }
 
+// The length of the space that French writes between groups of thousands
+// ("1 200 $") when one starts at text[i]: a space, a no-break space (Latin-1
+// or UTF-8) or a narrow no-break space (UTF-8); 0 for anything else.
+std::size_t SpaceGroupMarkAt(std::string_view text, std::size_t i) {
+  if (i >= text.size()) return 0;
+  if (text[i] == ' ' || text[i] == '\xA0') return 1;
+  if (text.substr(i, 2) == "\xC2\xA0") return 2;
+  if (text.substr(i, 3) == "\xE2\x80\xAF") return 3;
+  return 0;
+}
+
+// The same for a space that ends just before text[end].
+std::size_t SpaceGroupMarkBefore(std::string_view text, std::size_t end) {
+  for (std::size_t length : {3, 2, 1}) {  // the longest first: UTF-8 ends in the Latin-1 byte
+    if (end >= length && SpaceGroupMarkAt(text, end - length) == length) return length;
+  }
+  return 0;
+}
+
 // The number at text[start] (a digit): its whole units (kPriceLimit or more
 // when too large) and where it ends. commaFraction allows a fraction after a
-// comma ("300,00 $").
-std::int64_t ReadNumber(std::string_view text, std::size_t start, bool commaFraction, std::size_t& end) {
+// comma ("300,00 $"); spaceGroups allows spaces between the groups of
+// thousands ("1 200").
+std::int64_t ReadNumber(std::string_view text, std::size_t start, bool commaFraction, std::size_t& end,
+                        bool spaceGroups = false) {
   std::int64_t value = 0;
   std::size_t i = start;
   for (; IsDigit(text, i); ++i) {
     if (value < kPriceLimit) value = value * 10 + (text[i] - '0');
   }
-  // Groups of three after "," when the first group has at most three digits.
+  // Groups of three after "," (or a space) when the first group has at most
+  // three digits.
   if (i - start <= 3) {
-    while (i < text.size() && text[i] == ',' && IsDigit(text, i + 1) && IsDigit(text, i + 2) &&
-           IsDigit(text, i + 3) && !IsDigit(text, i + 4)) {
-      if (value < kPriceLimit) {
-        value = value * 1000 + (text[i + 1] - '0') * 100 + (text[i + 2] - '0') * 10 + (text[i + 3] - '0');
+    for (;;) {
+      const std::size_t mark = i < text.size() && text[i] == ',' ? 1 : spaceGroups ? SpaceGroupMarkAt(text, i) : 0;
+      if (mark == 0 || !IsDigit(text, i + mark) || !IsDigit(text, i + mark + 1) || !IsDigit(text, i + mark + 2) ||
+          IsDigit(text, i + mark + 3)) {
+        break;
       }
-      i += 4;
+      i += mark;
+      if (value < kPriceLimit) {
+        value = value * 1000 + (text[i] - '0') * 100 + (text[i + 1] - '0') * 10 + (text[i + 2] - '0');
+      }
+      i += 3;
     }
   }
   if (i < text.size() && text[i] == '.' && IsDigit(text, i + 1)) {
@@ -53,8 +80,17 @@ std::int32_t FirstAmount(std::string_view text) {
   // The first amount holds the first "$" or a later one; a number written
   // before its "$" starts a little earlier.
   std::size_t i = dollar;
-  while (i > 0 && text[i - 1] == ' ') --i;
-  while (i > 0 && (IsDigit(text, i - 1) || text[i - 1] == ',' || text[i - 1] == '.')) --i;
+  while (const std::size_t mark = SpaceGroupMarkBefore(text, i)) i -= mark;
+  for (;;) {
+    const std::size_t mark = SpaceGroupMarkBefore(text, i);
+    if (i > 0 && (IsDigit(text, i - 1) || text[i - 1] == ',' || text[i - 1] == '.')) {
+      --i;
+    } else if (mark > 0 && IsDigit(text, i) && i > mark && IsDigit(text, i - mark - 1)) {
+      i -= mark;  // between two groups of "1 200 $"
+    } else {
+      break;
+    }
+  }
   for (; i < text.size(); ++i) {
     std::size_t end = 0;
     if (text[i] == '$') {
@@ -67,12 +103,16 @@ std::int32_t FirstAmount(std::string_view text) {
     }
     if (!IsDigit(text, i)) continue;
     if (i > 0 && (IsDigit(text, i - 1) || text[i - 1] == ',' || text[i - 1] == '.')) continue;
-    std::int64_t value = ReadNumber(text, i, true, end);
-    std::size_t sign = SkipSpaces(text, end);
-    if (sign < text.size() && text[sign] == '$' && !IsDigit(text, SkipSpaces(text, sign + 1)) &&
-        value < kPriceLimit) {
-      return static_cast<std::int32_t>(value);
-    }
+    // An amount before its "$" may be written the French way, its thousands
+    // set apart by spaces ("1 200 $", "1 200,00 $"); read so only when the
+    // "$" follows.
+    auto signFollows = [&text](std::size_t after) {
+      std::size_t sign = after;
+      while (const std::size_t mark = SpaceGroupMarkAt(text, sign)) sign += mark;
+      return sign < text.size() && text[sign] == '$' && !IsDigit(text, SkipSpaces(text, sign + 1));
+    };
+    std::int64_t value = ReadNumber(text, i, true, end, true);
+    if (signFollows(end) && value < kPriceLimit) return static_cast<std::int32_t>(value);
     // The next number starts after this one.
     i = end - 1;
   }

@@ -18,7 +18,9 @@ inline constexpr std::int32_t kNoPrice = -1;
 // ("$45", "$ 45", "C$300", "CA$ 300", "US$5"), followed by a number, or a
 // number followed by a dollar sign that no number follows ("300$", "300 $").
 // A number is digits, with "," between groups of three ("1,200") and an
-// optional fraction (".00"; after the number "300,00 $" too). Amounts of two
+// optional fraction (".00"; after the number "300,00 $" too). Before its
+// dollar sign the groups may be set apart the French way, by a space or a
+// no-break space ("1 200 $", "1 200,00 $"). Amounts of two
 // thousand million and more are not read as prices.
 std::int32_t ReadPrice(std::string_view text);
 

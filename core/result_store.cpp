@@ -96,6 +96,17 @@ void ResultStore::CreateWithCapacity(std::int32_t capacity) {
   index_.Clear();
   indexedRows_ = 0;
   emptyHint_ = rssHint_ = 0;
+  leftOutAsOld_.clear();
+}
+
+void ResultStore::RememberLeftOutAsOld(std::string_view link) {
+  std::lock_guard<std::mutex> guard(lock_);
+  leftOutAsOld_.emplace(Trim(link));
+}
+
+bool ResultStore::WasLeftOutAsOld(std::string_view link) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return !leftOutAsOld_.empty() && leftOutAsOld_.count(std::string(Trim(link))) != 0;
 }
 
 void ResultStore::Create() { CreateWithCapacity(AppSettings().MaxResults); }

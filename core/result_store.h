@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "core/link_index.h"
@@ -101,6 +102,14 @@ class ResultStore {
   bool AppendLoaded(const std::array<std::string_view, kResultFieldCount>& fields);
   // The same without the report: false when the table is full.
   bool AppendLoadedQuietly(const std::array<std::string_view, kResultFieldCount>& fields);
+
+  // The link of a result a load left out as older than two months. Found
+  // again by a later run, that ad is added like any other but is no news to
+  // the user watching: runs do not count it as new, the window does not show
+  // it bold or announce it. Forgotten when the table is created afresh (a
+  // load, New, Clear).
+  void RememberLeftOutAsOld(std::string_view link);
+  bool WasLeftOutAsOld(std::string_view link) const;
 
   // The overflow report (speech, then the error box), with more (when given)
   // after the standard text; counted in OverflowsReported.
@@ -221,6 +230,7 @@ class ResultStore {
   std::int32_t capacity_ = 0;
   std::uint64_t generation_ = 0;
   LinkIndex index_;
+  std::unordered_set<std::string> leftOutAsOld_;
 };
 
 // The process-wide store.

@@ -245,6 +245,7 @@ AdDownload DownloadAdText(int slot, const std::string& host, const std::string& 
     if (StopRequested(settings)) return AdDownload::Aborted;
     if (++attempts >= 5) {
       DeepScanAdsGivenUp += 1;
+      if (settings.quietGiveUps) return AdDownload::Failed;
       if (settings.audioPrompts) UI().Speak("Oh no! Deep scanning failed!");
       UI().ShowMessage("Error",
                        "I'm having trouble downloading " + path + " from the server " + host +

@@ -34,6 +34,9 @@ struct DeepScanSettings {
   // Kijiji's layout and pace (site_pace.h).
   int kijijiLayout = kLayout2009;
   int kijijiPaceMs = kDefaultKijijiPaceMs;
+  // A watched search (RepeatSearch on) runs unattended: an ad page given up
+  // shows no box and says nothing, so nothing waits for an answer.
+  bool quietGiveUps = false;
 
   bool operator==(const DeepScanSettings&) const = default;
 };

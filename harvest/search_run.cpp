@@ -134,7 +134,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
         SearchJobsGivenUp += 1;
         NoteGivenUp(job, outcome);
         // Only one give-up message at a time; the others give up quietly.
-        if (ErrorBoxShown.exchange(1) == 0) {
+        if (!settings.quietGiveUps && ErrorBoxShown.exchange(1) == 0) {
           if (settings.audioPrompts) UI().Speak("Oh no! Search failed!");
           UI().ShowMessage("Error",
                            "I'm having trouble connecting to the search for " + job.term + " on the server " +
@@ -154,7 +154,8 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
                                    job.cityName, job.sectionName, &added)) {
         break;  // the list is full: this job ends
       }
-      if (added) NoteAdded();
+      // An ad the load left out as old is back in the list, but it is no news.
+      if (added && !Results().WasLeftOutAsOld(ads.links[i])) NoteAdded();
       if (added && (settings.autoDeepScan || DeepScanActive != 0)) StartDeepScanLauncher(settings.deepScan);
     }
     break;
@@ -241,8 +242,10 @@ SearchRunSettings SearchRunSettingsFrom(const Settings& s) {
   settings.autoDeepScan = s.AutoDeepScan != 0;
   settings.append.keepFeedText = s.RSSdescription != 0;
   settings.append.audioPrompts = s.AudioPrompts != 0;
+  settings.quietGiveUps = s.RepeatSearch != 0;
   settings.deepScan = DeepScanSettingsFrom(s);
   settings.deepScan.partOfSearchRun = true;
+  settings.deepScan.quietGiveUps = settings.quietGiveUps;
   return settings;
 }
 

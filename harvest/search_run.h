@@ -54,6 +54,9 @@ struct SearchRunSettings {
   int maxThreads = 4;
   bool audioPrompts = false;
   bool autoDeepScan = false;
+  // A watched search (RepeatSearch on): a job given up shows no box, so the
+  // watch never waits for an answer; the run's summary lists it.
+  bool quietGiveUps = false;
   AppendOptions append;
   DeepScanSettings deepScan;  // for deep scans the run's workers start
 };

@@ -140,10 +140,11 @@ std::string ShortTitle(const std::string& title) {
 
 }  // namespace
 
-bool WriteSavedSearch(const std::string& path, const std::string& cleanName, const std::string& terms) {
+bool WriteSavedSearch(const std::string& path, const std::string& cleanName, const std::string& terms, bool quiet) {
   std::string text;
   std::string refusedTitle;
   if (!FormatSavedSearch(cleanName, terms, text, refusedTitle)) {
+    if (quiet) return false;
     UI().ShowMessage("Error",
                      "The search was not saved: the ad \"" + ShortTitle(refusedTitle) +
                          "\" has a line break in its date, city, section or link, which a saved search cannot "
@@ -153,6 +154,7 @@ bool WriteSavedSearch(const std::string& path, const std::string& cleanName, con
     return false;
   }
   if (!platform::WriteWholeFile(path, text)) {
+    if (quiet) return false;
     UI().ShowMessage("Error",
                      "The search could not be saved to \"" + path +
                          "\". The folder may be read-only, the disk full, or the file in use. "
@@ -193,7 +195,7 @@ class SearchFileReader {
  public:
   // With countOnly, results are counted and nothing goes into the store.
   SearchFileReader(bool discardOld, bool countOnly)
-      : discard_(discardOld), cutoff_(DiscardCutoffDate()), full_(countOnly) {
+      : discard_(discardOld), cutoff_(DiscardCutoffDate()), countOnly_(countOnly), full_(countOnly) {
     for (int k = 0; k < kListCount; ++k) listKeys_[static_cast<std::size_t>(k)] = ToLower(ListAt(k).key);
   }
 
@@ -266,6 +268,8 @@ class SearchFileReader {
     if (fields_[1].empty() || BreaksItsLine(fields_[0], fields_[2], fields_[3], fields_[4])) return true;
     if (discard_ && fields_[0] < cutoff_) {
       leftOutAsOld += 1;
+      // A run that finds the ad again must not take it for news.
+      if (!countOnly_) Results().RememberLeftOutAsOld(fields_[4]);
       return true;
     }
     results += 1;
@@ -282,6 +286,7 @@ class SearchFileReader {
 
   const bool discard_;
   const std::string cutoff_;
+  const bool countOnly_;
   std::size_t index_ = 0;
   bool keyed_ = false;
   bool quotedOld_ = false;

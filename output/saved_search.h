@@ -24,9 +24,10 @@ std::string SearchFilePath(const std::string& cleanName);
 // left out). A stored result whose date, city, section or link holds a line
 // break (CR, LF or form feed) cannot be written on its line: then nothing is
 // written, and an error box names the ad. An error box also says when the
-// file could not be written. Either way any old file is untouched and false
-// is returned.
-bool WriteSavedSearch(const std::string& path, const std::string& cleanName, const std::string& terms);
+// file could not be written (quiet: no box). Either way any old file is
+// untouched and false is returned.
+bool WriteSavedSearch(const std::string& path, const std::string& cleanName, const std::string& terms,
+                      bool quiet = false);
 
 // The cut-off date for loading: today moved back two months.
 std::string DiscardCutoffDate();
@@ -51,7 +52,8 @@ bool LooksLikeSavedSearch(const std::string& path);
 
 // Reads the file at path (the keyed layout or either older one): its results
 // are appended to the result store as they are read (with discardOld, those
-// dated before DiscardCutoffDate() are left out), and every catalog row is
+// dated before DiscardCutoffDate() are left out, and the store remembers their
+// links: ResultStore::WasLeftOutAsOld), and every catalog row is
 // marked exactly when the file lists it. A result whose date, city, section
 // or link holds a line break is left out, as one with a blank title is. The
 // name is fallbackName unless the file names itself. When the store fills up, the rest of the file is only

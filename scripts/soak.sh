@@ -25,8 +25,9 @@ cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build build/win --target Vemtrix vemtrix_soak >/dev/null
 
 rm -rf build/soak
+# VEMTRIX_SOAK_REPEAT_MINUTES=N starts the search watched, repeating every N minutes.
 python3 tools/run/prepare.py --sim tools/sitesim/sitesim.py --exe build/win/setup/Vemtrix.exe \
-  --folder build/soak/program --soak
+  --folder build/soak/program --soak --repeat-minutes "${VEMTRIX_SOAK_REPEAT_MINUTES:-0}"
 
 # shellcheck source=/dev/null
 source "$root/scripts/wine-env.sh" build/win

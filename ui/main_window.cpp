@@ -151,14 +151,14 @@ HWND ParentOf(int id) {
   return control != nullptr ? GetParent(control) : nullptr;
 }
 
-// The run-state text's width in pixels, with the part's borders and margins.
-int RunStateTextWidth() {
+// A status part's text width in pixels, with the part's borders and margins.
+int StatusTextWidth(const std::string& text) {
   MainWindowState& state = Main();
-  if (state.runStateText.empty()) return 0;
+  if (text.empty()) return 0;
   HDC dc = GetDC(state.status);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(state.status, WM_GETFONT, 0, 0)));
   SIZE size{};
-  GetTextExtentPoint32A(dc, state.runStateText.c_str(), static_cast<int>(state.runStateText.size()), &size);
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
   SelectObject(dc, old);
   ReleaseDC(state.status, dc);
   return size.cx + 12;
@@ -387,7 +387,12 @@ void PlaceStatusParts() {
   SendMessageA(state.status, WM_SIZE, 0, 0);
   RECT client{};
   GetClientRect(state.window, &client);
-  std::array<int, 3> rights = StatusBarPartEdges(client.right - client.left, RunStateTextWidth());
+  // Outside a search run the request part is widened for a summary or a
+  // load line to read whole; during one, its addresses come and go at the
+  // usual width.
+  const int requestPx = state.searchRunning ? 0 : StatusTextWidth(state.requestText);
+  std::array<int, 3> rights =
+      StatusBarPartEdges(client.right - client.left, StatusTextWidth(state.runStateText), requestPx);
   SendMessageA(state.status, SB_SETPARTS, rights.size(), reinterpret_cast<LPARAM>(rights.data()));
 }
 
@@ -453,6 +458,48 @@ SIZE WindowSizeDlu() {
   return PixelsToDlu(Main().window, rect.right - rect.left, rect.bottom - rect.top);
 }
 
+namespace {
+
+// The size to record for the window as it is: its client area in dialog
+// units, which the next start makes again, plus the frame the stored size
+// allows for. (The outer size holds the system's own frame, which the stored
+// size does not allow for exactly: the window shrank at every start.)
+DluSize RecordedSizeOfWindow() {
+  RECT client{};
+  GetClientRect(Main().window, &client);
+  const SIZE dlu = PixelsToDlu(Main().window, client.right, client.bottom);
+  return RecordedWindowSize(dlu.cx, dlu.cy);
+}
+
+// One dimension of a client area made a whole number of dialog units, the
+// next one up when between two: only such a size comes back to the pixel.
+int WholeUnitsPx(int px, bool width) {
+  const SIZE dlu = PixelsToDlu(Main().window, width ? px : 0, width ? 0 : px);
+  const int units = width ? dlu.cx : dlu.cy;
+  auto toPx = [width](int n) {
+    RECT r = DluToPixels(Main().window, 0, 0, width ? n : 0, width ? 0 : n);
+    return width ? r.right : r.bottom;
+  };
+  return toPx(units) >= px ? toPx(units) : toPx(units + 1);
+}
+
+// Gives the window (at outerWidthPx x outerHeightPx) a client area of whole
+// dialog units.
+void SizeToWholeUnits(int outerWidthPx, int outerHeightPx) {
+  RECT outer{};
+  RECT client{};
+  GetWindowRect(Main().window, &outer);
+  GetClientRect(Main().window, &client);
+  const int frameW = (outer.right - outer.left) - client.right;
+  const int frameH = (outer.bottom - outer.top) - client.bottom;
+  const int width = WholeUnitsPx(outerWidthPx - frameW, true) + frameW;
+  const int height = WholeUnitsPx(outerHeightPx - frameH, false) + frameH;
+  if (width == outer.right - outer.left && height == outer.bottom - outer.top) return;
+  SetWindowPos(Main().window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
 void SaveWindowSettings() {
   MainWindowState& state = Main();
   RememberResultColumns();
@@ -460,9 +507,9 @@ void SaveWindowSettings() {
   if (state.window != nullptr) {
     RECT rect{};
     GetWindowRect(state.window, &rect);
-    SIZE dlu = WindowSizeDlu();
-    size.widthDlu = dlu.cx;
-    size.heightDlu = dlu.cy;
+    const DluSize recorded = RecordedSizeOfWindow();
+    size.widthDlu = recorded.width;
+    size.heightDlu = recorded.height;
     size.widthPx = rect.right - rect.left;
     size.heightPx = rect.bottom - rect.top;
     size.screenWidthPx = GetSystemMetrics(SM_CXSCREEN);
@@ -481,7 +528,7 @@ void LayoutWindow() {
   if (!IsZoomed(state.window) && BelowMinimumSize(size.cx, size.cy)) {
     DluSize grown = ClampToMinimumSize(size.cx, size.cy);
     RECT want = DluToPixels(state.window, 0, 0, grown.width, grown.height);
-    SetWindowPos(state.window, nullptr, 0, 0, want.right, want.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SizeToWholeUnits(want.right, want.bottom);
     return;  // the size change lays the window out again
   }
   std::array<bool, 4> sites = {AppSettings().SearchCraigslist != 0, AppSettings().SearchKijiji != 0,
@@ -514,10 +561,12 @@ INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return FALSE;
     case WM_EXITSIZEMOVE:
       if (window == state.window) {
-        SIZE size = WindowSizeDlu();
-        AppSettings().Width = size.cx;
-        AppSettings().Height = size.cy;
         RECT rect{};
+        GetWindowRect(window, &rect);
+        if (!IsZoomed(window)) SizeToWholeUnits(rect.right - rect.left, rect.bottom - rect.top);
+        const DluSize size = RecordedSizeOfWindow();
+        AppSettings().Width = size.width;
+        AppSettings().Height = size.height;
         GetWindowRect(window, &rect);
         if (ShouldMaximise(rect.right - rect.left, rect.bottom - rect.top, GetSystemMetrics(SM_CXSCREEN),
                            GetSystemMetrics(SM_CYSCREEN)))
@@ -620,8 +669,8 @@ void ShowMainWindow() {
                       WS_CLIPCHILDREN,
                   0,
                   0,
-                  static_cast<short>(settings.Width - 10),
-                  static_cast<short>(settings.Height - 27),
+                  static_cast<short>(settings.Width - kFrameWidthDlu),
+                  static_cast<short>(settings.Height - kFrameHeightDlu),
                   WS_EX_CONTROLPARENT};  // context help is the icon's job, not a caption button
   std::vector<WORD> bytes = BuildDialogTemplate(frame, WindowRowTable());
   HWND window = CreateDialogIndirectParamA(GetModuleHandleA(nullptr),

@@ -145,6 +145,10 @@ void ShowStatusText(int part, const std::string& text) {
     state.runStateText = text;
     PlaceStatusParts();  // a longer state ("Next search at HH:MM") may need a wider part
   }
+  if (part == kStatusRequestPart && text != state.requestText) {
+    state.requestText = text;
+    PlaceStatusParts();  // a run's summary reads whole
+  }
   SendMessageA(state.status, SB_SETTEXTA, part, reinterpret_cast<LPARAM>(text.c_str()));
 }
 

@@ -13,6 +13,7 @@
 #include "commands/command_checks.h"
 #include "commands/repeat_schedule.h"
 #include "commands/run_summary.h"
+#include "commands/search_commands.h"
 #include "core/current_search.h"
 #include "core/result_store.h"
 #include "core/settings.h"
@@ -51,18 +52,18 @@ void RemoveTrayIcon() {
   state.trayIconShown = false;
 }
 
-// The titles of the newest rows, newest first.
-std::vector<std::string> NewestTitles(std::int32_t added, std::size_t wanted) {
+// The titles of the newest rows the user has not seen, newest first.
+std::vector<std::string> NewestTitles(std::size_t wanted) {
   std::vector<std::string> titles;
-  const std::int32_t count = Results().Count();
-  for (std::int32_t row = count; row > count - added && row >= 1 && titles.size() < wanted; --row)
-    titles.push_back(Results().Field(row, kFieldTitle));
+  for (std::int32_t row = Results().Count(); row > Main().seenRows && titles.size() < wanted; --row) {
+    if (RowIsNew(row)) titles.push_back(Results().Field(row, kFieldTitle));
+  }
   return titles;
 }
 
-void AnnounceNewAds(std::int32_t added) {
+void AnnounceNewAds(std::int32_t added, std::int64_t failed) {
   MainWindowState& state = Main();
-  Balloon balloon = NewAdsBalloon(added, CurrentSearch().name, NewestTitles(added, 3));
+  Balloon balloon = NewAdsBalloon(added, CurrentSearch().name, NewestTitles(3), failed);
   NOTIFYICONDATAA data = IconData();
   data.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP | NIF_INFO;
   data.uCallbackMessage = kMsgTrayIcon;
@@ -100,10 +101,21 @@ void StopWatching() {
 
 void RunSummaryArrived(const RunSummary& summary) {
   MainWindowState& state = Main();
-  ShowStatusText(kStatusRequestPart, RunSummaryText(summary));
-  if (summary.added > 0) {
+  // A watched search is saved as it goes, so a crash loses at most the run
+  // under way; only over its own file, and asking nothing.
+  const bool watching = AppSettings().RepeatSearch != 0;
+  const bool leaving = state.closing || state.closeRequested;
+  if (watching && !leaving) {
+    const bool saved = SaveWatchedSearch(AppSettings());
+    ShowStatusText(kStatusRequestPart, WatchedRunSummaryText(summary, saved));
+  } else {
+    ShowStatusText(kStatusRequestPart, RunSummaryText(summary));
+  }
+  // Unattended, the failures are told by the balloon, never by a box.
+  const std::int64_t failed = watching && !summary.aborted ? static_cast<std::int64_t>(summary.failed.size()) : 0;
+  if (summary.added > 0 || failed > 0) {
     InvalidateRect(state.list, nullptr, FALSE);
-    if (AppSettings().NotifyNewAds != 0 && WindowOutOfSight()) AnnounceNewAds(summary.added);
+    if (AppSettings().NotifyNewAds != 0 && WindowOutOfSight()) AnnounceNewAds(summary.added, failed);
   }
   ScheduleAfterRun(state.repeat, AppSettings(), summary.aborted);
   RefreshRunState();
@@ -155,11 +167,18 @@ void ShowFailedSearches() {
 
 void ResultsPageInFront(bool inFront) {
   MainWindowState& state = Main();
+  const std::uint64_t now = GetTickCount64();
   if (state.resultsInFront && !inFront) {
-    // The user had every row before them: from now on only later rows are new.
-    state.seenRows = Results().Count();
-    InvalidateRect(state.list, nullptr, FALSE);
+    // The user had every row before them (for more than a glimpse): from now
+    // on only later rows are new.
+    const std::int32_t seen = SeenRowsOnLeaving(state.seenRows, Results().Count(),
+                                                static_cast<std::int64_t>(now - state.inFrontSinceMs));
+    if (seen != state.seenRows) {
+      state.seenRows = seen;
+      InvalidateRect(state.list, nullptr, FALSE);
+    }
   }
+  if (!state.resultsInFront && inFront) state.inFrontSinceMs = now;
   state.resultsInFront = inFront;
 }
 
@@ -167,7 +186,10 @@ void WindowInFront() { RemoveTrayIcon(); }
 
 void ForgetNewRows() { Main().seenRows = Results().Count(); }
 
-bool RowIsNew(std::int32_t storeRow) { return storeRow > Main().seenRows; }
+// An ad a load left out as old, found again, is no news.
+bool RowIsNew(std::int32_t storeRow) {
+  return storeRow > Main().seenRows && !Results().WasLeftOutAsOld(Results().Field(storeRow, kFieldLink));
+}
 
 void TrayIconClicked(LPARAM event) {
   const UINT what = LOWORD(event);

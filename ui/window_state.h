@@ -44,11 +44,13 @@ struct MainWindowState {
   int progressPermille = 0;
   bool progressShown = false;
   std::string runStateText;      // the run-state part's text, which may widen it
+  std::string requestText;       // the request part's text: a summary may widen it
   bool searchRunning = false;    // from Go! until the run's end reaches the window
   bool deepScanRunning = false;  // as the deep scan last reported
   RepeatSchedule repeat;         // when a watched search runs next
   std::int32_t seenRows = 0;     // store rows the user has seen; later rows are drawn bold
   bool resultsInFront = false;   // the results page is shown in the active window
+  std::uint64_t inFrontSinceMs = 0;  // when it came in front (GetTickCount64)
   bool trayIconShown = false;
   HFONT listBoldFont = nullptr;
   Balloon lastBalloon;           // what the notification last announced

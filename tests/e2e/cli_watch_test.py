@@ -11,6 +11,7 @@ import signal
 import subprocess
 import sys
 import threading
+import time
 import unittest
 import urllib.request
 
@@ -142,6 +143,79 @@ class CliWatch(search.SimulatedSitesCase):
         self.assertEqual(proc.returncode, 0)
         self.assertEqual(len(self.saved_links()), out.count(b"\n"))
         self.assertGreater(len(self.saved_links()), 0)
+
+    def test_ads_a_load_left_out_as_old_are_no_news_when_found_again(self):
+        first = subprocess.run(self.args(), capture_output=True, timeout=120)
+        self.assertEqual(first.returncode, 0, first.stderr)
+        # Two of the saved ads (at least) are older than two months: a load
+        # leaves them out, the next run finds them again on the sites.
+        with open(self.vem, "rb") as f:
+            lines = f.read().split(b"\r\n")
+        results = [i for i, line in enumerate(lines) if line.startswith(b"Result: ")]
+        for i in results[:2]:
+            lines[i] = b'Result: "2001-01-01"' + lines[i][len(b'Result: "2001-01-01"'):]
+        with open(self.vem, "wb") as f:
+            f.write(b"\r\n".join(lines))
+
+        args = [a for a in self.args("--new-only") if a != "DiscardSearches=0"]
+        args.remove("--set")
+        again = subprocess.run(args, capture_output=True, timeout=120)
+        self.assertEqual(again.returncode, 0, again.stderr)
+        loaded = re.search(rb"Loaded (\d+) results; (\d+) older than two months were left out.\n", again.stderr)
+        self.assertIsNotNone(loaded, again.stderr)
+        self.assertGreaterEqual(int(loaded.group(2)), 2)
+        self.assertEqual(int(loaded.group(1)) + int(loaded.group(2)), len(results))
+        self.assertEqual(again.stdout, b"")  # nothing new was published
+        self.assertIn(b"Search complete: %d results, 0 new\n" % len(results), again.stderr)
+        self.assertEqual(len(self.saved_links()), len(results))
+
+    def test_a_search_is_saved_back_to_its_own_file_whatever_it_calls_itself(self):
+        folder = os.path.dirname(self.vem)
+        other = os.path.join(folder, "watched twin.vem")
+        os.rename(self.vem, other)  # still "CurrentSearchname: watched" inside
+        unrelated = "Vemtrix Saved Search\r\nCurrentSearchname: watched\r\nSearchTerms: sofa\r\n"
+        with open(self.vem, "w", newline="") as f:
+            f.write(unrelated)
+        args = self.args()
+        args[args.index(self.vem)] = other
+        proc = subprocess.run(args, capture_output=True, timeout=120)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        with open(self.vem, newline="") as f:
+            self.assertEqual(f.read(), unrelated)
+        with open(other, "rb") as f:
+            written = f.read()
+        self.assertTrue(written.startswith(b"Vemtrix Saved Search\r\nCurrentSearchname: watched\r\n"))
+        self.assertEqual(written.count(b"\r\nResult: "), proc.stdout.count(b"\n") - 1)
+
+        # A file refused as no saved search leaves the folder as it was.
+        refused = os.path.join(folder, "junk.vem")
+        with open(refused, "wb") as f:
+            f.write(b"watched\r\n\0binary\r\n")
+        before = sorted(os.listdir(folder))
+        args[args.index(other)] = refused
+        proc = subprocess.run(args, capture_output=True, timeout=120)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(sorted(os.listdir(folder)), before)
+        with open(self.vem, newline="") as f:
+            self.assertEqual(f.read(), unrelated)
+
+    def test_ctrl_c_during_a_run_saves_what_it_found_and_exits_130(self):
+        self.control("/__sim/fault?mode=hang&match=boston")
+        proc, err = self.start(self.args())
+        # Seattle and Toronto answer; Boston's first job hangs.
+        while not any("Seattle" in l for l in err._lines) or not any("United States" in l for l in err._lines):
+            self.assertIsNone(proc.poll(), "".join(err._lines))
+            time.sleep(0.1)
+        time.sleep(1)
+        proc.send_signal(signal.SIGINT)
+        out = proc.stdout.read()
+        proc.wait(timeout=30)
+        lines = err.lines()
+        self.assertEqual(proc.returncode, 130, "".join(lines))
+        self.assertTrue(any(l.startswith("Search aborted: ") for l in lines), "".join(lines))
+        self.assertEqual(len(self.saved_links()), out.count(b"\n") - 1)
+        for line in lines:  # one whole line at a time
+            self.assertRegex(line, r"^(\[search \d+\] |Get: |Search |  failed: )", line)
 
     def test_wrong_repeat_options_are_usage_errors(self):
         for extra in (["--runs", "2"], ["--repeat", "0"], ["--repeat", "1441"], ["--repeat", "5", "--runs", "x"]):

@@ -354,6 +354,7 @@ TEST_F(DeepScanTest, SearchWorkersLaunchItWhenAutomaticOrAlreadyActive) {
   AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Seattle", "seattle.craigslist.org"});
   AppendCatalogRow(SectionCatalog(SiteId::Craigslist), {"sss", "bik", "bicycles"});
   AppSettings().AutoDeepScan = 1;
+  DeepScanAbort = 1;  // an earlier scan was stopped with Abort DS: not this run's
   ASSERT_TRUE(StartSearchRun({"seattle.craigslist.org", "CL:bik", "red"}, AppSettings()));
   WaitForSearchRunEnd();
   WaitForDeepScanEnd();

@@ -11,12 +11,14 @@
 #include "catalogs/search_plan.h"
 #include "commands/run_summary.h"
 #include "commands/search_commands.h"
+#include "core/current_search.h"
 #include "core/result_store.h"
 #include "core/settings.h"
 #include "harvest/search_run.h"
 #include "platform/platform.h"
 #include "support/fake_sites.h"
 #include "support/recording_frontend.h"
+#include "support/test_folder.h"
 
 using namespace vemtrix;
 using vemtrix::testing::FakeSites;
@@ -136,6 +138,13 @@ TEST_F(SearchRunTest, ExpansionOrderSkippedPairsAndDisplayNames) {
   EXPECT_EQ(plan.jobs[0].job.sectionName, "For Sale");
   EXPECT_EQ(plan.jobs[1].job.sectionCode, "4374\\5172\\electronics");
   EXPECT_EQ(plan.jobs[1].job.sectionName, "Electronics");
+
+  // Terms are searched without the spaces around them; an empty one is not.
+  plan = PlanSearch({"seattle.craigslist.org", "CL:bik", " bike, sofa bed ,, "}, AppSettings());
+  ASSERT_EQ(plan.jobs.size(), 2u);
+  EXPECT_EQ(plan.jobs[0].job.term, "bike");
+  EXPECT_EQ(plan.jobs[1].job.term, "sofa bed");
+  EXPECT_EQ(plan.total, 2);
 }
 
 TEST_F(SearchRunTest, DaypeFeedIsQueriedOncePerCityAndTerm) {
@@ -234,6 +243,21 @@ TEST_F(SearchRunTest, FiveFailuresGiveUpWithOneMessageAndFreeTheSlot) {
   EXPECT_TRUE(countdownShown);
   EXPECT_TRUE(slotReused);
   EXPECT_EQ(ErrorBoxShown.load(), 0);
+
+  // Watching (repeat on), nothing waits for an answer: the run's give-ups,
+  // and its automatic deep scan's, go without a box or a word.
+  AppSettings().RepeatSearch = 1;
+  AppSettings().AutoDeepScan = 1;
+  AppSettings().AudioPrompts = 1;
+  const std::int32_t adsGivenUpBefore = DeepScanAdsGivenUp;
+  Run("down.craigslist.org,seattle.craigslist.org", "CL:bik", "short");
+  WaitForDeepScanEnd();
+  EXPECT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(DeepScanAdsGivenUp - adsGivenUpBefore, 3);  // the short ad pages
+  EXPECT_EQ(RunSummaryText(ui.Summaries().back()), "Search complete: 6 results, 3 new; 1 of 2 searches failed");
+  std::vector<std::string> spoken = ui.Spoken();
+  EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "Oh no! Search failed!"), 0);
+  EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "Oh no! Deep scanning failed!"), 0);
 }
 
 // A server error or a cut-off feed is a failed attempt, retried and given
@@ -324,6 +348,38 @@ TEST_F(SearchRunTest, TheRunsSummaryNamesEachGivenUpSearchAndItsReason) {
   Run("down.craigslist.org,seattle.craigslist.org", "CL:fuo", "x");
   EXPECT_EQ(RunSummaryText(ui.Summaries().back()), "Search aborted: 3 results, 0 new");
   EXPECT_TRUE(ui.Summaries().back().failed.empty());
+}
+
+// A load leaves out an ad older than two months; the next run finds it on
+// the site again: it is back in the list, but the run does not count it as
+// new.
+TEST_F(SearchRunTest, AnAdALoadLeftOutAsOldIsNoNewsWhenARunFindsItAgain) {
+  AppSettings().MaxThreads = 1;
+  AppSettings().DiscardSearches = 1;
+  std::string dir = TestFolder("left-out");
+  platform::SetProgramDirectory(dir.substr(0, dir.size() - 1));
+  const std::string old = "http://seattle.craigslist.org/ad/bik-x-1.html";
+  ASSERT_TRUE(platform::WriteWholeFile(dir + "watched.vem",
+                                       "Vemtrix Saved Search\r\nCurrentSearchname: watched\r\nSearchTerms: x\r\n"
+                                       "Result: \"2001-05-04\",\"Ad bik-x-1\",\"Seattle\",\"bicycles\",\"" + old +
+                                           "\",\"\"\r\n"
+                                       "Result: \"2099-01-01\",\"kept\",\"Seattle\",\"bicycles\",\"http://a/1\",\"\"\r\n"));
+  ASSERT_TRUE(LoadSearch("watched", true, AppSettings()));
+  ASSERT_EQ(Results().Count(), 1);
+
+  Run("seattle.craigslist.org", "CL:bik", "x");
+  EXPECT_EQ(Results().Count(), 4);  // added as any ad is
+  EXPECT_EQ(RunSummaryText(ui.Summaries().back()), "Search complete: 4 results, 2 new");
+  EXPECT_TRUE(Results().WasLeftOutAsOld(old));
+  EXPECT_FALSE(Results().WasLeftOutAsOld("http://seattle.craigslist.org/ad/bik-x-2.html"));
+
+  // Saved with the others and loaded again, the ad is in the list as it came.
+  ASSERT_TRUE(SaveSearch(AppSettings()));
+  AppSettings().DiscardSearches = 0;
+  ASSERT_TRUE(LoadSearch("watched", true, AppSettings()));
+  EXPECT_FALSE(Results().WasLeftOutAsOld(old));  // a load starts afresh
+  EXPECT_EQ(Results().Count(), 4);
+  platform::SetProgramDirectory("");
 }
 
 TEST_F(SearchRunTest, OnlyOneGiveUpMessageAtATime) {

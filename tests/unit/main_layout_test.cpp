@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/settings.h"
 #include "ui/logic/main_layout.h"
 
 using namespace vemtrix;
@@ -128,7 +129,7 @@ TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
         {kIdItemLabel, {5, 119, 290, 10}},
         {kIdItemBox, {5, 129, 348, 93}},
         {kIdTemplateReset, {115, 227, 50, 15}}},
-       100},
+       88},
       {414,
        390,
        {{kIdHelpIcon, {374, 1, 24, 24}},
@@ -142,7 +143,7 @@ TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
         {kIdApply, {57, 275, 50, 15}},
         {kIdHeaderBox, {5, 15, 374, 116}},
         {kIdItemBox, {5, 153, 374, 117}}},
-       126},
+       114},
       {801,
        601,
        {{kIdTab, {5, 30, 778, 521}},
@@ -154,7 +155,7 @@ TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
         {kIdHeaderBox, {5, 15, 761, 222}},
         {kIdItemLabel, {5, 249, 290, 10}},
         {kIdItemBox, {5, 259, 761, 222}}},
-       513},
+       501},
   };
   for (const SizeCase& c : cases) {
     const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height);
@@ -187,9 +188,32 @@ TEST(MainLayoutTest, MinimumSizeStatusPartsAndMaximise) {
   // A run state wider than its part takes the room from the request line.
   EXPECT_EQ(StatusBarPartWidths(800, 100), (std::array<int, 3>{350, 100, 350}));
   EXPECT_EQ(StatusBarPartWidths(800, 140), (std::array<int, 3>{310, 140, 350}));
+  // A summary wider than the request line takes room from the progress part,
+  // down to 2/16 of the bar.
+  EXPECT_EQ(StatusBarPartWidths(800, 0, 420), (std::array<int, 3>{420, 100, 280}));
+  EXPECT_EQ(StatusBarPartWidths(800, 0, 900), (std::array<int, 3>{600, 100, 100}));
+  EXPECT_EQ(StatusBarPartWidths(800, 140, 900), (std::array<int, 3>{560, 140, 100}));
 
   EXPECT_TRUE(ShouldMaximise(1800, 1000, 1920, 1080));
   EXPECT_TRUE(ShouldMaximise(1930, 1090, 1920, 1080));  // a maximised window overhangs the desktop
   EXPECT_FALSE(ShouldMaximise(1770, 1000, 1920, 1080));  // 150 is not within
   EXPECT_FALSE(ShouldMaximise(1900, 900, 1920, 1080));
+}
+
+// Closing records the size, the next start makes the window from it: the
+// same client area comes back (it used to lose the part of the system's
+// frame the stored size does not allow for, at every start).
+TEST(MainLayoutTest, TheWindowComesBackAtTheSizeItClosedAt) {
+  for (const DluSize client : {DluSize{388, 342}, DluSize{591, 450}, DluSize{414, 390}}) {
+    const DluSize recorded = RecordedWindowSize(client.width, client.height);
+    WindowSizeAtSave window;
+    window.widthDlu = recorded.width;
+    window.heightDlu = recorded.height;
+    const Settings read = ParseSettingsText(FormatSettingsText(DefaultSettings(), window, 0));
+    EXPECT_EQ(read.Width - kFrameWidthDlu, client.width);
+    EXPECT_EQ(read.Height - kFrameHeightDlu, client.height);
+  }
+  // The default settings describe the window they make.
+  EXPECT_EQ(RecordedWindowSize(388, 342).width, DefaultSettings().Width);
+  EXPECT_EQ(RecordedWindowSize(388, 342).height + kStoredHeightExtraDlu, DefaultSettings().Height);
 }

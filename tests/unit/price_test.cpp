@@ -74,6 +74,17 @@ TEST(Price, DollarAfterAsWrittenInFrenchCanada) {
       {"Divan 1,200 $", 1200},
       {"Divan 300,50 $", 300},
       {"Velo 45$/mois", 45},
+      // Thousands set apart by a space, a no-break space (Latin-1 or UTF-8)
+      // or a narrow no-break space, as Quebec writes them.
+      {"Divan 1 200 $", 1200},
+      {"Divan 1 200,00 $", 1200},
+      {"Divan 1 200$", 1200},
+      {"Loyer 1\xA0" "200\xA0$", 1200},
+      {"Loyer 1\xC2\xA0" "200,00\xC2\xA0$", 1200},
+      {"Loyer 12\xE2\x80\xAF" "500 $ par mois", 12500},
+      {"Condo 1 250 000 $", 1250000},
+      {"2 chaises 1 200 pieds", kNoPrice},  // spaces group digits only before a "$"
+      {"Taille 10 2000 $", 2000},       // a group is three digits
   });
 }
 

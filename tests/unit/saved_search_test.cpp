@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "catalogs/catalog_files.h"
+#include "commands/run_summary.h"
 #include "commands/search_commands.h"
 #include "core/csv_fields.h"
 #include "core/current_search.h"
@@ -228,6 +229,43 @@ TEST_F(SavedSearchTest, RerunningALoadedSearchAddsOnlyAdsNotAlreadyThere) {
   EXPECT_EQ(NewThisRun.load(), 1);
 }
 
+// Watching saves after each run, asking nothing, but only over the file the
+// search came from or was last saved to: never over another search's file.
+TEST_F(SavedSearchTest, AWatchedSearchIsSavedOnlyOverItsOwnFile) {
+  AppSettings().DiscardSearches = 0;
+  const std::string row = "Result: \"2026-11-01\",\"lamp\",\"c\",\"s\",\"http://a/1\",\"\"\r\n";
+  Write("flat hunt", "Vemtrix Saved Search\r\nCurrentSearchname: flat hunt\r\n" + row);
+  Write("other", "Vemtrix Saved Search\r\nCurrentSearchname: other\r\n");
+  ASSERT_TRUE(LoadSearch("flat hunt", true, AppSettings()));
+  Add("2026-11-02", "desk", "http://a/2", "");
+  Dirty = 1;
+  EXPECT_TRUE(SaveWatchedSearch(AppSettings()));
+  EXPECT_NE(Written("flat hunt").find("\"desk\""), std::string::npos);
+  EXPECT_EQ(Dirty.load(), 0);
+
+  // Renamed before the run: Save would write another file, so nothing is.
+  CurrentSearch().name = "other";
+  EXPECT_FALSE(SaveWatchedSearch(AppSettings()));
+  EXPECT_EQ(Written("other"), "Vemtrix Saved Search\r\nCurrentSearchname: other\r\n");
+  // A file that names its search otherwise is saved to by that name only
+  // once Save has written it.
+  Write("named", "Vemtrix Saved Search\r\nCurrentSearchname: other\r\n" + row);
+  ASSERT_TRUE(LoadSearch("named", true, AppSettings()));
+  EXPECT_FALSE(SaveWatchedSearch(AppSettings()));
+  ASSERT_TRUE(SaveSearch(AppSettings()));  // writes other.vem
+  EXPECT_TRUE(SaveWatchedSearch(AppSettings()));
+  // A new search has no file yet.
+  StartNewSearch("flat hunt");
+  EXPECT_FALSE(SaveWatchedSearch(AppSettings()));
+  EXPECT_NE(Written("flat hunt").find("\"desk\""), std::string::npos);
+
+  RunSummary summary;
+  summary.results = 2;
+  summary.added = 1;
+  EXPECT_EQ(WatchedRunSummaryText(summary, false), "Search complete: 2 results, 1 new; not saved");
+  EXPECT_EQ(WatchedRunSummaryText(summary, true), "Search complete: 2 results, 1 new");
+}
+
 TEST_F(SavedSearchTest, OldResultsAreDiscardedTwoMonthsBack) {
   Write("dated", "Vemtrix Saved Search\r\nResult: \"2009-01-14\",\"old\",\"c\",\"s\",\"http://a/1\",\"\"\r\n"
                  "Result: \"2009-01-15\",\"kept\",\"c\",\"s\",\"http://a/2\",\"\"\r\n"
@@ -244,7 +282,9 @@ TEST_F(SavedSearchTest, OldResultsAreDiscardedTwoMonthsBack) {
   AppSettings().DiscardSearches = 0;
   ASSERT_TRUE(LoadSearch("dated", true, AppSettings()));
   EXPECT_EQ(Results().Count(), 3);
-  EXPECT_EQ(ui.RequestLines().size(), 1u);  // nothing left out, nothing said
+  // Nothing left out: the line is cleared, so no earlier summary stays.
+  EXPECT_EQ(ui.RequestLines().back(), "");
+  EXPECT_EQ(ui.RequestLines().size(), 2u);
 
   FixedDate january(2009, 1, 10);
   EXPECT_EQ(DiscardCutoffDate(), "2008-11-10");

@@ -64,4 +64,23 @@ TEST(WindowTextTest, RepeatMinutesBoxAndTheNewAdsBalloon) {
   EXPECT_EQ(balloon.title, "1 new ad for lamps");
   EXPECT_EQ(balloon.text, std::string(77, 'x') + "...");
   EXPECT_LE(NewAdsBalloon(3, std::string(100, 'n'), {}).title.size(), 63u);
+
+  // Titles read as the list shows them; a watched run's failures stay whole.
+  balloon = NewAdsBalloon(2, "sample", {"Tom &amp; Jerry DVD &#36;7", "Desk"}, 3);
+  EXPECT_EQ(balloon.title, "2 new ads for sample; 3 searches failed");
+  EXPECT_EQ(balloon.text, "Tom & Jerry DVD $7\r\nDesk");
+  EXPECT_EQ(NewAdsBalloon(0, "sample", {}, 1).title, "No new ads for sample; 1 search failed");
+  balloon = NewAdsBalloon(4, std::string(100, 'n'), {}, 12);
+  EXPECT_LE(balloon.title.size(), 63u);
+  const std::string tail = "...; 12 searches failed";
+  EXPECT_EQ(balloon.title.substr(balloon.title.size() - tail.size()), tail);
+}
+
+// New rows stay bold until the user had the results in front of them for
+// more than the moment a window passes through on its way back.
+TEST(WindowTextTest, RowsCountAsSeenOnlyAfterARealLook) {
+  EXPECT_EQ(SeenRowsOnLeaving(6, 7, 40), 6);
+  EXPECT_EQ(SeenRowsOnLeaving(6, 7, kSeenAfterMs - 1), 6);
+  EXPECT_EQ(SeenRowsOnLeaving(6, 7, kSeenAfterMs), 7);
+  EXPECT_EQ(SeenRowsOnLeaving(6, 7, 600000), 7);
 }

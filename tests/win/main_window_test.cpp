@@ -520,5 +520,23 @@ TEST_F(MainWindowTest, AnAdLinkThatIsNoWebAddressIsNeverRun) {
   EXPECT_FALSE(platform::FileExists(ran));
 }
 
+// Closing and starting again gives the window the same size, to the pixel,
+// however often.
+TEST_F(MainWindowTest, TheWindowKeepsItsSizeAcrossStarts) {
+  std::vector<std::pair<LONG, LONG>> sizes;
+  for (int start = 0; start < 3; ++start) {
+    if (start > 0) LoadSettingsAndCatalogs();
+    Run([&](HWND window) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the first layout may enlarge it
+      RECT rect{};
+      GetWindowRect(window, &rect);
+      sizes.emplace_back(rect.right - rect.left, rect.bottom - rect.top);
+    });
+  }
+  ASSERT_EQ(sizes.size(), 3u);
+  EXPECT_EQ(sizes[1], sizes[0]);
+  EXPECT_EQ(sizes[2], sizes[0]);
+}
+
 }  // namespace
 }  // namespace vemtrix::uitest

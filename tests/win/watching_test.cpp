@@ -2,6 +2,8 @@
 // the repeat a minute after the run's end (on a clock the test moves), the
 // new ad of the second run drawn in bold and announced while the window is
 // minimised, and the click on the announcement bringing the window back.
+#include <cstring>
+
 #include "harvest/deep_scan.h"
 #include "support/fake_sites.h"
 #include "ui/app_messages.h"
@@ -20,6 +22,32 @@ class WatchingTest : public WindowTest {
  protected:
   void TearDown() override { platform::SetClockForTesting(nullptr); }
 };
+
+// The results a saved-search file holds.
+int SavedResults(const std::string& path) {
+  std::string text;
+  if (!platform::ReadWholeFile(path, text)) return -1;
+  int count = 0;
+  for (std::size_t at = text.find("\r\nResult: "); at != std::string::npos; at = text.find("\r\nResult: ", at + 1))
+    ++count;
+  return count;
+}
+
+// Whether the status bar's part shows its whole text.
+bool PartReadsWhole(HWND window, int part) {
+  HWND status = Find(window, kIdStatusBar);
+  char text[256] = {};
+  SendMessageA(status, SB_GETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text));
+  RECT rect{};
+  SendMessageA(status, SB_GETRECT, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(&rect));
+  HDC dc = GetDC(status);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(status, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+  SelectObject(dc, old);
+  ReleaseDC(status, dc);
+  return size.cx + 6 <= rect.right - rect.left;
+}
 
 std::string StatusPart(HWND window, int part) {
   char text[256] = {};
@@ -40,13 +68,16 @@ TEST_F(WatchingTest, ARepeatFindsTheNewAdDrawsItBoldAndAnnouncesIt) {
   });
   std::string firstSummary, waiting, secondSummary, stateAfterOff, failedBox;
   Balloon balloon;
-  bool topBold = false, nextBold = true, restored = false, iconGone = false;
+  bool topBold = false, nextBold = true, restored = false, iconGone = false, topBoldAfterRestore = false;
+  int savedResults = 0;
   Run([&](HWND window) {
     Click(window, kIdGo);
     WaitUntil([&] { return StatusPart(window, kStatusRunStatePart).rfind("Next search at", 0) == 0; }, 30000);
     firstSummary = StatusPart(window, kStatusRequestPart);
     waiting = StatusPart(window, kStatusRunStatePart);
     SaveWindowPng(window, Artifact("status-bar-next-search.png"));
+    // The user has a look at the results (a moment in front is no look).
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSeenAfterMs + 300));
     // A click on the summary lists the failed searches (none here).
     HWND status = Find(window, kIdStatusBar);
     ClickAt(status, 20, 8);
@@ -71,6 +102,8 @@ TEST_F(WatchingTest, ARepeatFindsTheNewAdDrawsItBoldAndAnnouncesIt) {
     iconGone = !Main().trayIconShown;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     SaveWindowPng(window, Artifact("page-results-new-row-bold.png"));
+    topBoldAfterRestore = RowIsNew(Main().order.RowAt(0));
+    savedResults = SavedResults(folder_ + "\\bikes.vem");
 
     // Turning the setting off ends the watching.
     AppSettings().RepeatSearch = 0;
@@ -87,7 +120,82 @@ TEST_F(WatchingTest, ARepeatFindsTheNewAdDrawsItBoldAndAnnouncesIt) {
   EXPECT_FALSE(nextBold) << "rows seen before are not";
   EXPECT_TRUE(restored);
   EXPECT_TRUE(iconGone);
+  EXPECT_TRUE(topBoldAfterRestore) << "brought back by the icon, the new ad is still bold";
+  EXPECT_EQ(savedResults, 7) << "the watched search is saved after each run";
   EXPECT_EQ(stateAfterOff, "Inactive");
+}
+
+// Watching after a load that left out ads older than two months, with one
+// site failing: the run that finds the old ads again raises no alarm (no
+// bold row, "0 new"), no box waits for an answer, the balloon names the
+// failures, the search is saved, and the next run starts on time.
+TEST_F(WatchingTest, OldAdsFoundAgainAreNoNewsAndAFailingSiteHoldsNothingBack) {
+  WriteBytes(folder_ + "\\CLcitylist.csv",
+             std::string(kClCities) + "\"North America\",\"US\",\"United States\",\"WA\",\"Nowhere\","
+                                      "\"http://down.craigslist.org/\"\r\n");
+  std::string search = SavedSearch("bikes");
+  const std::string cities = "CLcityList: http://seattle.craigslist.org/";
+  search.replace(search.find(cities), cities.size(), cities + ",http://down.craigslist.org/");
+  for (int i = 1; i <= 3; ++i) {
+    const std::string id = "bik-bike-" + std::to_string(i);
+    search += "Result: \"2026-05-0" + std::to_string(i) + "\",\"Ad " + id +
+              "\",\"Seattle\",\"Bicycles\",\"http://seattle.craigslist.org/ad/" + id + ".html\",\"\"\r\n";
+  }
+  WriteBytes(folder_ + "\\bikes.vem", search);
+  std::atomic<int> minute{0};
+  platform::SetClockForTesting([&minute] {
+    platform::LocalDateTime now{2026, 12, 9, 14, 0, 30, 0, 0};
+    now.minute += minute.load();
+    return now;
+  });
+  LoadSettingsAndCatalogs();
+  testing::FakeSites sites;
+  AppSettings().MaxThreads = 1;
+  AppSettings().RepeatSearch = 1;
+  AppSettings().RepeatMinutes = 1;
+  platform::SetSleepForTesting([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+  std::string loadLine, summary, waiting, secondWaiting, box = "<none>";
+  Balloon balloon;
+  bool anyBold = true, loadWhole = false, summaryWhole = false;
+  int savedResults = 0;
+  std::size_t requestsFirstRun = 0;
+  Run([&](HWND window) {
+    loadLine = StatusPart(window, kStatusRequestPart);
+    loadWhole = PartReadsWhole(window, kStatusRequestPart);
+    PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    WaitUntil([&] { return IsIconic(window) != FALSE; }, 5000);
+    Click(window, kIdGo);
+    WaitUntil([&] { return StatusPart(window, kStatusRunStatePart).rfind("Next search at", 0) == 0; }, 30000);
+    if (HWND open = FindAnyMessageBox(GetCurrentProcessId())) box = ReadMessageBox(open).text;
+    summary = StatusPart(window, kStatusRequestPart);
+    waiting = StatusPart(window, kStatusRunStatePart);
+    balloon = Main().lastBalloon;
+    ShowWindow(window, SW_RESTORE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    summaryWhole = PartReadsWhole(window, kStatusRequestPart);
+    SaveWindowPng(window, Artifact("status-bar-summary-whole.png"));
+    anyBold = false;
+    for (int i = 0; i < Main().order.Size(); ++i) anyBold = anyBold || RowIsNew(Main().order.RowAt(i));
+    savedResults = SavedResults(folder_ + "\\bikes.vem");
+    requestsFirstRun = sites.Server().Requests().size();
+
+    minute = 1;
+    WaitUntil([&] { return StatusPart(window, kStatusRunStatePart) == "Next search at 14:02"; }, 30000);
+    secondWaiting = StatusPart(window, kStatusRunStatePart);
+    if (HWND open = FindAnyMessageBox(GetCurrentProcessId())) box = ReadMessageBox(open).text;
+  });
+  platform::SetSleepForTesting(nullptr);
+  EXPECT_EQ(loadLine, "Loaded 3 results; 3 older than two months were left out.");
+  EXPECT_EQ(summary, "Search complete: 6 results, 0 new; 1 of 2 searches failed");
+  EXPECT_TRUE(loadWhole) << "the load line is cut at the window's default size";
+  EXPECT_TRUE(summaryWhole) << "the summary is cut at the window's default size";
+  EXPECT_EQ(waiting, "Next search at 14:01");
+  EXPECT_EQ(box, "<none>");
+  EXPECT_EQ(balloon.title, "No new ads for bikes; 1 search failed");
+  EXPECT_FALSE(anyBold);
+  EXPECT_EQ(savedResults, 6);
+  EXPECT_EQ(secondWaiting, "Next search at 14:02") << "the second run did not start on time";
+  EXPECT_GT(sites.Server().Requests().size(), requestsFirstRun);
 }
 
 // The run-state part says what the window's state is: a deep scan that ends

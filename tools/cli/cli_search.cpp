@@ -28,15 +28,21 @@ namespace vemtrix::cli {
 
 namespace {
 
-// Ctrl-C during --repeat: the run under way is aborted (and then saved), and
-// no further run starts.
+// Ctrl-C: the run under way is aborted (and then saved), and no further run
+// starts. Set while a run was under way, the exit status is 130.
 std::atomic<int> interrupted{0};
+std::atomic<int> runUnderWay{0};
+std::atomic<int> interruptedRun{0};
 
 extern "C" void OnInterrupt(int) {
   interrupted = 1;
+  if (runUnderWay != 0) interruptedRun = 1;
   AbortFlag = 1;
   DeepScanAbort = 1;
 }
+
+// The status of a shell command that Ctrl-C stopped.
+constexpr int kExitInterrupted = 130;
 
 // How long one minute of --repeat lasts: 60 seconds, or, for tests of the
 // repeat that cannot wait minutes, the milliseconds VEMTRIX_CLI_MINUTE_MS names.
@@ -73,11 +79,13 @@ int WholeOption(const Arguments& args, const std::string& name, int first, int l
   return value;
 }
 
-// Rows first..last of the store, one line each.
-void PrintRows(std::int32_t first, std::int32_t last) {
+// Rows first..last of the store, one line each; with onlyNews, not the ads a
+// load left out as old that a run found again.
+void PrintRows(std::int32_t first, std::int32_t last, bool onlyNews) {
   std::string out;
   for (std::int32_t row = first; row <= last; ++row) {
     SearchResult result = Results().Row(row);
+    if (onlyNews && Results().WasLeftOutAsOld(result.link)) continue;
     for (int field = 1; field <= kResultFieldCount; ++field) {
       out += Escape(result.Field(field));
       out += field == kResultFieldCount ? "\n" : "\t";
@@ -132,20 +140,23 @@ int RunSearch(const Arguments& args) {
     return kExitFileProblem;
   }
   if (saved) inputs = SelectionsFromCatalogs(CurrentSearch().terms, AppSettings());
-  if (repeating) std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGINT, OnInterrupt);
 
   for (int run = 1;; ++run) {
     const std::int32_t rowsBefore = Results().Count();
     const std::int32_t overflowsBefore = OverflowsReported;
     const std::int32_t givenUpBefore = SearchJobsGivenUp + DeepScanAdsGivenUp;
+    runUnderWay = 1;
     bool started = StartSearchRun(inputs, AppSettings());
     if (started) WaitForSearchRunEnd();
     if (started && HasFlag(args, "deep") && interrupted == 0) {
       StartOrStopDeepScan(AppSettings());
       WaitForDeepScanEnd();
     }
-    // Saved back with the new results, as Go! and then Save would.
-    bool savedBack = !saved || !started || SaveSearch(AppSettings());
+    runUnderWay = 0;
+    // Saved back to the file read, with the new results, as Go! and then
+    // Save would: never to another file named after the search inside it.
+    bool savedBack = !saved || !started || SaveSearchBack();
     if (!started) {
       std::cerr << "vemtrix-cli: the search run could not start\n";
       status = kExitFileProblem;
@@ -156,7 +167,7 @@ int RunSearch(const Arguments& args) {
       break;
     }
     const std::int32_t count = Results().Count();
-    PrintRows(newOnly ? rowsBefore + 1 : 1, count);
+    PrintRows(newOnly ? rowsBefore + 1 : 1, count, newOnly);
     if (!newOnly) Print(std::to_string(count) + " results\n");
     // The status of the run just done: with --repeat, the last run's is given.
     status = !savedBack                              ? kExitFileProblem
@@ -167,7 +178,8 @@ int RunSearch(const Arguments& args) {
     if (!WaitMinutes(repeatMinutes)) break;
   }
   SetFrontend(nullptr);
-  return status;
+  std::signal(SIGINT, SIG_DFL);
+  return interruptedRun != 0 ? kExitInterrupted : status;
 }
 
 int RunDeep(const Arguments& args) {

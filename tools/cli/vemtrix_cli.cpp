@@ -191,34 +191,37 @@ bool OpenSavedSearch(const std::string& path) {
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-// Worker threads report at the same time: each report goes out whole, in
-// one write, so lines of two threads never run into each other.
-static void Report(const std::string& text) {
+namespace {
+
+// Whole lines to standard error in one write each, one thread at a time: the
+// workers' lines never run into each other.
+void PrintLines(const std::string& lines) {
   static std::mutex lock;
-  std::lock_guard<std::mutex> hold(lock);
-  std::cerr.flush();
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::lock_guard<std::mutex> guard(lock);
+  std::fwrite(lines.data(), 1, lines.size(), stderr);
   std::fflush(stderr);
 }
 
+}  // namespace
+
 void ConsoleFrontend::ShowRequestLine(const std::string& text) {
-  if (!text.empty()) Report(text + "\n");
+  if (!text.empty()) PrintLines(text + "\n");
 }
 
 void ConsoleFrontend::ShowWorkerRow(WorkerBlock block, int slot, const std::string& text, WorkerLight, SiteId) {
   if (text.empty()) return;
-  Report((block == WorkerBlock::Search ? "[search " : "[deep ") + std::to_string(slot) + "] " + text + "\n");
+  PrintLines((block == WorkerBlock::Search ? "[search " : "[deep ") + std::to_string(slot) + "] " + text + "\n");
 }
 
 void ConsoleFrontend::ShowRunSummary(const RunSummary& summary) {
   std::string text = RunSummaryText(summary) + "\n";
   for (const FailedSearch& failed : summary.failed) text += "  failed: " + FailedSearchLine(failed) + "\n";
-  Report(text);
+  PrintLines(text);
 }
 
 MessageAnswer ConsoleFrontend::ShowMessage(const std::string& caption, const std::string& text, MessageIcon,
                                            MessageButtons buttons, MessageModality) {
-  Report(caption + ": " + text + "\n");
+  PrintLines(caption + ": " + text + "\n");
   return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
 }
 

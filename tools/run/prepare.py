@@ -51,9 +51,10 @@ def sample_search(catalogs):
     return "".join(line + "\r\n" for line in lines)
 
 
-def soak_folder(sim, folder):
+def soak_folder(sim, folder, repeat_minutes=0):
     """A folder that opens straight on the main window: the catalogs, the
-    settings (all four sites searched) and the search "soak"."""
+    settings (all four sites searched; with repeat_minutes, the search
+    watched, repeating that often) and the search "soak"."""
     subprocess.run([sys.executable, sim, "--expect-catalogs", folder], check=True, stdout=subprocess.DEVNULL)
     search = sample_search(folder).replace("CurrentSearchname: sample", "CurrentSearchname: soak")
     search = search.replace("SearchTerms: bike", "SearchTerms: bike,sofa")
@@ -61,6 +62,8 @@ def soak_folder(sim, folder):
         f.write(search)
     with open(os.path.join(folder, "vemtrix.ini"), "w", newline="", encoding="latin-1") as f:
         f.write("CurrentSearchName: soak\r\nSearchBackpage: 1\r\nSearchDaype: 1\r\n")
+        if repeat_minutes:
+            f.write("RepeatSearch: 1\r\nRepeatMinutes: %d\r\n" % repeat_minutes)
 
 
 def site_hosts(catalogs, world="2009"):
@@ -85,6 +88,8 @@ def main():
                         help="the sites as they were in 2009 or as they are today")
     parser.add_argument("--soak", action="store_true",
                         help="also the catalogs, settings and search the soak starts from")
+    parser.add_argument("--repeat-minutes", type=int, default=0,
+                        help="with --soak: the search watched, repeating every so many minutes")
     args = parser.parse_args()
 
     os.makedirs(args.folder, exist_ok=True)
@@ -98,7 +103,7 @@ def main():
         with open(os.path.join(beside, "hosts.txt"), "w") as f:
             f.write("".join(host + "\n" for host in site_hosts(catalogs, args.world)))
     if args.soak:
-        soak_folder(args.sim, args.folder)
+        soak_folder(args.sim, args.folder, args.repeat_minutes)
 
 
 if __name__ == "__main__":

@@ -28,22 +28,31 @@ DluSize ClampToMinimumSize(int width, int height) {
 
 bool BelowMinimumSize(int width, int height) { return width < kMinWindowWidth || height < kMinWindowHeight; }
 
-int ResultsTitleColumnWidth(int width) { return std::max(width - 253 - kPriceColumnWidth, 0); }
+int ResultsTitleColumnWidth(int width) {
+  // The list's margins (33), the scroll bar and borders (17), the Date,
+  // City, Section and Full Text columns (205) and the price.
+  return std::max(width - 33 - 17 - 205 - kPriceColumnWidth, 0);
+}
 
-std::array<int, 3> StatusBarPartWidths(int pixelWidth, int runStatePx) {
+std::array<int, 3> StatusBarPartWidths(int pixelWidth, int runStatePx, int requestPx) {
   int first = pixelWidth * 7 / 16;
   int second = pixelWidth * 2 / 16;
-  const int third = pixelWidth - first - second;
+  int third = pixelWidth - first - second;
   if (runStatePx > second) {
     const int borrowed = std::min(runStatePx - second, first);
     first -= borrowed;
     second += borrowed;
   }
+  if (requestPx > first) {
+    const int borrowed = std::min(requestPx - first, std::max(third - pixelWidth * kProgressPartSixteenths / 16, 0));
+    first += borrowed;
+    third -= borrowed;
+  }
   return {first, second, third};
 }
 
-std::array<int, 3> StatusBarPartEdges(int pixelWidth, int runStatePx) {
-  std::array<int, 3> widths = StatusBarPartWidths(pixelWidth, runStatePx);
+std::array<int, 3> StatusBarPartEdges(int pixelWidth, int runStatePx, int requestPx) {
+  std::array<int, 3> widths = StatusBarPartWidths(pixelWidth, runStatePx, requestPx);
   return {widths[0], widths[0] + widths[1], pixelWidth};
 }
 
@@ -146,6 +155,10 @@ std::vector<LayoutSlot> MainWindowLayout(int W, int H, const std::array<bool, 4>
   place(kIdTemplateReset, Rect(115, buttonRow, 50, kButtonHeight));
 
   return out;
+}
+
+DluSize RecordedWindowSize(int clientWidth, int clientHeight) {
+  return {clientWidth + kFrameWidthDlu, clientHeight + kFrameHeightDlu - kStoredHeightExtraDlu};
 }
 
 }  // namespace vemtrix

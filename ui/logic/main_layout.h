@@ -39,6 +39,19 @@ struct DluSize {
   int height = 0;
 };
 
+// The window is made with a client area of the stored Width - 10 by Height
+// - 27 dialog units (the Height the settings file holds, which is 4 more than
+// the size recorded at the last save).
+inline constexpr int kFrameWidthDlu = 10;
+inline constexpr int kFrameHeightDlu = 27;
+inline constexpr int kStoredHeightExtraDlu = 4;
+
+// The window size to record (Width, and Height before the file's 4 more)
+// for a client area of clientWidth x clientHeight dialog units: the next
+// start makes the same client area again, to the pixel, whatever frame the
+// system draws around it.
+DluSize RecordedWindowSize(int clientWidth, int clientHeight);
+
 // The size the window must have: each dimension raised to its minimum.
 DluSize ClampToMinimumSize(int width, int height);
 // True when the window must be enlarged (either dimension below its minimum).
@@ -54,19 +67,27 @@ std::vector<LayoutSlot> MainWindowLayout(int width, int height, const std::array
 // The placement of one control in a layout; nullptr when it is not listed.
 const DluRect* FindSlot(const std::vector<LayoutSlot>& layout, int id);
 
-// Width of the results list's "Title" column in dialog units.
+// Width of the results list's "Title" column in dialog units: what the list
+// (width - 33) leaves beside the other columns and room for its vertical
+// scroll bar and borders, so that the last column is never under the bar.
 int ResultsTitleColumnWidth(int width);
-// The "Price" column's width in dialog units; the title gives it its room.
-inline constexpr int kPriceColumnWidth = 35;
+// The "Price" column's width in dialog units, room for "Price" and its sort
+// arrow; the title gives it its room.
+inline constexpr int kPriceColumnWidth = 45;
+
+// The status bar's first part (the request line, where a run's summary
+// stands) is widened to show requestPx pixels of text whole when it needs
+// to, at the cost of the progress part, down to this share of the bar.
+inline constexpr int kProgressPartSixteenths = 2;
 
 // The status bar's three part widths (7/16, 2/16, 7/16) for a bar of
 // pixelWidth pixels; the last part takes what the divisions leave over so
 // the parts fill the bar. A run-state text wider than its part
 // (runStatePx, its width in pixels) widens it at the cost of the first part,
 // so "Next search at HH:MM" is never cut off.
-std::array<int, 3> StatusBarPartWidths(int pixelWidth, int runStatePx = 0);
+std::array<int, 3> StatusBarPartWidths(int pixelWidth, int runStatePx = 0, int requestPx = 0);
 // The same as right edges, the form the status bar takes.
-std::array<int, 3> StatusBarPartEdges(int pixelWidth, int runStatePx = 0);
+std::array<int, 3> StatusBarPartEdges(int pixelWidth, int runStatePx = 0, int requestPx = 0);
 
 // True when the window, in pixels, is within 150 pixels of the desktop in
 // both dimensions (absolute difference below 150), so it is maximised.

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/character_references.h"
 #include "core/text.h"
 
 namespace vemtrix {
@@ -69,7 +70,8 @@ std::int32_t RepeatMinutesFromBox(std::string_view text, std::int32_t current) {
   return Clamp(ParseWholeNumber(text).value_or(current), kMinRepeatMinutes, kMaxRepeatMinutes);
 }
 
-Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const std::vector<std::string>& titles) {
+Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const std::vector<std::string>& titles,
+                      std::int64_t failed) {
   // The system's balloon holds 63 characters of title and 255 of text.
   constexpr std::size_t kTitleRoom = 63;
   constexpr std::size_t kLineRoom = 80;
@@ -77,12 +79,16 @@ Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const s
     if (text.size() > room) text = text.substr(0, room - 3) + "...";
     return text;
   };
+  const std::string failures =
+      failed > 0 ? "; " + std::to_string(failed) + (failed == 1 ? " search failed" : " searches failed") : "";
+  const std::string count = added == 0   ? "No new ads for "
+                            : added == 1 ? "1 new ad for "
+                                         : std::to_string(added) + " new ads for ";
   Balloon balloon;
-  balloon.title = shorten(std::to_string(added) + (added == 1 ? " new ad for " : " new ads for ") + searchName,
-                          kTitleRoom);
+  balloon.title = shorten(count + searchName, kTitleRoom - failures.size()) + failures;
   for (std::size_t i = 0; i < titles.size() && i < 3; ++i) {
     if (i > 0) balloon.text += "\r\n";
-    balloon.text += shorten(titles[i], kLineRoom);
+    balloon.text += shorten(DecodeCharacterReferences(titles[i]), kLineRoom);
   }
   return balloon;
 }
@@ -90,6 +96,10 @@ Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const s
 }  // namespace vemtrix
 
 namespace vemtrix {
+
+std::int32_t SeenRowsOnLeaving(std::int32_t seenRows, std::int32_t count, std::int64_t inFrontMs) {
+  return inFrontMs >= kSeenAfterMs ? count : seenRows;
+}
 
 std::string FullTextColumn(std::string_view fullText) {
   constexpr std::string_view kMarker = "<!--RSS-->";

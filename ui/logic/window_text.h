@@ -46,13 +46,27 @@ std::int32_t RepeatMinutesFromBox(std::string_view text, std::int32_t current);
 namespace vemtrix {
 
 // The notification balloon for a run that added ads while the window was
-// out of sight: "N new ads for SEARCHNAME" (one: "1 new ad for ...") and up
-// to three of their titles, one a line, each shortened to fit the balloon.
+// out of sight: "N new ads for SEARCHNAME" (one: "1 new ad for ...", none:
+// "No new ads for ..."), with "; K searches failed" when a watched run gave
+// searches up, and up to three of the ads' titles, one a line, decoded as
+// the results list shows them and each shortened to fit the balloon. The
+// search name is shortened before the count of failures is.
 struct Balloon {
   std::string title;
   std::string text;
 };
-Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const std::vector<std::string>& titles);
+Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const std::vector<std::string>& titles,
+                      std::int64_t failed = 0);
+
+// How long the results must have been in front of the user before their
+// rows count as seen: the window passes through moments of activation on its
+// way back (from the notification icon), which are no look at the rows.
+inline constexpr std::int64_t kSeenAfterMs = 1500;
+
+// The rows seen once the results leave the user's sight after inFrontMs in
+// front: every row (count) after a real look, else still seenRows. New rows
+// stay bold until seen, however the window came back.
+std::int32_t SeenRowsOnLeaving(std::int32_t seenRows, std::int32_t count, std::int64_t inFrontMs);
 
 // The status bar's run-state part: "Inactive", "Searching" or "Scanning".
 const char* RunStateText(RunState state);
