@@ -6,6 +6,7 @@
 #include "catalogs/harvest_steps.h"
 #include "core/csv_fields.h"
 #include "core/frontend.h"
+#include "core/settings.h"
 #include "core/text.h"
 #include "harvest/http_get.h"
 #include "platform/platform.h"
@@ -19,6 +20,12 @@ namespace {
 
 // The view of the harvest under way; nullptr outside HarvestCatalogs.
 std::atomic<HarvestView*> currentView{nullptr};
+
+std::mutex findingsLock;
+HarvestFindings& Findings() {
+  static HarvestFindings findings;
+  return findings;
+}
 
 std::mutex logLock;
 std::string& LogText() {
@@ -47,8 +54,28 @@ void ResetHarvestLog(std::string_view initial) {
   LogText().assign(initial);
 }
 
+HarvestFindings LastHarvestFindings() {
+  std::lock_guard<std::mutex> guard(findingsLock);
+  return Findings();
+}
+
+bool ApplyHarvestFindings(const HarvestFindings& findings, Settings& settings) {
+  const Settings before = settings;
+  const bool switched = (findings.CLLayout == kLayout2026 && LayoutOf(settings.CLLayout) != kLayout2026) ||
+                        (findings.KJLayout == kLayout2026 && LayoutOf(settings.KJLayout) != kLayout2026);
+  settings.CLLayout = LayoutOf(findings.CLLayout);
+  settings.KJLayout = LayoutOf(findings.KJLayout);
+  if (switched && settings.UserAgent == kDefaultUserAgent) settings.UserAgent = kTodayUserAgent;
+  return settings.CLLayout != before.CLLayout || settings.KJLayout != before.KJLayout ||
+         settings.UserAgent != before.UserAgent;
+}
+
 void HarvestCatalogs(const std::string& userAgent, HarvestView& view) {
   using namespace catalogs;
+  {
+    std::lock_guard<std::mutex> guard(findingsLock);
+    Findings() = HarvestFindings();
+  }
   currentView = &view;
   view.ButtonsEnabled(false, false);
   // Craigslist starts the picture animation; the run itself begins with Backpage.
@@ -62,7 +89,7 @@ void HarvestCatalogs(const std::string& userAgent, HarvestView& view) {
   }
   if (done) {
     SetHarvestPhase(SiteId::Craigslist);
-    done = CraigslistSectionsStep(userAgent) && CraigslistStatesStep(userAgent) && CraigslistCitiesStep(userAgent);
+    done = CraigslistSteps(userAgent);
   }
   if (done) {
     SetHarvestPhase(SiteId::Kijiji);
@@ -88,6 +115,12 @@ namespace catalogs {
 void SetHarvestPhase(SiteId site) {
   HarvestPhase = site;
   if (HarvestView* view = currentView.load()) view->SiteChanged(site);
+}
+
+void NoteHarvestedLayout(SiteId site, std::int32_t layout) {
+  std::lock_guard<std::mutex> guard(findingsLock);
+  if (site == SiteId::Craigslist) Findings().CLLayout = layout;
+  if (site == SiteId::Kijiji) Findings().KJLayout = layout;
 }
 
 void ShowStepTitle(const std::string& title) {
@@ -119,7 +152,12 @@ const char* FatalText(FatalLine fatal) {
 }  // namespace
 
 void ReportFailedDownload(const std::string& host, const std::string& path, FatalLine fatal) {
-  Log("\r\n  Could not download " + HttpAddress(host) + path + "\r\n" + FatalText(fatal) + "\r\n\r\n");
+  Log("\r\n  Could not download " + HttpAddress(host) + path + "\r\n");
+  if (fatal != FatalLine::Deferred) ReportFatal(fatal);
+}
+
+void ReportFatal(FatalLine fatal) {
+  Log(std::string(FatalText(fatal)) + "\r\n\r\n");
   FirstRunResult = -1;
 }
 

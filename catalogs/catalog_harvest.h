@@ -13,6 +13,8 @@
 
 namespace vemtrix {
 
+struct Settings;
+
 // 0 while nothing has finished, 1 when all nine steps succeeded, -1 when a
 // step gave up. The start-up sets it to 0 before showing the dialog.
 extern std::atomic<std::int32_t> FirstRunResult;
@@ -44,6 +46,20 @@ class HarvestView {
 // finished before it stay written. Every page is requested with userAgent.
 // It reports to view, which must outlive the call.
 void HarvestCatalogs(const std::string& userAgent, HarvestView& view);
+
+// What a download found out about the sites, for the settings: the layout
+// each site was read in (kLayout2009 or kLayout2026).
+struct HarvestFindings {
+  std::int32_t CLLayout = 2009;
+  std::int32_t KJLayout = 2009;
+};
+// The findings of the last HarvestCatalogs (the defaults while none ran).
+HarvestFindings LastHarvestFindings();
+// Puts a successful download's findings into settings: the layouts, and a
+// current browser's UserAgent when a site was switched to 2026 while the
+// user agent is still the default one (today's sites refuse the old one).
+// True when anything changed.
+bool ApplyHarvestFindings(const HarvestFindings& findings, Settings& settings);
 
 // The harvest log: one growing text. AppendHarvestLog adds text and tells
 // the running harvest's view; ResetHarvestLog starts it anew with initial.

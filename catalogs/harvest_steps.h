@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,8 +29,10 @@ void ShowStepTitle(const std::string& title);
 
 // ---------------------------------------------------------------- fetching
 
-// The Kijiji steps' fatal line has no leading spaces.
-enum class FatalLine { Indented, Plain };
+// The Kijiji steps' fatal line has no leading spaces. Deferred: the failed
+// download is logged but the run is not ended yet (the caller has another
+// source to try, and ends the run with ReportFatal when that fails too).
+enum class FatalLine { Indented, Plain, Deferred };
 
 inline constexpr int kFetchAttempts = 6;
 inline constexpr int kFetchRetryWaitMs = 4000;
@@ -41,8 +44,11 @@ inline constexpr std::size_t kMinimumPageLength = 50;
 // every attempt failed.
 bool FetchGoodPage(const std::string& host, const std::string& path, std::string_view marker, HttpRedirect redirect,
                    const std::string& userAgent, std::string& page);
-// The log lines of a page that could not be downloaded; FirstRunResult -1.
+// The log lines of a page that could not be downloaded; FirstRunResult -1
+// (with FatalLine::Deferred only the first line, and nothing else changes).
 void ReportFailedDownload(const std::string& host, const std::string& path, FatalLine fatal);
+// The fatal line (Indented or Plain) after a deferred failure; FirstRunResult -1.
+void ReportFatal(FatalLine fatal);
 // FetchGoodPage, reporting the failure.
 bool FetchOrReport(const std::string& host, const std::string& path, std::string_view marker, HttpRedirect redirect,
                    const std::string& userAgent, FatalLine fatal, std::string& page);
@@ -109,6 +115,8 @@ std::size_t Nearer(std::size_t a, std::size_t b);
 
 void SetHarvestPhase(SiteId site);
 void Log(std::string_view text);
+// The layout (kLayout2009, kLayout2026) a site's catalogs were read in.
+void NoteHarvestedLayout(SiteId site, std::int32_t layout);
 
 // ---------------------------------------------------------------- steps
 
@@ -118,6 +126,9 @@ bool BackpageCitiesStep(const std::string& userAgent);
 bool BackpageSectionsStep(const std::string& userAgent);
 bool DaypeCitiesStep(const std::string& userAgent);
 bool DaypeSectionsStep(const std::string& userAgent);
+// Steps 5 to 7: from the 2009 pages, or, when those cannot be had but the
+// site's reference lists answer, from the lists (the site as it is today).
+bool CraigslistSteps(const std::string& userAgent);
 bool CraigslistSectionsStep(const std::string& userAgent);
 bool CraigslistStatesStep(const std::string& userAgent);
 bool CraigslistCitiesStep(const std::string& userAgent);
@@ -149,6 +160,23 @@ struct GeographyPage {
   std::vector<std::pair<std::string, std::string>> links;  // List: link, proper-cased label
 };
 GeographyPage ReadGeographyPage(std::string_view response);
+
+// Craigslist's reference list of categories (JSON): the nine master rows,
+// each followed by the categories whose Type names it (code, name as the
+// site gives it), and the progress lines. False when the text is not a list
+// of categories.
+bool ScanCraigslistCategories(std::string_view json, PageScan& scan);
+// Craigslist's reference list of areas (JSON): city rows Region, CountryCode,
+// CountryName, StateCode, CityName, CityURL (one per area, grouped by country
+// in CountryCodeList order), state rows CityURI, StateName, StateCode (areas
+// of the US, Canada and Australia that name their state) and the progress
+// lines. False when the text is not a list of areas.
+struct AreaScan {
+  std::vector<Row> cities;
+  std::vector<Row> states;
+  std::string log;
+};
+bool ScanCraigslistAreas(std::string_view json, AreaScan& scan);
 
 // Kijiji's US Los Angeles page: rows MasterSectionName, SectionID,
 // SectionDir, SectionName. broken: a section title without a usable link

@@ -236,6 +236,15 @@ void LoadSettings() {
   s.ProgramStartDay = startDay;
 }
 
+bool RewriteSettingsFile() {
+  const Settings& s = AppSettings();
+  // The file holds the stored height plus 4 (see FormatSettingsText).
+  WindowSizeAtSave window;
+  window.widthDlu = s.Width;
+  window.heightDlu = s.Height - 4;
+  return platform::WriteWholeFile(SettingsFilePath(), FormatSettingsText(s, window, s.SuperProgramTime));
+}
+
 bool SaveSettings(const WindowSizeAtSave& window) {
   Settings& s = AppSettings();
   std::string text = FormatSettingsText(s, window, ProgramTimeNow(s));

@@ -52,6 +52,9 @@ inline constexpr std::int32_t kLayout2026 = 2026;
 std::int32_t LayoutOf(std::int64_t value);
 
 inline constexpr const char* kDefaultUserAgent = "Mozilla/4.0 (compatible; MSIE 5.5; Windows NT)";
+// A current desktop browser's, which the sites of today accept.
+inline constexpr const char* kTodayUserAgent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/146.0.0.0 Safari/537.36";
 
 struct Settings {
   std::string CurrentSearchName = "default";
@@ -152,6 +155,10 @@ std::string SettingsFilePath();
 
 // Sets AppSettings() to the defaults, then reads the file when it exists.
 void LoadSettings();
+
+// Writes AppSettings() to the settings file as they stand (window size and
+// program time as stored), for a change made outside the main window.
+bool RewriteSettingsFile();
 
 // Writes AppSettings() to the settings file (stored Width/Height updated from
 // window). False when the file could not be written; the old file is then

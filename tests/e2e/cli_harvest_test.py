@@ -81,6 +81,8 @@ class CliHarvest(unittest.TestCase):
         for name in FILES:
             with self.subTest(file=name):
                 self.assertEqual(read(os.path.join(folder, name)), self.expected[name])
+        # Every site read as in 2009: the settings are none of the harvest's business.
+        self.assertFalse(os.path.exists(os.path.join(folder, "vemtrix.ini")))
 
         # The program's loader finds rows in every table.
         listing = subprocess.run([CLI, "catalogs", "--dir", folder], stdout=subprocess.PIPE,
@@ -161,6 +163,79 @@ class CliHarvest(unittest.TestCase):
                               timeout=60)
         self.assertEqual(done.returncode, 2)
         self.assertEqual(done.stdout, b"")
+
+
+class TodayCraigslistHarvest(unittest.TestCase):
+    """A world where Craigslist is as it is today: its 2009 pages are gone,
+    its reference lists answer over https. The Craigslist files come from
+    the lists, the other sites' from their 2009 pages, and the folder's
+    settings switch Craigslist to 2026 with a browser's user agent."""
+
+    @classmethod
+    def setUpClass(cls):
+        sys.path.insert(0, os.path.dirname(os.path.abspath(SIM)))
+        import tls_ca
+        cls.tmp = tempfile.TemporaryDirectory()
+        ca, cert, key = tls_ca.make_site_world(os.path.join(cls.tmp.name, "tls"))
+        cls.env = dict(os.environ, SSL_CERT_FILE=ca)
+        world = ["--world", "2026", "--world-sites", "craigslist"]
+        cls.sim = subprocess.Popen([sys.executable, SIM, "--port", "0", "--tls-port", "0", "--tls-cert", cert,
+                                    "--tls-key", key] + world, stdout=subprocess.PIPE)
+        cls.port = int(cls.sim.stdout.readline().decode().split()[-1])
+        cls.tls_port = int(cls.sim.stdout.readline().decode().split()[-1])
+        cls.expected_dir = os.path.join(cls.tmp.name, "expected")
+        subprocess.run([sys.executable, SIM, "--expect-catalogs", cls.expected_dir] + world, check=True, timeout=60)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sim.terminate()
+        cls.sim.wait(timeout=10)
+        cls.tmp.cleanup()
+
+    def test_craigslist_catalogs_come_from_the_reference_lists(self):
+        folder = os.path.join(self.tmp.name, "today")
+        done = subprocess.run([CLI, "harvest-catalogs", "--dir", folder, "--no-retry-wait",
+                               "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port)],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=240, env=self.env)
+        self.assertEqual(done.returncode, 0, done.stdout[-600:] + done.stderr)
+        log = done.stdout
+        self.assertTrue(log.endswith(COMPLETE), log[-300:])
+        for name in FILES:
+            with self.subTest(file=name):
+                self.assertEqual(read(os.path.join(folder, name)), read(os.path.join(self.expected_dir, name)))
+        cities = read(os.path.join(folder, "CLcitylist.csv"))
+        self.assertIn(b'"North America","US","United States","CA","SF bay area","https://sfbay.craigslist.org/"\r\n',
+                      cities)
+        self.assertIn(b'"Europe","CH","Switzerland","","z\xc3\xbcrich","https://zurich.craigslist.org/"\r\n', cities)
+        self.assertIn(b'"sss","bik","bicycles - by owner"\r\n', read(os.path.join(folder, "CLsectlist.csv")))
+        # The log says which source was read.
+        for expected in [b"\r\n  Could not download http://toronto.craigslist.ca/ccc/\r\n"
+                         b"  Craigslist's 2009 pages do not answer: reading its reference lists instead.\r\n\r\n"
+                         b"Reading https://reference.craigslist.org/Categories\r\nScanning 1/9: Community (All)\r\n",
+                         b"\r\nReading https://reference.craigslist.org/Areas\r\n",
+                         b"  Found 35 areas in 11 countries.\r\nAustralia\r\n   sydney, NSW at https://sydney.craigslist.org/\r\n",
+                         b"Output written to CLcitylist.csv\r\nCraigslist will be read as it is today (2026).\r\n"]:
+            self.assertIn(expected, log)
+        self.assertNotIn(b"Fatal Error", log)
+        with open(os.path.join(folder, "vemtrix.ini"), "rb") as f:
+            settings = f.read()
+        self.assertIn(b"\r\nCLLayout: 2026\r\n", settings)
+        self.assertNotIn(b"KJLayout", settings)
+        self.assertIn(b"\r\nUserAgent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                      b"Chrome/146.0.0.0 Safari/537.36\r\n", settings)
+
+        # A second download keeps a user agent the user chose.
+        with open(os.path.join(folder, "vemtrix.ini"), "wb") as f:
+            f.write(b"UserAgent: MyBrowser/1.0\r\nSearchBackpage: 1\r\n")
+        again = subprocess.run([CLI, "harvest-catalogs", "--dir", folder, "--no-retry-wait",
+                                "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port)],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=240, env=self.env)
+        self.assertEqual(again.returncode, 0)
+        with open(os.path.join(folder, "vemtrix.ini"), "rb") as f:
+            settings = f.read()
+        self.assertIn(b"\r\nCLLayout: 2026\r\n", settings)
+        self.assertIn(b"\r\nUserAgent: MyBrowser/1.0\r\n", settings)
+        self.assertIn(b"\r\nSearchBackpage: 1\r\n", settings)
 
 
 if __name__ == "__main__":

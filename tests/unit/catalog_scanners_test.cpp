@@ -1,13 +1,23 @@
 // The catalog harvest's page scanners and text helpers, fed pages directly.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "catalogs/catalog_files.h"
 #include "catalogs/catalog_harvest.h"
 #include "catalogs/harvest_steps.h"
+#include "catalogs/state_codes.h"
+#include "core/json_reader.h"
 #include "core/text.h"
 #include "platform/platform.h"
+#include "support/test_folder.h"
+
+#ifndef VEMTRIX_REALPAGES_DIR
+#define VEMTRIX_REALPAGES_DIR ""
+#endif
 
 using namespace vemtrix;
 using catalogs::Row;
@@ -15,6 +25,24 @@ using catalogs::Row;
 namespace {
 
 using Rows = std::vector<Row>;
+
+bool ReadRealPage(const std::string& name, std::string& page) {
+  const std::string folder = VEMTRIX_REALPAGES_DIR;
+  if (folder.empty()) return false;
+  std::ifstream file(folder + "/" + name, std::ios::binary);
+  if (!file) return false;
+  std::ostringstream text;
+  text << file.rdbuf();
+  page = text.str();
+  return true;
+}
+
+bool HasRow(const Rows& rows, const Row& row) {
+  for (const Row& r : rows) {
+    if (r == row) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -233,4 +261,111 @@ TEST(KijijiScan, UsStatesAndTheirCities) {
       "Ohio");
   EXPECT_EQ(scan.rows, (Rows{{"United States", "Ohio", "Akron", "http://a.kijiji.com/"}}));
   EXPECT_EQ(scan.log, "    Akron (http://a.kijiji.com/)\r\n");
+}
+
+TEST(JsonReader, ReadsValuesAndRefusesWhatIsNotJson) {
+  JsonValue value;
+  ASSERT_TRUE(ReadJson("\xEF\xBB\xBF [ {\"a\": \"x\\\"y\\u00e9\\ud83d\\ude00\\/\", \"n\": -1.5e3, \"b\": [true, false, null]} ]\n",
+                       value));
+  ASSERT_EQ(value.kind, JsonValue::Array);
+  ASSERT_EQ(value.items.size(), 1u);
+  const JsonValue& object = value.items[0];
+  EXPECT_EQ(object.MemberText("a"), "x\"y\xC3\xA9\xF0\x9F\x98\x80/");
+  EXPECT_EQ(object.MemberText("n"), "-1.5e3");
+  EXPECT_EQ(object.MemberText("b"), "");
+  EXPECT_EQ(object.Member("b")->items.size(), 3u);
+  EXPECT_EQ(object.Member("missing"), nullptr);
+  // A lone surrogate half becomes the replacement character.
+  ASSERT_TRUE(ReadJson("\"\\ud800x\"", value));
+  EXPECT_EQ(value.text, "\xEF\xBF\xBDx");
+
+  const char* const broken[] = {"", "[", "[1,]", "{\"a\" 1}", "{\"a\":1,}", "\"open", "\"bad \\q\"", "\"\\u12\"",
+                                "\"raw\nline\"", "01x", "-", "1.", "1e", "tru", "[1] 2", "{1:2}", "nul"};
+  for (const char* text : broken) {
+    EXPECT_FALSE(ReadJson(text, value)) << text;
+    EXPECT_EQ(value.kind, JsonValue::Null) << text;
+  }
+  // Nesting past the bound is refused, not followed down the stack.
+  EXPECT_FALSE(ReadJson(std::string(200000, '['), value));
+  EXPECT_TRUE(ReadJson(std::string(kJsonMaxDepth, '[') + std::string(kJsonMaxDepth, ']'), value));
+}
+
+TEST(CraigslistReference, RealListsGiveTheThreeCatalogs) {
+  std::string categories;
+  std::string areas;
+  if (!ReadRealPage("craigslist_reference-categories_2026_reemitted.json", categories) ||
+      !ReadRealPage("craigslist_reference-areas_2023.json", areas)) {
+    GTEST_SKIP() << "real pages not found in " << VEMTRIX_REALPAGES_DIR;
+  }
+  catalogs::PageScan sections;
+  ASSERT_TRUE(catalogs::ScanCraigslistCategories(categories, sections));
+  // The nine master rows and 177 of the 178 categories: the event calendar's
+  // type names no master section.
+  ASSERT_EQ(sections.rows.size(), 9u + 177u);
+  EXPECT_EQ(sections.rows[0], (Row{"ccc", "ccc", "Community (All)"}));
+  EXPECT_EQ(sections.rows[1], (Row{"ccc", "com", "general community"}));
+  EXPECT_TRUE(HasRow(sections.rows, {"hhh", "apa", "apartments / housing for rent"}));
+  EXPECT_TRUE(HasRow(sections.rows, {"ggg", "cwg", "crew gigs"}));
+  EXPECT_TRUE(HasRow(sections.rows, {"res", "res", "resumes / job wanted"}));
+  EXPECT_TRUE(HasRow(sections.rows, {"sss", "sys", "computers - by owner"}));
+  EXPECT_FALSE(HasRow(sections.rows, {"eee", "cal", "event calendar"}));
+  EXPECT_EQ(sections.rows.back()[0], "bbb");
+  EXPECT_NE(sections.log.find("Scanning 4/9: Housing (All)\r\n  apartments / housing for rent\r\n"), std::string::npos);
+
+  catalogs::AreaScan scan;
+  ASSERT_TRUE(catalogs::ScanCraigslistAreas(areas, scan));
+  ASSERT_EQ(scan.cities.size(), 707u);
+  EXPECT_EQ(scan.states.size(), 480u);
+  // Grouped by country in code order: the United Arab Emirates first.
+  EXPECT_EQ(scan.log.rfind("  Found 707 areas in 79 countries.\r\nUnited Arab Emirates\r\n   united arab emirates at", 0), 0u)
+      << scan.log.substr(0, 200);
+  EXPECT_EQ(scan.cities.front()[1], "AE");
+  EXPECT_TRUE(HasRow(scan.cities, {"North America", "US", "United States", "CA", "SF bay area",
+                                   "https://sfbay.craigslist.org/"}));
+  EXPECT_TRUE(HasRow(scan.cities, {"Europe", "GB", "United Kingdom", "", "london, UK", "https://london.craigslist.org/"}));
+  EXPECT_TRUE(HasRow(scan.cities, {"Oceania", "AU", "Australia", "NSW", "canberra, ACT",
+                                   "https://canberra.craigslist.org/"}));
+  EXPECT_TRUE(HasRow(scan.states, {"https://sfbay.craigslist.org/", "California", "CA"}));
+  EXPECT_TRUE(HasRow(scan.states, {"https://vancouver.craigslist.org/", "British Columbia", "BC"}));
+  // A code the tables do not know is written as the 2009 steps write it.
+  EXPECT_TRUE(HasRow(scan.states, {"https://whitehorse.craigslist.org/", "Error", "YK"}));
+
+  // Written and loaded as the program loads them, the state list gives
+  // today's ad links their state.
+  const std::string folder = TestFolder("reference");
+  platform::SetProgramDirectory(folder);
+  catalogs::CatalogText cities(CatalogId::ClCities);
+  cities.Add(scan.cities);
+  catalogs::CatalogText states(CatalogId::ClStates);
+  states.Add(scan.states);
+  catalogs::CatalogText sectionFile(CatalogId::ClSections);
+  sectionFile.Add(sections.rows);
+  ASSERT_TRUE(catalogs::WriteCatalog(cities, catalogs::FatalLine::Indented));
+  ASSERT_TRUE(catalogs::WriteCatalog(states, catalogs::FatalLine::Indented));
+  ASSERT_TRUE(catalogs::WriteCatalog(sectionFile, catalogs::FatalLine::Indented));
+  platform::SetProgramDirectory("");
+  std::string text;
+  ASSERT_TRUE(platform::ReadWholeFile(folder + "CLcitylist.csv", text));
+  EXPECT_NE(text.find("\"North America\",\"US\",\"United States\",\"CA\",\"SF bay area\","
+                      "\"https://sfbay.craigslist.org/\"\r\n"),
+            std::string::npos);
+  ASSERT_TRUE(LoadCatalogFile(Catalog(CatalogId::ClCities), folder));
+  ASSERT_TRUE(LoadCatalogFile(StateTable(), folder));
+  ASSERT_TRUE(LoadCatalogFile(Catalog(CatalogId::ClSections), folder));
+  EXPECT_EQ(Catalog(CatalogId::ClCities).Count(), 707);
+  EXPECT_EQ(Catalog(CatalogId::ClSections).Count(), 186);
+  EXPECT_EQ(StateCodeForLink("https://sfbay.craigslist.org/eby/apa/d/oakland-sunny/7712345678.html"), "CA");
+  EXPECT_EQ(StateCodeForLink("https://london.craigslist.org/apa/d/flat/7712345678.html"), "--");
+  ClearCatalog(StateTable());
+
+  // Lists of another shape are no catalogs.
+  EXPECT_FALSE(catalogs::ScanCraigslistCategories("{\"Abbreviation\":\"apa\"}", sections));
+  EXPECT_FALSE(catalogs::ScanCraigslistCategories(areas, sections));
+  EXPECT_FALSE(catalogs::ScanCraigslistAreas(categories, scan));
+  // A host name that is no plain label is left out rather than asked.
+  ASSERT_TRUE(catalogs::ScanCraigslistAreas(
+      "[{\"Hostname\":\"evil.example/x\",\"Description\":\"x\",\"Country\":\"US\"},"
+      "{\"Hostname\":\"Boise\",\"Description\":\"boise, ID\",\"Country\":\"us\",\"Region\":\"id\"}]",
+      scan));
+  EXPECT_EQ(scan.cities, (Rows{{"North America", "US", "United States", "ID", "boise, ID", "https://boise.craigslist.org/"}}));
 }

@@ -1175,6 +1175,17 @@ def _page_of(req, published):
     return error_page(404, "Not Found", "No such page: " + req.path)
 
 
+def expected_catalog_files(world=frozenset()):
+    """{file name: bytes} of the nine catalog files a harvest of the world
+    writes: a site as it is today gives its files from what it publishes today."""
+    files = catalog_world.expected_catalogs()
+    if "craigslist" in world:
+        import today_catalogs
+        for name, rows in today_catalogs.craigslist_catalog_rows().items():
+            files[name] = catalog_world.catalog_file(name, rows)
+    return files
+
+
 def expected_ads(host, target, options, today, hostile=None, world=frozenset()):
     page = build_page(host, target, hostile=hostile, today=world)
     return page.expect(options, today) if page.expect else []
@@ -1865,7 +1876,7 @@ def main(argv=None):
 
     if args.expect_catalogs:
         os.makedirs(args.expect_catalogs, exist_ok=True)
-        for name, data in catalog_world.expected_catalogs().items():
+        for name, data in expected_catalog_files(world).items():
             with open(os.path.join(args.expect_catalogs, name), "wb") as f:
                 f.write(data)
         return 0
