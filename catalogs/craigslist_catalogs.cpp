@@ -271,6 +271,8 @@ bool CraigslistSteps(const std::string& userAgent) {
       ScanCraigslistCategories(CutAfter(categories, "\r\n\r\n"), sections)) {
     return CraigslistReferenceSteps(userAgent, sections);
   }
+  // Neither the page's host nor the reference host resolves: the site is gone.
+  if (LastFetchHostNotFound() && outcome.end == HttpReadEnd::HostNotFound) return LeaveSiteGone(SiteId::Craigslist);
   ReportFatal(FatalLine::Indented);
   return false;
 }

@@ -44,6 +44,9 @@ inline constexpr std::size_t kMinimumPageLength = 50;
 // every attempt failed.
 bool FetchGoodPage(const std::string& host, const std::string& path, std::string_view marker, HttpRedirect redirect,
                    const std::string& userAgent, std::string& page);
+// Whether every attempt of the last FetchGoodPage on this thread failed
+// because the host's name did not resolve.
+bool LastFetchHostNotFound();
 // The log lines of a page that could not be downloaded; FirstRunResult -1
 // (with FatalLine::Deferred only the first line, and nothing else changes).
 void ReportFailedDownload(const std::string& host, const std::string& path, FatalLine fatal);
@@ -117,6 +120,10 @@ void SetHarvestPhase(SiteId site);
 void Log(std::string_view text);
 // The layout (kLayout2009, kLayout2026) a site's catalogs were read in.
 void NoteHarvestedLayout(SiteId site, std::int32_t layout);
+// A site whose host names no longer resolve: its catalog files are written
+// with their header line only, the log says so and the download's findings
+// name it gone. False when a file could not be written (the run ends).
+bool LeaveSiteGone(SiteId site);
 
 // ---------------------------------------------------------------- steps
 

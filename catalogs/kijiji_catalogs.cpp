@@ -177,8 +177,9 @@ bool KijijiSectionsStep(const std::string& userAgent) {
   ShowStepTitle("Grabbing KJ Sections");
   CatalogText out(CatalogId::KjSections);
   std::string page;
+  // The site's first page: a failed download's fatal line is the caller's.
   if (!FetchOrReport(kKijijiLosAngelesHost, "/", "<h2 class=\"title\"", HttpRedirect::Follow, userAgent,
-                     FatalLine::Plain, page)) {
+                     FatalLine::Deferred, page)) {
     return false;
   }
   KijijiSectionScan scan = ScanKijijiSections(page);

@@ -80,6 +80,7 @@ void ApplySetting(Settings& s, const std::string& key, const std::string& value)
   else if (key == "resultcolumns") s.ResultColumns = value;
   else if (key == "cllayout") s.CLLayout = LayoutOf(LeadingNumber(value));
   else if (key == "kjlayout") s.KJLayout = LayoutOf(LeadingNumber(value));
+  else if (key == "gonesites") s.GoneSites = value;
 }
 
 }  // namespace
@@ -196,6 +197,7 @@ std::string FormatSettingsText(const Settings& s, const WindowSizeAtSave& window
   if (!s.ResultColumns.empty()) line("ResultColumns", s.ResultColumns);
   if (LayoutOf(s.CLLayout) != kLayout2009) number("CLLayout", LayoutOf(s.CLLayout));
   if (LayoutOf(s.KJLayout) != kLayout2009) number("KJLayout", LayoutOf(s.KJLayout));
+  if (!s.GoneSites.empty()) line("GoneSites", s.GoneSites);
   return out;
 }
 
@@ -212,6 +214,7 @@ bool IsSettingsKey(const std::string& key) {
     all.ResultColumns = "0:1";
     all.CLLayout = kLayout2026;
     all.KJLayout = kLayout2026;
+    all.GoneSites = "BP";
     std::string text = "\n" + ToLower(FormatSettingsText(all, WindowSizeAtSave(), 0));
     return ReplaceAll(text, "\r\n", "\n");
   }();

@@ -108,6 +108,9 @@ struct Settings {
   // (kLayout2026). Any other value reads as 2009; written only when 2026.
   std::int32_t CLLayout = 2009;
   std::int32_t KJLayout = 2009;
+  // The sites whose hosts no longer resolve, by code ("BP,DA"), as the last
+  // catalog download found them. Written only when not empty.
+  std::string GoneSites;
 
   // Not stored in the file: set once at start-up.
   std::int64_t ProgramStartTime = 0;  // seconds since local midnight
@@ -141,7 +144,7 @@ struct WindowSizeAtSave {
 
 // The file text SaveSettings writes: all 34 keys, CR LF, templates escaped,
 // then each of RepeatSearch, RepeatMinutes, NotifyNewAds, CsvForSpreadsheets
-// IncludePriceInCSV, ResultColumns, CLLayout and KJLayout that differs from its default (at their defaults the
+// IncludePriceInCSV, ResultColumns, CLLayout, KJLayout and GoneSites that differs from its default (at their defaults the
 // file is as it always was). programTimeTotal is the SuperProgramTime value
 // to write.
 std::string FormatSettingsText(const Settings& settings, const WindowSizeAtSave& window,

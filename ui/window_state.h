@@ -138,6 +138,9 @@ struct SettingsCheck {
   short x = 2;
 };
 const std::vector<SettingsCheck>& SettingsChecks();
+// Whether id is the "Search ..." check box of a site that no longer answers
+// (it stays disabled).
+bool IsGoneSiteCheck(int id);
 void ShowSettingsInControls();
 void ApplySettingsCommand();
 void CancelSettingsCommand();

@@ -167,9 +167,11 @@ class CliHarvest(unittest.TestCase):
 
 class TodayCraigslistHarvest(unittest.TestCase):
     """A world where Craigslist is as it is today: its 2009 pages are gone,
-    its reference lists answer over https. The Craigslist files come from
-    the lists, the other sites' from their 2009 pages, and the folder's
-    settings switch Craigslist to 2026 with a browser's user agent."""
+    its reference lists answer over https; Backpage and Daype are gone (their
+    names do not resolve), Kijiji is as in 2009. The Craigslist files come
+    from the lists, the gone sites' hold their header line only, and the
+    folder's settings switch Craigslist to 2026 with a browser's user agent
+    and name the gone sites, which are no longer searched."""
 
     @classmethod
     def setUpClass(cls):
@@ -185,6 +187,8 @@ class TodayCraigslistHarvest(unittest.TestCase):
         cls.tls_port = int(cls.sim.stdout.readline().decode().split()[-1])
         cls.expected_dir = os.path.join(cls.tmp.name, "expected")
         subprocess.run([sys.executable, SIM, "--expect-catalogs", cls.expected_dir] + world, check=True, timeout=60)
+        cls.gone = subprocess.run([sys.executable, SIM, "--gone-domains"] + world, check=True, timeout=60,
+                                  stdout=subprocess.PIPE).stdout.decode().strip()
 
     @classmethod
     def tearDownClass(cls):
@@ -195,7 +199,7 @@ class TodayCraigslistHarvest(unittest.TestCase):
     def test_craigslist_catalogs_come_from_the_reference_lists(self):
         folder = os.path.join(self.tmp.name, "today")
         done = subprocess.run([CLI, "harvest-catalogs", "--dir", folder, "--no-retry-wait",
-                               "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port)],
+                               "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port), "--unresolved", self.gone],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=240, env=self.env)
         self.assertEqual(done.returncode, 0, done.stdout[-600:] + done.stderr)
         log = done.stdout
@@ -217,9 +221,23 @@ class TodayCraigslistHarvest(unittest.TestCase):
                          b"Output written to CLcitylist.csv\r\nCraigslist will be read as it is today (2026).\r\n"]:
             self.assertIn(expected, log)
         self.assertNotIn(b"Fatal Error", log)
+        self.assertEqual(self.gone, "backpage.com,daype.com")
+        self.assertEqual(read(os.path.join(folder, "BPcitylist.csv")),
+                         b'"Country","StateCode","StateName","CityName","CityURL"\r\n')
+        self.assertIn(b"Downloading backpage.com front page for city list\r\n\r\n"
+                      b"  Could not download http://www.backpage.com/\r\n"
+                      b"backpage.com does not answer any more: its cities and sections are left empty and it will "
+                      b"not be searched.\r\n\r\n", log)
+        self.assertIn(b"daype.com does not answer any more", log)
         with open(os.path.join(folder, "vemtrix.ini"), "rb") as f:
             settings = f.read()
         self.assertIn(b"\r\nCLLayout: 2026\r\n", settings)
+        self.assertIn(b"\r\nSearchBackpage: 0\r\nSearchDaype: 0\r\n", settings)
+        self.assertIn(b"\r\nGoneSites: BP,DA\r\n", settings)
+        # The program's start-up takes the gone sites' empty files as present.
+        listing = subprocess.run([CLI, "catalogs", "--dir", folder], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 timeout=60, check=True)
+        self.assertIn(b"BPcitylist.csv\t0\n", listing.stdout)
         self.assertNotIn(b"KJLayout", settings)
         self.assertIn(b"\r\nUserAgent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
                       b"Chrome/146.0.0.0 Safari/537.36\r\n", settings)
@@ -228,14 +246,14 @@ class TodayCraigslistHarvest(unittest.TestCase):
         with open(os.path.join(folder, "vemtrix.ini"), "wb") as f:
             f.write(b"UserAgent: MyBrowser/1.0\r\nSearchBackpage: 1\r\n")
         again = subprocess.run([CLI, "harvest-catalogs", "--dir", folder, "--no-retry-wait",
-                                "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port)],
+                                "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port), "--unresolved", self.gone],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=240, env=self.env)
         self.assertEqual(again.returncode, 0)
         with open(os.path.join(folder, "vemtrix.ini"), "rb") as f:
             settings = f.read()
         self.assertIn(b"\r\nCLLayout: 2026\r\n", settings)
         self.assertIn(b"\r\nUserAgent: MyBrowser/1.0\r\n", settings)
-        self.assertIn(b"\r\nSearchBackpage: 1\r\n", settings)
+        self.assertIn(b"\r\nSearchBackpage: 0\r\n", settings)
 
 
 if __name__ == "__main__":

@@ -79,16 +79,21 @@ def trust_only_here(folder, ca):
     subprocess.run(["mount", "--bind", bundle, SYSTEM_BUNDLE], check=True)
 
 
-def start_site_world(sim, host_names, https_only):
+def start_site_world(sim, host_names, https_only, world=()):
     """Inside the namespace: points host_names at 127.0.0.1 and starts the
     simulator on port 80 (and, https_only, on 443 with a test CA trusted here
-    only). Returns the hosts file, the TLS folder and the simulator."""
+    only). world: the simulator's world arguments ("--world", "2026"); the
+    names of the sites gone from that world are left out, so they do not
+    resolve. Returns the hosts file, the TLS folder and the simulator."""
+    gone = subprocess.run([sys.executable, sim, "--gone-domains"] + list(world), check=True,
+                          stdout=subprocess.PIPE).stdout.decode().strip().split(",") if world else []
+    host_names = [h for h in host_names if not any(h == d or h.endswith("." + d) for d in gone if d)]
     hosts = tempfile.NamedTemporaryFile("w", delete=False)
     hosts.write("127.0.0.1 localhost " + " ".join(host_names) + "\n")
     hosts.close()
     subprocess.run(["mount", "--bind", hosts.name, "/etc/hosts"], check=True)
 
-    args = [sys.executable, sim, "--port", "80"]
+    args = [sys.executable, sim, "--port", "80"] + list(world)
     tls = tempfile.TemporaryDirectory()
     if https_only:
         sys.path.insert(0, os.path.dirname(os.path.abspath(sim)))

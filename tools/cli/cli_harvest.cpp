@@ -30,7 +30,7 @@ class HarvestConsole : public HarvestView {
 
 int RunHarvestCatalogs(const Arguments& args) {
   int status = 0;
-  if (!CheckOptions(args, {"dir", "connect-to", "no-retry-wait"}, {"dir"}, status) ||
+  if (!CheckOptions(args, {"dir", "connect-to", "unresolved", "no-retry-wait"}, {"dir"}, status) ||
       !ApplyConnectTo(args, status) || !ApplyTestLimits(args, status)) {
     return status;
   }

@@ -1131,6 +1131,17 @@ def world_sites(world, sites=None):
     return chosen
 
 
+# The sites gone from the web of today (any world but 2009): their host
+# names no longer resolve. The simulator cannot stop a name from resolving;
+# whoever maps names to it leaves these domains out (gone_domains).
+GONE_SITES = {"backpage": "backpage.com", "daype": "daype.com"}
+
+
+def gone_domains(world):
+    """The domains whose hosts do not resolve in the world (world_sites)."""
+    return sorted(GONE_SITES.values()) if world else []
+
+
 def today_page(req):
     """The page a site as it is today serves for req (its own module), or
     None when the request is not one of today's site's pages."""
@@ -1179,6 +1190,9 @@ def expected_catalog_files(world=frozenset()):
     """{file name: bytes} of the nine catalog files a harvest of the world
     writes: a site as it is today gives its files from what it publishes today."""
     files = catalog_world.expected_catalogs()
+    gone = [name for name in files if world and name[:2] in ("BP", "DA")]
+    for name in gone:
+        files[name] = catalog_world.catalog_file(name, [])
     if "craigslist" in world:
         import today_catalogs
         for name, rows in today_catalogs.craigslist_catalog_rows().items():
@@ -1862,6 +1876,8 @@ def main(argv=None):
                         help="the web of 2009, or of today (the sites of --world-sites as they are today)")
     parser.add_argument("--world-sites", metavar="SITES", default=",".join(WORLD_SITES),
                         help="with --world 2026: which of craigslist,kijiji are as they are today")
+    parser.add_argument("--gone-domains", action="store_true",
+                        help="print the domains whose hosts do not resolve in the world (comma-separated) and exit")
     parser.add_argument("--expect-catalogs", metavar="DIR",
                         help="write the nine catalog files a harvest of the simulated world gives")
     args = parser.parse_args(argv)
@@ -1874,6 +1890,9 @@ def main(argv=None):
     except UnicodeEncodeError:
         parser.error("--published-version must be Latin-1 text")
 
+    if args.gone_domains:
+        sys.stdout.write(",".join(gone_domains(world)) + "\n")
+        return 0
     if args.expect_catalogs:
         os.makedirs(args.expect_catalogs, exist_ok=True)
         for name, data in expected_catalog_files(world).items():
