@@ -122,7 +122,7 @@ void HarvestCatalogs(const std::string& userAgent, HarvestView& view) {
   }
   if (done) {
     SetHarvestPhase(SiteId::Kijiji);
-    done = SiteSteps(SiteId::Kijiji, FatalLine::Plain, KijijiSectionsStep, KijijiCitiesStep, userAgent);
+    done = KijijiSteps(userAgent);
   }
   if (done) {
     Log("\r\n\r\nDownloads complete (scroll up to see them all)! You should be able to start the program "

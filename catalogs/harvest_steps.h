@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -139,6 +140,10 @@ bool CraigslistSteps(const std::string& userAgent);
 bool CraigslistSectionsStep(const std::string& userAgent);
 bool CraigslistStatesStep(const std::string& userAgent);
 bool CraigslistCitiesStep(const std::string& userAgent);
+// Steps 8 and 9: from the 2009 pages, or, when those cannot be had but the
+// site's search pages answer, from the filters of those pages (the site as
+// it is today).
+bool KijijiSteps(const std::string& userAgent);
 bool KijijiSectionsStep(const std::string& userAgent);
 bool KijijiCitiesStep(const std::string& userAgent);
 
@@ -199,5 +204,33 @@ inline constexpr std::size_t kKijijiStateLimit = 100;
 std::vector<std::pair<std::string, std::string>> ScanKijijiStates(std::string_view page);
 // One Kijiji US state page: rows Country, State, City, URL.
 PageScan ScanKijijiStateCities(std::string_view page, std::string_view stateName);
+
+// Today's Kijiji search page: the values of its category and location
+// filters (the page's data), in page order.
+struct FilterValue {
+  std::string label;   // UTF-8, as the site gives it
+  std::string value;   // the id
+  std::string parent;  // the parent's id, empty for the root
+  std::string seoUrl;  // that filter's search page
+};
+struct KijijiFilters {
+  std::vector<FilterValue> categories;
+  std::vector<FilterValue> locations;
+};
+KijijiFilters ScanKijijiFilters(std::string_view page);
+// The slug of a category or location in a filter's search address
+// ("https://www.kijiji.ca/b-CATSLUG/LOCSLUG/cIDlID" or ".../b-LOCSLUG/lID");
+// empty when it has none.
+std::string KijijiCategorySlug(std::string_view seoUrl);
+std::string KijijiLocationSlug(std::string_view seoUrl);
+// Walks today's filters down from the root page (Canada). fetch(address,
+// filters) reads the filters of one search page of the site; false ends the
+// walk (it reported why). Sections: each top category (rows master, id,
+// slug, name, as 2009's), its children and their children. Cities: each
+// province's regions, or their cities where they have some (rows Country,
+// State, City, URL "https://www.kijiji.ca/b-SLUG/lID", folded).
+using FilterFetch = std::function<bool(const std::string& address, KijijiFilters& filters)>;
+bool WalkKijijiSections(const KijijiFilters& root, const FilterFetch& fetch, PageScan& scan);
+bool WalkKijijiCities(const KijijiFilters& root, const FilterFetch& fetch, PageScan& scan);
 
 }  // namespace vemtrix::catalogs

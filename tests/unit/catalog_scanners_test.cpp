@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -368,4 +369,77 @@ TEST(CraigslistReference, RealListsGiveTheThreeCatalogs) {
       "{\"Hostname\":\"Boise\",\"Description\":\"boise, ID\",\"Country\":\"us\",\"Region\":\"id\"}]",
       scan));
   EXPECT_EQ(scan.cities, (Rows{{"North America", "US", "United States", "ID", "boise, ID", "https://boise.craigslist.org/"}}));
+}
+
+TEST(KijijiToday, FiltersOfARealPageAndAWalkDownTheTrees) {
+  std::string page;
+  if (!ReadRealPage("kijiji_search_greater-vancouver-apartments_2026.html", page)) {
+    GTEST_SKIP() << "real pages not found in " << VEMTRIX_REALPAGES_DIR;
+  }
+  const catalogs::KijijiFilters real = catalogs::ScanKijijiFilters(page);
+  // The page of Long Term Rentals in the Greater Vancouver Area: the category
+  // path from the root down to it with its siblings (it has no children),
+  // and the location path with the area's cities.
+  ASSERT_EQ(real.categories.size(), 8u);
+  EXPECT_EQ(real.categories[0].label, "All Categories");
+  EXPECT_EQ(real.categories[0].parent, "");
+  EXPECT_EQ(real.categories[3].label, "Long Term Rentals");
+  EXPECT_EQ(real.categories[3].value, "37");
+  EXPECT_EQ(real.categories[3].parent, "30349001");
+  EXPECT_EQ(catalogs::KijijiCategorySlug(real.categories[3].seoUrl), "apartments-condos");
+  EXPECT_EQ(real.categories[5].label, "Room Rentals & Roommates");
+  ASSERT_GE(real.locations.size(), 10u);
+  EXPECT_EQ(real.locations[0].label, "Canada");
+  EXPECT_EQ(real.locations[0].parent, "");
+  const catalogs::FilterValue* richmond = nullptr;
+  for (const auto& value : real.locations) {
+    if (value.value == "1700288") richmond = &value;
+  }
+  ASSERT_NE(richmond, nullptr);
+  EXPECT_EQ(richmond->label, "Richmond");
+  EXPECT_EQ(richmond->parent, "80003");
+  EXPECT_EQ(catalogs::KijijiLocationSlug(richmond->seoUrl), "richmond-bc");
+  EXPECT_TRUE(catalogs::ScanKijijiFilters("<html>no data</html>").locations.empty());
+
+  // A small site: the front page names the top categories and provinces;
+  // each page asked for names the children of its own node.
+  auto value = [](std::string label, std::string id, std::string parent, std::string url) {
+    return catalogs::FilterValue{std::move(label), std::move(id), std::move(parent), std::move(url)};
+  };
+  const std::string site = "https://www.kijiji.ca/b-";
+  catalogs::KijijiFilters root;
+  root.categories = {value("All Categories", "0", "", site + "canada/l0"),
+                     value("Buy & Sell", "10", "0", site + "buy-sell/canada/c10l0")};
+  root.locations = {value("Canada", "0", "", site + "canada/l0"),
+                    value("Qu\xC3\xA9" "bec", "9001", "0", site + "quebec/l9001")};
+  std::map<std::string, catalogs::KijijiFilters> pages;
+  pages[site + "buy-sell/canada/c10l0"].categories = {value("Bikes", "644", "10", site + "bikes/canada/c644l0")};
+  pages[site + "bikes/canada/c644l0"].categories = {value("Mountain", "645", "644", site + "mountain/canada/c645l0")};
+  pages[site + "quebec/l9001"].locations = {value("Grand Montr\xC3\xA9" "al", "80002", "9001", site + "grand-montreal/l80002"),
+                                            value("Gatineau", "1700186", "9001", site + "gatineau/l1700186")};
+  pages[site + "grand-montreal/l80002"].locations = {value("Ville de Montr\xC3\xA9" "al", "1700281", "80002",
+                                                           site + "ville-de-montreal/l1700281?x=1")};
+  // A leaf's page shows its siblings, not children.
+  pages[site + "gatineau/l1700186"].locations = {pages[site + "quebec/l9001"].locations};
+  std::vector<std::string> asked;
+  const catalogs::FilterFetch fetch = [&](const std::string& address, catalogs::KijijiFilters& filters) {
+    asked.push_back(address);
+    filters = pages[address];
+    return true;
+  };
+  catalogs::PageScan sections;
+  ASSERT_TRUE(catalogs::WalkKijijiSections(root, fetch, sections));
+  EXPECT_EQ(sections.rows, (Rows{{"Buy & Sell", "10", "buy-sell", "Buy & Sell"},
+                                 {"Buy & Sell", "644", "bikes", "Bikes"},
+                                 {"Buy & Sell", "645", "mountain", "Mountain"}}));
+  EXPECT_EQ(sections.log, "Buy & Sell (10/buy-sell)\r\n  Bikes (644/bikes)\r\n    Mountain (645/mountain)\r\n");
+  catalogs::PageScan cities;
+  ASSERT_TRUE(catalogs::WalkKijijiCities(root, fetch, cities));
+  EXPECT_EQ(cities.rows,
+            (Rows{{"Canada", "Quebec", "Ville de Montreal", "https://www.kijiji.ca/b-ville-de-montreal/l1700281"},
+                  {"Canada", "Quebec", "Gatineau", "https://www.kijiji.ca/b-gatineau/l1700186"}}));
+  EXPECT_EQ(asked.size(), 5u);
+  // A page that cannot be had ends the walk.
+  const catalogs::FilterFetch failing = [](const std::string&, catalogs::KijijiFilters&) { return false; };
+  EXPECT_FALSE(catalogs::WalkKijijiCities(root, failing, cities));
 }
