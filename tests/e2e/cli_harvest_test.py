@@ -165,13 +165,11 @@ class CliHarvest(unittest.TestCase):
         self.assertEqual(done.stdout, b"")
 
 
-class TodayCraigslistHarvest(unittest.TestCase):
-    """A world where Craigslist is as it is today: its 2009 pages are gone,
-    its reference lists answer over https; Backpage and Daype are gone (their
-    names do not resolve), Kijiji is as in 2009. The Craigslist files come
-    from the lists, the gone sites' hold their header line only, and the
-    folder's settings switch Craigslist to 2026 with a browser's user agent
-    and name the gone sites, which are no longer searched."""
+class TodayWorld(unittest.TestCase):
+    """A simulator of the world of today (WORLD) over https with a CA the
+    test trusts, the files it says a download gives, and the domains whose
+    names do not resolve there."""
+    WORLD = []
 
     @classmethod
     def setUpClass(cls):
@@ -180,7 +178,7 @@ class TodayCraigslistHarvest(unittest.TestCase):
         cls.tmp = tempfile.TemporaryDirectory()
         ca, cert, key = tls_ca.make_site_world(os.path.join(cls.tmp.name, "tls"))
         cls.env = dict(os.environ, SSL_CERT_FILE=ca)
-        world = ["--world", "2026", "--world-sites", "craigslist"]
+        world = cls.WORLD
         cls.sim = subprocess.Popen([sys.executable, SIM, "--port", "0", "--tls-port", "0", "--tls-cert", cert,
                                     "--tls-key", key] + world, stdout=subprocess.PIPE)
         cls.port = int(cls.sim.stdout.readline().decode().split()[-1])
@@ -195,6 +193,16 @@ class TodayCraigslistHarvest(unittest.TestCase):
         cls.sim.terminate()
         cls.sim.wait(timeout=10)
         cls.tmp.cleanup()
+
+
+class TodayCraigslistHarvest(TodayWorld):
+    """A world where Craigslist is as it is today: its 2009 pages are gone,
+    its reference lists answer over https; Backpage and Daype are gone (their
+    names do not resolve), Kijiji is as in 2009. The Craigslist files come
+    from the lists, the gone sites' hold their header line only, and the
+    folder's settings switch Craigslist to 2026 with a browser's user agent
+    and name the gone sites, which are no longer searched."""
+    WORLD = ["--world", "2026", "--world-sites", "craigslist"]
 
     def test_craigslist_catalogs_come_from_the_reference_lists(self):
         folder = os.path.join(self.tmp.name, "today")
@@ -254,6 +262,36 @@ class TodayCraigslistHarvest(unittest.TestCase):
         self.assertIn(b"\r\nCLLayout: 2026\r\n", settings)
         self.assertIn(b"\r\nUserAgent: MyBrowser/1.0\r\n", settings)
         self.assertIn(b"\r\nSearchBackpage: 0\r\n", settings)
+
+
+class TodayWebHarvest(TodayWorld):
+    """The whole web of today: Kijiji too is as it is today, and its files
+    come from the filters of its search pages, walked down at its pace."""
+    WORLD = ["--world", "2026"]
+
+    @classmethod
+    def setUpClass(cls):
+        sys.path.insert(0, os.path.dirname(os.path.abspath(SIM)))
+        import today_kijiji
+        if not hasattr(today_kijiji, "LOCATIONS"):
+            raise unittest.SkipTest("the simulator serves no Kijiji of today")
+        super().setUpClass()
+
+    def test_kijiji_catalogs_come_from_the_filters(self):
+        folder = os.path.join(self.tmp.name, "web")
+        done = subprocess.run([CLI, "harvest-catalogs", "--dir", folder, "--no-retry-wait",
+                               "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port), "--unresolved", self.gone],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=240, env=self.env)
+        self.assertEqual(done.returncode, 0, done.stdout[-600:] + done.stderr)
+        for name in FILES:
+            with self.subTest(file=name):
+                self.assertEqual(read(os.path.join(folder, name)), read(os.path.join(self.expected_dir, name)))
+        self.assertIn(b"\r\n  Could not download http://losangeles.kijiji.com/\r\nKijiji's 2009 pages do not answer: "
+                      b"reading the filters of its search pages instead.\r\n\r\nReading https://www.kijiji.ca/b-canada/l0\r\n",
+                      done.stdout)
+        with open(os.path.join(folder, "vemtrix.ini"), "rb") as f:
+            settings = f.read()
+        self.assertIn(b"\r\nCLLayout: 2026\r\nKJLayout: 2026\r\nGoneSites: BP,DA\r\n", settings)
 
 
 if __name__ == "__main__":

@@ -1197,6 +1197,12 @@ def expected_catalog_files(world=frozenset()):
         import today_catalogs
         for name, rows in today_catalogs.craigslist_catalog_rows().items():
             files[name] = catalog_world.catalog_file(name, rows)
+    import today_kijiji
+    if "kijiji" in world and hasattr(today_kijiji, "LOCATIONS"):
+        import today_catalogs
+        rows = today_catalogs.kijiji_catalog_rows(today_kijiji.LOCATIONS, today_kijiji.CATEGORIES)
+        for name, found in rows.items():
+            files[name] = catalog_world.catalog_file(name, found)
     return files
 
 

@@ -152,3 +152,29 @@ def craigslist_catalog_rows():
     cities.sort(key=lambda entry: entry[0])   # by country code, the list's order within one
     return {"CLsectlist.csv": sections, "CLstatelist.csv": states,
             "CLcitylist.csv": [row for _, row in cities]}
+
+
+def kijiji_catalog_rows(locations, categories):
+    """{file name: rows} of the two Kijiji files the client builds by walking
+    the filters of today's search pages down: locations and categories are
+    the site's trees as (id, label, slug, parent id) rows (today_kijiji)."""
+    def children(rows, parent):
+        return [row for row in rows if row[3] == parent]
+
+    def name(label):
+        return catalog_world.fold(catalog_world.utf8(label))
+
+    sections = []
+    for top in children(categories, 0):
+        master = name(top[1])
+        sections.append([master, str(top[0]), top[2], master])
+        for child in children(categories, top[0]):
+            sections.append([master, str(child[0]), child[2], name(child[1])])
+            sections += [[master, str(g[0]), g[2], name(g[1])] for g in children(categories, child[0])]
+    cities = []
+    for province in children(locations, 0):
+        for region in children(locations, province[0]):
+            for city in children(locations, region[0]) or [region]:
+                cities.append(["Canada", name(province[1]), name(city[1]),
+                               "https://www.kijiji.ca/b-%s/l%d" % (city[2], city[0])])
+    return {"KJsectlist.csv": sections, "KJcitylist.csv": cities}
