@@ -220,14 +220,15 @@ PageScan ScanDaypeSections(std::string_view page) {
 namespace {
 
 // The shape every Backpage and Daype step shares: log, fetch, scan, write.
+// A site's first step defers a failed download's fatal line (the site may be gone).
 bool PageStep(const char* title, CatalogId id, const std::string& intro, const char* host, const char* path,
               std::string_view marker, PageScan (*scanner)(std::string_view), const char* written,
-              const std::string& userAgent) {
+              const std::string& userAgent, FatalLine fetchFatal = FatalLine::Indented) {
   ShowStepTitle(title);
   CatalogText out(id);
   Log(intro + "\r\n");
   std::string page;
-  if (!FetchOrReport(host, path, marker, HttpRedirect::Follow, userAgent, FatalLine::Indented, page)) return false;
+  if (!FetchOrReport(host, path, marker, HttpRedirect::Follow, userAgent, fetchFatal, page)) return false;
   PageScan scan = scanner(page);
   out.Add(scan.rows);
   Log(scan.log);
@@ -243,8 +244,7 @@ std::string WebName(SiteId site) { return Site(site).webName; }
 bool BackpageCitiesStep(const std::string& userAgent) {
   return PageStep("Grabbing BP Cities", CatalogId::BpCities,
                   "Downloading " + WebName(SiteId::Backpage) + " front page for city list", kBackpageHomeHost, "/",
-                  "cityLinkList", ScanBackpageCities, "City data",
-                  userAgent);
+                  "cityLinkList", ScanBackpageCities, "City data", userAgent, FatalLine::Deferred);
 }
 
 bool BackpageSectionsStep(const std::string& userAgent) {
@@ -257,8 +257,7 @@ bool BackpageSectionsStep(const std::string& userAgent) {
 bool DaypeCitiesStep(const std::string& userAgent) {
   return PageStep("Grabbing DA Cities", CatalogId::DaCities,
                   "Downloading " + WebName(SiteId::Daype) + " front page for city list", kDaypeHomeHost, "/",
-                  "'head1'", ScanDaypeCities, "City data",
-                  userAgent);
+                  "'head1'", ScanDaypeCities, "City data", userAgent, FatalLine::Deferred);
 }
 
 bool DaypeSectionsStep(const std::string& userAgent) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/csv_fields.h"
+#include "core/settings.h"
 #include "core/text.h"
+#include "harvest/sites.h"
 #include "platform/platform.h"
 
 namespace vemtrix {
@@ -202,9 +204,22 @@ void LoadCatalogs() { LoadCatalogsFrom(platform::ProgramDirectory()); }
 
 bool AllCatalogsHaveRows() {
   for (const CatalogTable& table : Tables()) {
-    if (table.Count() == 0) return false;
+    if (table.Count() == 0 && !SiteIsGone(AppSettings(), table.layout->site)) return false;
   }
   return true;
+}
+
+bool SiteIsGone(const Settings& settings, SiteId site) {
+  if (site == SiteId::None) return false;
+  const std::string code = Site(site).code;
+  const std::string gone = ToUpper(settings.GoneSites);
+  for (std::size_t at = 0; at <= gone.size();) {
+    std::size_t comma = gone.find(',', at);
+    if (comma == std::string::npos) comma = gone.size();
+    if (Trim(std::string_view(gone).substr(at, comma - at), kBlanks) == code) return true;
+    at = comma + 1;
+  }
+  return false;
 }
 
 std::string CatalogFilePath(CatalogId id) { return platform::ProgramDirectory() + LayoutOf(id).fileName; }

@@ -15,6 +15,8 @@
 
 namespace vemtrix {
 
+struct Settings;
+
 // The nine tables, in the order LoadCatalogs reads them.
 enum class CatalogId {
   BpCities,
@@ -143,8 +145,11 @@ bool LoadCatalogFile(CatalogTable& table, const std::string& folder);
 void LoadCatalogsFrom(const std::string& folder);
 // Loads all nine tables from ProgramDirectory().
 void LoadCatalogs();
-// True when all nine tables hold at least one row (the start-up check).
+// True when all nine tables hold at least one row (the start-up check); the
+// empty tables of a site that the settings name as gone count as present.
 bool AllCatalogsHaveRows();
+// Whether the settings' GoneSites names the site (its code, any letter case).
+bool SiteIsGone(const Settings& settings, SiteId site);
 
 // ProgramDirectory() + the table's file name.
 std::string CatalogFilePath(CatalogId id);

@@ -6,8 +6,10 @@
 #include "catalogs/harvest_steps.h"
 #include "core/csv_fields.h"
 #include "core/frontend.h"
+#include "core/settings.h"
 #include "core/text.h"
 #include "harvest/http_get.h"
+#include "harvest/sites.h"
 #include "platform/platform.h"
 
 namespace vemtrix {
@@ -20,7 +22,29 @@ namespace {
 // The view of the harvest under way; nullptr outside HarvestCatalogs.
 std::atomic<HarvestView*> currentView{nullptr};
 
+std::mutex findingsLock;
+HarvestFindings& Findings() {
+  static HarvestFindings findings;
+  return findings;
+}
+
 std::mutex logLock;
+
+thread_local bool lastFetchHostNotFound = false;
+
+using Step = bool (*)(const std::string&);
+
+// A site's two steps. The first page's failed download is deferred: when
+// its host never resolved the site is gone, otherwise the run ends.
+bool SiteSteps(SiteId site, catalogs::FatalLine fatal, Step first, Step second, const std::string& userAgent) {
+  if (!first(userAgent)) {
+    if (FirstRunResult.load() == -1) return false;  // reported already
+    if (catalogs::LastFetchHostNotFound()) return catalogs::LeaveSiteGone(site);
+    catalogs::ReportFatal(fatal);
+    return false;
+  }
+  return second(userAgent);
+}
 std::string& LogText() {
   static std::string text;
   return text;
@@ -47,26 +71,58 @@ void ResetHarvestLog(std::string_view initial) {
   LogText().assign(initial);
 }
 
+HarvestFindings LastHarvestFindings() {
+  std::lock_guard<std::mutex> guard(findingsLock);
+  return Findings();
+}
+
+bool ApplyHarvestFindings(const HarvestFindings& findings, Settings& settings) {
+  const Settings before = settings;
+  Settings found;
+  found.GoneSites = findings.GoneSites;
+  std::int32_t* const searched[] = {&settings.SearchCraigslist, &settings.SearchKijiji, &settings.SearchBackpage,
+                                    &settings.SearchDaype};
+  for (int n = 1; n <= kSiteCount; ++n) {
+    const SiteId site = static_cast<SiteId>(n);
+    if (SiteIsGone(found, site)) *searched[n - 1] = 0;
+    else if (SiteIsGone(before, site)) *searched[n - 1] = 1;  // it answers again
+  }
+  settings.GoneSites = findings.GoneSites;
+  const bool switched = (findings.CLLayout == kLayout2026 && LayoutOf(settings.CLLayout) != kLayout2026) ||
+                        (findings.KJLayout == kLayout2026 && LayoutOf(settings.KJLayout) != kLayout2026);
+  settings.CLLayout = LayoutOf(findings.CLLayout);
+  settings.KJLayout = LayoutOf(findings.KJLayout);
+  if (switched && settings.UserAgent == kDefaultUserAgent) settings.UserAgent = kTodayUserAgent;
+  return settings.CLLayout != before.CLLayout || settings.KJLayout != before.KJLayout ||
+         settings.UserAgent != before.UserAgent || settings.GoneSites != before.GoneSites ||
+         settings.SearchCraigslist != before.SearchCraigslist || settings.SearchKijiji != before.SearchKijiji ||
+         settings.SearchBackpage != before.SearchBackpage || settings.SearchDaype != before.SearchDaype;
+}
+
 void HarvestCatalogs(const std::string& userAgent, HarvestView& view) {
   using namespace catalogs;
+  {
+    std::lock_guard<std::mutex> guard(findingsLock);
+    Findings() = HarvestFindings();
+  }
   currentView = &view;
   view.ButtonsEnabled(false, false);
   // Craigslist starts the picture animation; the run itself begins with Backpage.
   SetHarvestPhase(SiteId::Craigslist);
   SetHarvestPhase(SiteId::Backpage);
 
-  bool done = BackpageCitiesStep(userAgent) && BackpageSectionsStep(userAgent);
+  bool done = SiteSteps(SiteId::Backpage, FatalLine::Indented, BackpageCitiesStep, BackpageSectionsStep, userAgent);
   if (done) {
     SetHarvestPhase(SiteId::Daype);
-    done = DaypeCitiesStep(userAgent) && DaypeSectionsStep(userAgent);
+    done = SiteSteps(SiteId::Daype, FatalLine::Indented, DaypeCitiesStep, DaypeSectionsStep, userAgent);
   }
   if (done) {
     SetHarvestPhase(SiteId::Craigslist);
-    done = CraigslistSectionsStep(userAgent) && CraigslistStatesStep(userAgent) && CraigslistCitiesStep(userAgent);
+    done = CraigslistSteps(userAgent);
   }
   if (done) {
     SetHarvestPhase(SiteId::Kijiji);
-    done = KijijiSectionsStep(userAgent) && KijijiCitiesStep(userAgent);
+    done = KijijiSteps(userAgent);
   }
   if (done) {
     Log("\r\n\r\nDownloads complete (scroll up to see them all)! You should be able to start the program "
@@ -90,17 +146,27 @@ void SetHarvestPhase(SiteId site) {
   if (HarvestView* view = currentView.load()) view->SiteChanged(site);
 }
 
+void NoteHarvestedLayout(SiteId site, std::int32_t layout) {
+  std::lock_guard<std::mutex> guard(findingsLock);
+  if (site == SiteId::Craigslist) Findings().CLLayout = layout;
+  if (site == SiteId::Kijiji) Findings().KJLayout = layout;
+}
+
 void ShowStepTitle(const std::string& title) {
   if (HarvestView* view = currentView.load()) view->ButtonCaption(title);
 }
 
 void Log(std::string_view text) { AppendHarvestLog(text); }
 
+bool LastFetchHostNotFound() { return lastFetchHostNotFound; }
+
 bool FetchGoodPage(const std::string& host, const std::string& path, std::string_view marker, HttpRedirect redirect,
                    const std::string& userAgent, std::string& page) {
+  lastFetchHostNotFound = true;
   for (int attempt = 1; attempt <= kFetchAttempts; ++attempt) {
     HttpOutcome outcome;
     page = HttpGet(host, path, redirect, HttpDisplay::Quiet, userAgent, &outcome);
+    if (outcome.end != HttpReadEnd::HostNotFound) lastFetchHostNotFound = false;
     // A server error or a cut-off page would give a catalog with rows missing.
     if (!HttpFailed(outcome) && page.size() >= kMinimumPageLength && (marker.empty() || Contains(page, marker))) {
       return true;
@@ -119,7 +185,12 @@ const char* FatalText(FatalLine fatal) {
 }  // namespace
 
 void ReportFailedDownload(const std::string& host, const std::string& path, FatalLine fatal) {
-  Log("\r\n  Could not download " + HttpAddress(host) + path + "\r\n" + FatalText(fatal) + "\r\n\r\n");
+  Log("\r\n  Could not download " + HttpAddress(host) + path + "\r\n");
+  if (fatal != FatalLine::Deferred) ReportFatal(fatal);
+}
+
+void ReportFatal(FatalLine fatal) {
+  Log(std::string(FatalText(fatal)) + "\r\n\r\n");
   FirstRunResult = -1;
 }
 
@@ -128,6 +199,18 @@ bool FetchOrReport(const std::string& host, const std::string& path, std::string
   if (FetchGoodPage(host, path, marker, redirect, userAgent, page)) return true;
   ReportFailedDownload(host, path, fatal);
   return false;
+}
+
+bool LeaveSiteGone(SiteId site) {
+  for (const CatalogLayout* layout = AllCatalogLayouts(); layout != AllCatalogLayouts() + kCatalogCount; ++layout) {
+    if (layout->site == site && !WriteCatalog(CatalogText(layout->id), FatalLine::Indented)) return false;
+  }
+  Log(std::string(Site(site).webName) +
+      " does not answer any more: its cities and sections are left empty and it will not be searched.\r\n\r\n");
+  std::lock_guard<std::mutex> guard(findingsLock);
+  std::string& gone = Findings().GoneSites;
+  gone += (gone.empty() ? "" : ",") + std::string(Site(site).code);
+  return true;
 }
 
 CatalogText::CatalogText(CatalogId id) : id_(id), text_(std::string(LayoutOf(id).header) + "\r\n") {}

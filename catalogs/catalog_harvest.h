@@ -13,6 +13,8 @@
 
 namespace vemtrix {
 
+struct Settings;
+
 // 0 while nothing has finished, 1 when all nine steps succeeded, -1 when a
 // step gave up. The start-up sets it to 0 before showing the dialog.
 extern std::atomic<std::int32_t> FirstRunResult;
@@ -41,9 +43,27 @@ class HarvestView {
 // sections, Daype cities and sections, Craigslist sections, states and
 // cities, Kijiji sections and cities). A page that stays bad after six
 // attempts ends the run with FirstRunResult -1; the files of the steps
-// finished before it stay written. Every page is requested with userAgent.
+// finished before it stay written. A site whose first page's host never
+// resolves is gone: its files get their header line only and the run goes on. Every page is requested with userAgent.
 // It reports to view, which must outlive the call.
 void HarvestCatalogs(const std::string& userAgent, HarvestView& view);
+
+// What a download found out about the sites, for the settings: the layout
+// each site was read in (kLayout2009 or kLayout2026) and the sites whose
+// hosts no longer resolve (codes, "BP,DA").
+struct HarvestFindings {
+  std::int32_t CLLayout = 2009;
+  std::int32_t KJLayout = 2009;
+  std::string GoneSites;
+};
+// The findings of the last HarvestCatalogs (the defaults while none ran).
+HarvestFindings LastHarvestFindings();
+// Puts a successful download's findings into settings: the layouts, a
+// current browser's UserAgent when a site was switched to 2026 while the
+// user agent is still the default one (today's sites refuse the old one),
+// GoneSites, a gone site's search switched off and one that came back
+// switched on. True when anything changed.
+bool ApplyHarvestFindings(const HarvestFindings& findings, Settings& settings);
 
 // The harvest log: one growing text. AppendHarvestLog adds text and tells
 // the running harvest's view; ResetHarvestLog starts it anew with initial.

@@ -2,6 +2,7 @@
 // Toronto site's section lists), its host-to-state table (from the geography
 // pages of every US state, Canadian province and Australian state) and its
 // cities (from the geography page of every country).
+#include <algorithm>
 #include <string>
 
 #include "catalogs/catalog_harvest.h"
@@ -10,6 +11,8 @@
 #include "harvest/http_get.h"
 #include "catalogs/subdivisions.h"
 #include "core/frontend.h"
+#include "core/json_reader.h"
+#include "core/settings.h"
 #include "core/text.h"
 #include "harvest/sites.h"
 
@@ -65,14 +68,16 @@ const char* const CountryCodeList[kCountryCodeCount] = {
 namespace catalogs {
 namespace {
 
+// type: the letter the reference list of categories gives its members.
 struct MasterSection {
   const char* code;
   const char* name;
+  const char* type;
 };
 constexpr MasterSection kMasterSections[] = {
-    {"ccc", "Community (All)"}, {"eee", "Events (All)"},    {"ggg", "Gigs (All)"},
-    {"hhh", "Housing (All)"},   {"jjj", "Jobs (All)"},      {"ppp", "Personals (All)"},
-    {"res", "Resumes (All)"},   {"sss", "For Sale (All)"},  {"bbb", "Services (All)"},
+    {"ccc", "Community (All)", "C"}, {"eee", "Events (All)", "E"},   {"ggg", "Gigs (All)", "G"},
+    {"hhh", "Housing (All)", "H"},   {"jjj", "Jobs (All)", "J"},     {"ppp", "Personals (All)", "P"},
+    {"res", "Resumes (All)", "R"},   {"sss", "For Sale (All)", "S"}, {"bbb", "Services (All)", "B"},
 };
 constexpr int kMasterSectionCount = sizeof kMasterSections / sizeof kMasterSections[0];
 
@@ -92,7 +97,7 @@ template <typename City>
 bool ForEachGeographyCity(const std::string& path, const std::string& userAgent, const std::string& notInUseLine,
                           City city) {
   std::string response;
-  if (!FetchOrReport(kCraigslistGeoHost, path, "", HttpRedirect::Return, userAgent, FatalLine::Indented, response)) {
+  if (!FetchOrReport(kCraigslistGeoHost, path, "", HttpRedirect::Return, userAgent, FatalLine::Deferred, response)) {
     return false;
   }
   const GeographyPage geo = ReadGeographyPage(response);
@@ -106,7 +111,171 @@ bool ForEachGeographyCity(const std::string& path, const std::string& userAgent,
   return true;
 }
 
+constexpr std::string_view kCategoriesPath = "/Categories";
+constexpr std::string_view kAreasPath = "/Areas";
+
+// A host label as the reference list gives it, when it is one a request may
+// go to: letters, digits and hyphens.
+bool PlainHostLabel(std::string_view label) {
+  if (label.empty() || label.size() > 63) return false;
+  return std::all_of(label.begin(), label.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+// The position of a country code in CountryCodeList (codes it lacks after
+// all others) and its name there (the code itself when it lacks it).
+int CountryPosition(const std::string& code, std::string& name) {
+  for (int i = 0; i < kCountryCodeCount; ++i) {
+    const std::string_view entry = CountryCodeList[i];
+    if (entry.substr(0, 2) == code) {
+      name.assign(entry.substr(3));
+      return i;
+    }
+  }
+  name = code;
+  return kCountryCodeCount;
+}
+
+// The name of a state, province or territory of the US, Canada or Australia
+// by its code; empty for other countries, "Error" for a code the table lacks.
+std::string StateNameOf(const std::string& country, const std::string& code) {
+  const SubdivisionTable* table = country == "US"   ? &kUsStateTable
+                                  : country == "CA" ? &kCanadianProvinceTable
+                                  : country == "AU" ? &kAustralianStateTable
+                                                    : nullptr;
+  if (table == nullptr) return std::string();
+  for (int i = 1; i <= SubdivisionCount(*table); ++i) {
+    if (SubdivisionCode(*table, i) == code) return SubdivisionName(*table, i);
+  }
+  return "Error";
+}
+
+// Steps 5 to 7 from the reference lists; sections is the list of categories already read.
+bool CraigslistReferenceSteps(const std::string& userAgent, const PageScan& sections) {
+  const std::string reference = kCraigslistReferenceHost;
+  Log("  Craigslist's 2009 pages do not answer: reading its reference lists instead.\r\n\r\n");
+
+  ShowStepTitle("Grabbing CL Sections");
+  Log("Reading " + reference + std::string(kCategoriesPath) + "\r\n");
+  CatalogText sectionsOut(CatalogId::ClSections);
+  sectionsOut.Add(sections.rows);
+  Log(sections.log);
+  if (!FinishStep(sectionsOut, FatalLine::Indented, "Section data written to CLsectlist.csv\r\n\r\n")) return false;
+
+  ShowStepTitle("Grabbing CL States");
+  std::string page;
+  AreaScan areas;
+  if (!FetchGoodPage(reference, std::string(kAreasPath), "\"Hostname\"", HttpRedirect::Follow, userAgent, page) ||
+      HttpStatusOf(page) != 200 || !ScanCraigslistAreas(CutAfter(page, "\r\n\r\n"), areas)) {
+    ReportFailedDownload(reference, std::string(kAreasPath), FatalLine::Indented);
+    return false;
+  }
+  Log("\r\nReading " + reference + std::string(kAreasPath) + "\r\n");
+  CatalogText statesOut(CatalogId::ClStates);
+  statesOut.Add(areas.states);
+  Log("  " + std::to_string(areas.states.size()) + " areas name their state or province\r\n");
+  if (!FinishStep(statesOut, FatalLine::Indented, "Output written to CLstatelist.csv\r\n\r\n")) return false;
+
+  ShowStepTitle("Grabbing CL Cities");
+  CatalogText citiesOut(CatalogId::ClCities);
+  citiesOut.Add(areas.cities);
+  Log(areas.log);
+  if (!FinishStep(citiesOut, FatalLine::Indented, "Output written to CLcitylist.csv\r\n")) return false;
+  ClearCatalog(StateTable());
+  Log("Craigslist will be read as it is today (2026).\r\n");
+  NoteHarvestedLayout(SiteId::Craigslist, kLayout2026);
+  return true;
+}
+
 }  // namespace
+
+bool ScanCraigslistCategories(std::string_view json, PageScan& scan) {
+  scan = PageScan();
+  JsonValue list;
+  if (!ReadJson(json, list) || list.kind != JsonValue::Array) return false;
+  std::size_t found = 0;
+  for (int n = 1; n <= kMasterSectionCount; ++n) {
+    const MasterSection& master = kMasterSections[n - 1];
+    scan.rows.push_back({master.code, master.code, master.name});
+    scan.log += "Scanning " + std::to_string(n) + "/9: " + master.name + "\r\n";
+    for (const JsonValue& category : list.items) {
+      const std::string code = category.MemberText("Abbreviation");
+      const std::string name = category.MemberText("Description");
+      if (category.MemberText("Type") != master.type || code.empty() || name.empty()) continue;
+      scan.rows.push_back({master.code, code, name});
+      scan.log += "  " + name + "\r\n";
+      ++found;
+    }
+  }
+  return found > 0;
+}
+
+bool ScanCraigslistAreas(std::string_view json, AreaScan& scan) {
+  scan = AreaScan();
+  JsonValue list;
+  if (!ReadJson(json, list) || list.kind != JsonValue::Array) return false;
+  struct Area {
+    int position;
+    std::string countryName;
+    Row city;
+  };
+  std::vector<Area> areas;
+  for (const JsonValue& item : list.items) {
+    const std::string host = item.MemberText("Hostname");
+    const std::string city = item.MemberText("Description");
+    if (!PlainHostLabel(host) || city.empty()) continue;
+    const std::string country = ToUpper(Trim(item.MemberText("Country"), kBlanks));
+    const std::string state = ToUpper(Trim(item.MemberText("Region"), kBlanks));
+    const std::string url = "https://" + ToLower(host) + ".craigslist.org/";
+    Area area;
+    area.position = CountryPosition(country, area.countryName);
+    area.city = {RegionOfCountry(country), country, area.countryName, state, city, url};
+    const std::string stateName = state.empty() ? std::string() : StateNameOf(country, state);
+    if (!stateName.empty()) scan.states.push_back({url, stateName, state});
+    areas.push_back(std::move(area));
+  }
+  if (areas.empty()) return false;
+  // Grouped by country as the 2009 pages gave them; the list's order within a country.
+  std::stable_sort(areas.begin(), areas.end(),
+                   [](const Area& a, const Area& b) { return a.position < b.position; });
+  std::size_t countries = 0;
+  std::string lines;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    const Area& area = areas[i];
+    if (i == 0 || area.city[1] != areas[i - 1].city[1]) {
+      ++countries;
+      lines += area.countryName + "\r\n";
+    }
+    lines += "   " + area.city[4] + " at " + area.city[5] + "\r\n";
+    scan.cities.push_back(area.city);
+  }
+  scan.log = "  Found " + std::to_string(areas.size()) + " areas in " + std::to_string(countries) + " countries.\r\n" +
+             lines;
+  return true;
+}
+
+bool CraigslistSteps(const std::string& userAgent) {
+  if (CraigslistSectionsStep(userAgent) && CraigslistStatesStep(userAgent) && CraigslistCitiesStep(userAgent)) {
+    NoteHarvestedLayout(SiteId::Craigslist, kLayout2009);
+    return true;
+  }
+  if (FirstRunResult.load() == -1) return false;  // a file that could not be written
+  // A page of 2009 could not be had (its line is logged). Today's site
+  // publishes its categories and areas as JSON lists: one try of the first.
+  HttpOutcome outcome;
+  const std::string categories = HttpGet(kCraigslistReferenceHost, std::string(kCategoriesPath), HttpRedirect::Follow,
+                                         HttpDisplay::Quiet, userAgent, &outcome);
+  PageScan sections;
+  if (!HttpFailed(outcome) && outcome.status == 200 &&
+      ScanCraigslistCategories(CutAfter(categories, "\r\n\r\n"), sections)) {
+    return CraigslistReferenceSteps(userAgent, sections);
+  }
+  // Neither the page's host nor the reference host resolves: the site is gone.
+  if (LastFetchHostNotFound() && outcome.end == HttpReadEnd::HostNotFound) return LeaveSiteGone(SiteId::Craigslist);
+  ReportFatal(FatalLine::Indented);
+  return false;
+}
 
 PageScan ScanCraigslistSections(std::string_view group, std::string_view masterCode) {
   PageScan scan;
@@ -161,7 +330,7 @@ bool CraigslistSectionsStep(const std::string& userAgent) {
     out.Add({master.code, master.code, master.name});
     std::string page;
     if (!FetchOrReport(kCraigslistTorontoHost, "/" + std::string(master.code) + "/", kGroupMarker, HttpRedirect::Follow,
-                       userAgent, FatalLine::Indented, page)) {
+                       userAgent, FatalLine::Deferred, page)) {
       return false;
     }
     Log("Scanning " + std::to_string(n) + "/9: " + master.name + "\r\n");

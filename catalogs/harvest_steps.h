@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,8 +30,10 @@ void ShowStepTitle(const std::string& title);
 
 // ---------------------------------------------------------------- fetching
 
-// The Kijiji steps' fatal line has no leading spaces.
-enum class FatalLine { Indented, Plain };
+// The Kijiji steps' fatal line has no leading spaces. Deferred: the failed
+// download is logged but the run is not ended yet (the caller has another
+// source to try, and ends the run with ReportFatal when that fails too).
+enum class FatalLine { Indented, Plain, Deferred };
 
 inline constexpr int kFetchAttempts = 6;
 inline constexpr int kFetchRetryWaitMs = 4000;
@@ -41,8 +45,14 @@ inline constexpr std::size_t kMinimumPageLength = 50;
 // every attempt failed.
 bool FetchGoodPage(const std::string& host, const std::string& path, std::string_view marker, HttpRedirect redirect,
                    const std::string& userAgent, std::string& page);
-// The log lines of a page that could not be downloaded; FirstRunResult -1.
+// Whether every attempt of the last FetchGoodPage on this thread failed
+// because the host's name did not resolve.
+bool LastFetchHostNotFound();
+// The log lines of a page that could not be downloaded; FirstRunResult -1
+// (with FatalLine::Deferred only the first line, and nothing else changes).
 void ReportFailedDownload(const std::string& host, const std::string& path, FatalLine fatal);
+// The fatal line (Indented or Plain) after a deferred failure; FirstRunResult -1.
+void ReportFatal(FatalLine fatal);
 // FetchGoodPage, reporting the failure.
 bool FetchOrReport(const std::string& host, const std::string& path, std::string_view marker, HttpRedirect redirect,
                    const std::string& userAgent, FatalLine fatal, std::string& page);
@@ -109,6 +119,12 @@ std::size_t Nearer(std::size_t a, std::size_t b);
 
 void SetHarvestPhase(SiteId site);
 void Log(std::string_view text);
+// The layout (kLayout2009, kLayout2026) a site's catalogs were read in.
+void NoteHarvestedLayout(SiteId site, std::int32_t layout);
+// A site whose host names no longer resolve: its catalog files are written
+// with their header line only, the log says so and the download's findings
+// name it gone. False when a file could not be written (the run ends).
+bool LeaveSiteGone(SiteId site);
 
 // ---------------------------------------------------------------- steps
 
@@ -118,9 +134,16 @@ bool BackpageCitiesStep(const std::string& userAgent);
 bool BackpageSectionsStep(const std::string& userAgent);
 bool DaypeCitiesStep(const std::string& userAgent);
 bool DaypeSectionsStep(const std::string& userAgent);
+// Steps 5 to 7: from the 2009 pages, or, when those cannot be had but the
+// site's reference lists answer, from the lists (the site as it is today).
+bool CraigslistSteps(const std::string& userAgent);
 bool CraigslistSectionsStep(const std::string& userAgent);
 bool CraigslistStatesStep(const std::string& userAgent);
 bool CraigslistCitiesStep(const std::string& userAgent);
+// Steps 8 and 9: from the 2009 pages, or, when those cannot be had but the
+// site's search pages answer, from the filters of those pages (the site as
+// it is today).
+bool KijijiSteps(const std::string& userAgent);
 bool KijijiSectionsStep(const std::string& userAgent);
 bool KijijiCitiesStep(const std::string& userAgent);
 
@@ -150,6 +173,23 @@ struct GeographyPage {
 };
 GeographyPage ReadGeographyPage(std::string_view response);
 
+// Craigslist's reference list of categories (JSON): the nine master rows,
+// each followed by the categories whose Type names it (code, name as the
+// site gives it), and the progress lines. False when the text is not a list
+// of categories.
+bool ScanCraigslistCategories(std::string_view json, PageScan& scan);
+// Craigslist's reference list of areas (JSON): city rows Region, CountryCode,
+// CountryName, StateCode, CityName, CityURL (one per area, grouped by country
+// in CountryCodeList order), state rows CityURI, StateName, StateCode (areas
+// of the US, Canada and Australia that name their state) and the progress
+// lines. False when the text is not a list of areas.
+struct AreaScan {
+  std::vector<Row> cities;
+  std::vector<Row> states;
+  std::string log;
+};
+bool ScanCraigslistAreas(std::string_view json, AreaScan& scan);
+
 // Kijiji's US Los Angeles page: rows MasterSectionName, SectionID,
 // SectionDir, SectionName. broken: a section title without a usable link
 // (the page counts as not downloaded).
@@ -164,5 +204,33 @@ inline constexpr std::size_t kKijijiStateLimit = 100;
 std::vector<std::pair<std::string, std::string>> ScanKijijiStates(std::string_view page);
 // One Kijiji US state page: rows Country, State, City, URL.
 PageScan ScanKijijiStateCities(std::string_view page, std::string_view stateName);
+
+// Today's Kijiji search page: the values of its category and location
+// filters (the page's data), in page order.
+struct FilterValue {
+  std::string label;   // UTF-8, as the site gives it
+  std::string value;   // the id
+  std::string parent;  // the parent's id, empty for the root
+  std::string seoUrl;  // that filter's search page
+};
+struct KijijiFilters {
+  std::vector<FilterValue> categories;
+  std::vector<FilterValue> locations;
+};
+KijijiFilters ScanKijijiFilters(std::string_view page);
+// The slug of a category or location in a filter's search address
+// ("https://www.kijiji.ca/b-CATSLUG/LOCSLUG/cIDlID" or ".../b-LOCSLUG/lID");
+// empty when it has none.
+std::string KijijiCategorySlug(std::string_view seoUrl);
+std::string KijijiLocationSlug(std::string_view seoUrl);
+// Walks today's filters down from the root page (Canada). fetch(address,
+// filters) reads the filters of one search page of the site; false ends the
+// walk (it reported why). Sections: each top category (rows master, id,
+// slug, name, as 2009's), its children and their children. Cities: each
+// province's regions, or their cities where they have some (rows Country,
+// State, City, URL "https://www.kijiji.ca/b-SLUG/lID", folded).
+using FilterFetch = std::function<bool(const std::string& address, KijijiFilters& filters)>;
+bool WalkKijijiSections(const KijijiFilters& root, const FilterFetch& fetch, PageScan& scan);
+bool WalkKijijiCities(const KijijiFilters& root, const FilterFetch& fetch, PageScan& scan);
 
 }  // namespace vemtrix::catalogs

@@ -6,9 +6,13 @@
 #include "catalogs/catalog_harvest.h"
 #include "catalogs/harvest_steps.h"
 #include "core/frontend.h"
+#include "core/json_reader.h"
+#include "core/settings.h"
 #include "core/text.h"
+#include "core/web_address.h"
 #include "harvest/http_get.h"
 #include "harvest/sites.h"
+#include "platform/platform.h"
 
 namespace vemtrix {
 
@@ -177,8 +181,9 @@ bool KijijiSectionsStep(const std::string& userAgent) {
   ShowStepTitle("Grabbing KJ Sections");
   CatalogText out(CatalogId::KjSections);
   std::string page;
+  // The site's first page: a failed download's fatal line is the caller's.
   if (!FetchOrReport(kKijijiLosAngelesHost, "/", "<h2 class=\"title\"", HttpRedirect::Follow, userAgent,
-                     FatalLine::Plain, page)) {
+                     FatalLine::Deferred, page)) {
     return false;
   }
   KijijiSectionScan scan = ScanKijijiSections(page);
@@ -252,6 +257,226 @@ bool KijijiCitiesStep(const std::string& userAgent) {
   }
 
   return FinishStep(out, FatalLine::Plain, "Output written to KJcitylist.csv\r\n\r\n");
+}
+
+// ---------------------------------------------------------------- today
+
+namespace {
+
+constexpr const char* kKijijiTodayHost = "https://www.kijiji.ca";
+constexpr const char* kKijijiTodayRoot = "https://www.kijiji.ca/b-canada/l0";
+// Today's site lets a client in at its own pace: one request at a time,
+// this far apart; a 429 is waited out (its Retry-After, else a minute).
+constexpr int kKijijiPaceMs = 2500;
+constexpr int kKijijiBusyWaitMs = 60000;
+constexpr int kKijijiBusyWaits = 10;
+constexpr std::string_view kFilterMarker = "\"__typename\":\"AttributeValue\"";
+
+// The values of the filter named name ("category", "location"): the JSON
+// list after its "values": up to the list's end.
+std::vector<FilterValue> FilterValues(std::string_view page, std::string_view name) {
+  std::vector<FilterValue> values;
+  const std::string marker = "\"__typename\":\"AttributeFilter\",\"name\":\"" + std::string(name) + "\"";
+  const std::string_view rest = CutAfter(page, marker);
+  const std::size_t open = rest.find("\"values\":[");
+  if (open == npos) return values;
+  const std::string_view list = rest.substr(open + 9);
+  // The values are objects without lists inside: the first "]" outside a
+  // string ends the list.
+  std::size_t end = 0;
+  bool inString = false;
+  for (; end < list.size(); ++end) {
+    const char c = list[end];
+    if (inString && c == '\\') ++end;
+    else if (c == '"') inString = !inString;
+    else if (!inString && c == ']') break;
+  }
+  JsonValue json;
+  if (end >= list.size() || !ReadJson(list.substr(0, end + 1), json)) return values;
+  for (const JsonValue& item : json.items) {
+    FilterValue value{item.MemberText("label"), item.MemberText("value"), item.MemberText("parentValue"),
+                      item.MemberText("seoUrl")};
+    if (!value.label.empty() && !value.value.empty()) values.push_back(std::move(value));
+  }
+  return values;
+}
+
+// The path segments of a filter's search address after "/b-", query left out.
+std::vector<std::string_view> SeoSegments(std::string_view seoUrl) {
+  std::vector<std::string_view> segments;
+  std::string_view rest = CutBefore(CutAfter(seoUrl, "kijiji.ca/b-"), "?");
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    segments.push_back(rest.substr(0, slash));
+    if (slash == npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return segments;
+}
+
+std::vector<const FilterValue*> ChildrenOf(const std::vector<FilterValue>& values, const std::string& parent) {
+  std::vector<const FilterValue*> children;
+  for (const FilterValue& value : values) {
+    if (value.parent == parent && value.value != parent) children.push_back(&value);
+  }
+  return children;
+}
+
+std::string CityAddress(const FilterValue& location) {
+  return std::string(kKijijiTodayHost) + "/b-" + KijijiLocationSlug(location.seoUrl) + "/l" + location.value;
+}
+
+// A section row and its progress line.
+void AddSection(PageScan& scan, const std::string& master, const FilterValue& value, const char* indent) {
+  const std::string slug = KijijiCategorySlug(value.seoUrl);
+  const std::string name = FoldAccents(value.label);
+  scan.rows.push_back({master, value.value, slug, name});
+  scan.log += indent + name + " (" + value.value + "/" + slug + ")\r\n";
+}
+
+void AddCity(PageScan& scan, const std::string& province, const FilterValue& city) {
+  const std::string name = FoldAccents(city.label);
+  const std::string address = CityAddress(city);
+  scan.rows.push_back({"Canada", province, name, address});
+  scan.log += "    " + name + " (" + address + ")\r\n";
+}
+
+// Reads the filters of one of the site's search pages, at the site's pace
+// (the front search page was asked just before the walk).
+bool FetchFilters(const std::string& address, const std::string& userAgent, KijijiFilters& filters) {
+  WebAddress target;
+  if (!ParseWebLink(address, target) || !target.secure || ToLower(target.host) != "www.kijiji.ca") {
+    Log("\r\n  Not a search page of the site: " + address + "\r\n");
+    return false;
+  }
+  const std::string path = target.path.empty() ? "/" : target.path;
+  int busyWaits = 0;
+  for (int attempt = 1; attempt <= kFetchAttempts;) {
+    platform::SleepMs(kKijijiPaceMs);
+    HttpOutcome outcome;
+    const std::string page =
+        HttpGet(kKijijiTodayHost, path, HttpRedirect::Follow, HttpDisplay::Quiet, userAgent, &outcome);
+    if (outcome.status == 429 && busyWaits < kKijijiBusyWaits) {
+      ++busyWaits;
+      const std::int64_t seconds = LeadingNumber(TextBetween(CutBefore(page, "\r\n\r\n"), "\nRetry-After:", "\r"));
+      const int waitMs = seconds > 0 && seconds <= 600 ? static_cast<int>(seconds) * 1000 : kKijijiBusyWaitMs;
+      Log("  (the site asks to wait " + std::to_string(waitMs / 1000) + " s)\r\n");
+      platform::SleepMs(waitMs);
+      continue;
+    }
+    if (!HttpFailed(outcome) && outcome.status == 200) {
+      filters = ScanKijijiFilters(page);
+      if (!filters.locations.empty() || !filters.categories.empty()) return true;
+    }
+    if (++attempt <= kFetchAttempts) platform::SleepMs(kFetchRetryWaitMs);
+  }
+  ReportFailedDownload(kKijijiTodayHost, path, FatalLine::Plain);
+  return false;
+}
+
+// Steps 8 and 9 from the filters; root is the front search page's.
+bool KijijiTodaySteps(const std::string& userAgent, const KijijiFilters& root) {
+  const FilterFetch fetch = [&userAgent](const std::string& address, KijijiFilters& filters) {
+    return FetchFilters(address, userAgent, filters);
+  };
+  Log("Kijiji's 2009 pages do not answer: reading the filters of its search pages instead.\r\n\r\n");
+  ShowStepTitle("Grabbing KJ Sections");
+  Log("Reading " + std::string(kKijijiTodayRoot) + "\r\n");
+  PageScan sections;
+  if (!WalkKijijiSections(root, fetch, sections)) return false;
+  CatalogText sectionsOut(CatalogId::KjSections);
+  sectionsOut.Add(sections.rows);
+  Log(sections.log);
+  if (!FinishStep(sectionsOut, FatalLine::Plain, "Output written to KJsectlist.csv\r\n\r\n")) return false;
+
+  ShowStepTitle("Grabbing KJ Cities");
+  Log("Processing Kijiji City Data\r\nCanada\r\n");
+  PageScan cities;
+  if (!WalkKijijiCities(root, fetch, cities)) return false;
+  CatalogText citiesOut(CatalogId::KjCities);
+  citiesOut.Add(cities.rows);
+  Log(cities.log);
+  if (!FinishStep(citiesOut, FatalLine::Plain, "Output written to KJcitylist.csv\r\n\r\n")) return false;
+  Log("Kijiji will be read as it is today (2026).\r\n");
+  NoteHarvestedLayout(SiteId::Kijiji, kLayout2026);
+  return true;
+}
+
+}  // namespace
+
+KijijiFilters ScanKijijiFilters(std::string_view page) {
+  KijijiFilters filters;
+  if (!Contains(page, kFilterMarker)) return filters;
+  filters.categories = FilterValues(page, "category");
+  filters.locations = FilterValues(page, "location");
+  return filters;
+}
+
+std::string KijijiCategorySlug(std::string_view seoUrl) {
+  const auto segments = SeoSegments(seoUrl);
+  return segments.size() == 3 ? std::string(segments[0]) : std::string();
+}
+
+std::string KijijiLocationSlug(std::string_view seoUrl) {
+  const auto segments = SeoSegments(seoUrl);
+  return segments.size() >= 2 ? std::string(segments[segments.size() - 2]) : std::string();
+}
+
+bool WalkKijijiSections(const KijijiFilters& root, const FilterFetch& fetch, PageScan& scan) {
+  for (const FilterValue* top : ChildrenOf(root.categories, "0")) {
+    const std::string master = FoldAccents(top->label);
+    AddSection(scan, master, *top, "");
+    KijijiFilters below;
+    if (!fetch(top->seoUrl, below)) return false;
+    for (const FilterValue* child : ChildrenOf(below.categories, top->value)) {
+      AddSection(scan, master, *child, "  ");
+      KijijiFilters further;
+      if (!fetch(child->seoUrl, further)) return false;
+      for (const FilterValue* grandchild : ChildrenOf(further.categories, child->value)) {
+        AddSection(scan, master, *grandchild, "    ");
+      }
+    }
+  }
+  return !scan.rows.empty();
+}
+
+bool WalkKijijiCities(const KijijiFilters& root, const FilterFetch& fetch, PageScan& scan) {
+  for (const FilterValue* province : ChildrenOf(root.locations, "0")) {
+    const std::string state = FoldAccents(province->label);
+    scan.log += "  " + state + "\r\n";
+    KijijiFilters regions;
+    if (!fetch(province->seoUrl, regions)) return false;
+    for (const FilterValue* region : ChildrenOf(regions.locations, province->value)) {
+      KijijiFilters cities;
+      if (!fetch(region->seoUrl, cities)) return false;
+      const auto inRegion = ChildrenOf(cities.locations, region->value);
+      if (inRegion.empty()) AddCity(scan, state, *region);
+      for (const FilterValue* city : inRegion) AddCity(scan, state, *city);
+    }
+  }
+  return !scan.rows.empty();
+}
+
+bool KijijiSteps(const std::string& userAgent) {
+  if (KijijiSectionsStep(userAgent)) {
+    if (!KijijiCitiesStep(userAgent)) return false;
+    NoteHarvestedLayout(SiteId::Kijiji, kLayout2009);
+    return true;
+  }
+  if (FirstRunResult.load() == -1) return false;  // reported already
+  // The first 2009 page could not be had (its line is logged): today's site
+  // has one front search page whose filters lead to the rest. One try.
+  const bool hostGone = LastFetchHostNotFound();
+  HttpOutcome outcome;
+  const std::string page =
+      HttpGet(kKijijiTodayHost, "/b-canada/l0", HttpRedirect::Follow, HttpDisplay::Quiet, userAgent, &outcome);
+  const KijijiFilters root = ScanKijijiFilters(page);
+  if (!HttpFailed(outcome) && outcome.status == 200 && !ChildrenOf(root.locations, "0").empty()) {
+    return KijijiTodaySteps(userAgent, root);
+  }
+  if (hostGone && outcome.end == HttpReadEnd::HostNotFound) return LeaveSiteGone(SiteId::Kijiji);
+  ReportFatal(FatalLine::Plain);
+  return false;
 }
 
 }  // namespace catalogs

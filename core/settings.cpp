@@ -81,6 +81,7 @@ void ApplySetting(Settings& s, const std::string& key, const std::string& value)
   else if (key == "cllayout") s.CLLayout = LayoutOf(LeadingNumber(value));
   else if (key == "kjlayout") s.KJLayout = LayoutOf(LeadingNumber(value));
   else if (key == "kijijipacems") s.KijijiPaceMs = Clamp(LeadingNumber(value), 0, kMaxKijijiPaceMs);
+  else if (key == "gonesites") s.GoneSites = value;
 }
 
 }  // namespace
@@ -198,6 +199,7 @@ std::string FormatSettingsText(const Settings& s, const WindowSizeAtSave& window
   if (LayoutOf(s.CLLayout) != kLayout2009) number("CLLayout", LayoutOf(s.CLLayout));
   if (LayoutOf(s.KJLayout) != kLayout2009) number("KJLayout", LayoutOf(s.KJLayout));
   if (s.KijijiPaceMs != defaults.KijijiPaceMs) number("KijijiPaceMs", s.KijijiPaceMs);
+  if (!s.GoneSites.empty()) line("GoneSites", s.GoneSites);
   return out;
 }
 
@@ -215,6 +217,7 @@ bool IsSettingsKey(const std::string& key) {
     all.CLLayout = kLayout2026;
     all.KJLayout = kLayout2026;
     all.KijijiPaceMs = 0;
+    all.GoneSites = "BP";
     std::string text = "\n" + ToLower(FormatSettingsText(all, WindowSizeAtSave(), 0));
     return ReplaceAll(text, "\r\n", "\n");
   }();
@@ -237,6 +240,15 @@ void LoadSettings() {
   }
   s.ProgramStartTime = startTime;
   s.ProgramStartDay = startDay;
+}
+
+bool RewriteSettingsFile() {
+  const Settings& s = AppSettings();
+  // The file holds the stored height plus 4 (see FormatSettingsText).
+  WindowSizeAtSave window;
+  window.widthDlu = s.Width;
+  window.heightDlu = s.Height - 4;
+  return platform::WriteWholeFile(SettingsFilePath(), FormatSettingsText(s, window, s.SuperProgramTime));
 }
 
 bool SaveSettings(const WindowSizeAtSave& window) {

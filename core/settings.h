@@ -56,6 +56,9 @@ inline constexpr std::int32_t kDefaultKijijiPaceMs = 2500;
 inline constexpr std::int32_t kMaxKijijiPaceMs = 60000;
 
 inline constexpr const char* kDefaultUserAgent = "Mozilla/4.0 (compatible; MSIE 5.5; Windows NT)";
+// A current desktop browser's, which the sites of today accept.
+inline constexpr const char* kTodayUserAgent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/146.0.0.0 Safari/537.36";
 
 struct Settings {
   std::string CurrentSearchName = "default";
@@ -112,6 +115,9 @@ struct Settings {
   // Milliseconds at least between two requests to Kijiji's site of today
   // (0 to kMaxKijijiPaceMs); written only when not the default.
   std::int32_t KijijiPaceMs = kDefaultKijijiPaceMs;
+  // The sites whose hosts no longer resolve, by code ("BP,DA"), as the last
+  // catalog download found them. Written only when not empty.
+  std::string GoneSites;
 
   // Not stored in the file: set once at start-up.
   std::int64_t ProgramStartTime = 0;  // seconds since local midnight
@@ -145,7 +151,7 @@ struct WindowSizeAtSave {
 
 // The file text SaveSettings writes: all 34 keys, CR LF, templates escaped,
 // then each of RepeatSearch, RepeatMinutes, NotifyNewAds, CsvForSpreadsheets
-// IncludePriceInCSV, ResultColumns, CLLayout, KJLayout and KijijiPaceMs that differs from its default (at their defaults the
+// IncludePriceInCSV, ResultColumns, CLLayout, KJLayout, KijijiPaceMs and GoneSites that differs from its default (at their defaults the
 // file is as it always was). programTimeTotal is the SuperProgramTime value
 // to write.
 std::string FormatSettingsText(const Settings& settings, const WindowSizeAtSave& window,
@@ -159,6 +165,10 @@ std::string SettingsFilePath();
 
 // Sets AppSettings() to the defaults, then reads the file when it exists.
 void LoadSettings();
+
+// Writes AppSettings() to the settings file as they stand (window size and
+// program time as stored), for a change made outside the main window.
+bool RewriteSettingsFile();
 
 // Writes AppSettings() to the settings file (stored Width/Height updated from
 // window). False when the file could not be written; the old file is then

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 #include "core/frontend.h"
 #include "core/settings.h"
@@ -21,6 +22,7 @@ struct ConnectTo {
   std::string address;
   int port = 0;
   int tlsPort = 0;
+  std::vector<std::string> unresolved;  // lower-case domains whose hosts never resolve
 };
 
 ConnectTo& Override() {
@@ -53,6 +55,14 @@ Target ResolveTarget(const std::string& host) {
   const std::string lowered = ToLower(target.name);
   const bool reserved = lowered.size() >= 8 && lowered.compare(lowered.size() - 8, 8, ".invalid") == 0;
   std::lock_guard<std::mutex> guard(Override().lock);
+  for (const std::string& domain : Override().unresolved) {
+    const bool under = lowered.size() > domain.size() && lowered[lowered.size() - domain.size() - 1] == '.' &&
+                       lowered.compare(lowered.size() - domain.size(), domain.size(), domain) == 0;
+    if (lowered == domain || under) {
+      target.address = target.name + ".invalid";  // as a name that no longer resolves
+      return target;
+    }
+  }
   if (!Override().address.empty() && !reserved) {
     target.address = Override().address;
     if (!target.secure) {
@@ -225,6 +235,19 @@ void SetHttpConnectTo(const std::string& address, int port, int tlsPort) {
   Override().address = address;
   Override().port = port;
   Override().tlsPort = tlsPort;
+}
+
+void SetHttpUnresolvedDomains(const std::string& domains) {
+  std::vector<std::string> list;
+  for (std::size_t at = 0; at <= domains.size();) {
+    std::size_t comma = domains.find(',', at);
+    if (comma == std::string::npos) comma = domains.size();
+    const std::string domain = ToLower(Trim(std::string_view(domains).substr(at, comma - at), kBlanks));
+    if (!domain.empty()) list.push_back(domain);
+    at = comma + 1;
+  }
+  std::lock_guard<std::mutex> guard(Override().lock);
+  Override().unresolved = std::move(list);
 }
 
 bool IsSecureHost(std::string_view host) {

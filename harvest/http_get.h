@@ -117,6 +117,9 @@ bool HttpRedirectAllowed(const std::string& host, const WebAddress& to);
 // their own (unresolvable) name. Empty address turns it off. The program
 // never sets it; tests and vemtrix-cli do.
 void SetHttpConnectTo(const std::string& address, int port, int tlsPort = 0);
+// Test hook beside it: hosts of these domains (comma-separated, "backpage.com")
+// do not resolve, as the names of a site that is gone; empty: none.
+void SetHttpUnresolvedDomains(const std::string& domains);
 
 // Process-wide time cap of one download in milliseconds (0: kHttpMaxTotalMs).
 // The program never sets it; tests and vemtrix-cli do, to reach the cap fast.

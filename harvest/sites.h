@@ -40,6 +40,8 @@ inline constexpr const char* kBackpageHomeHost = "www.backpage.com";
 inline constexpr const char* kBackpageLosAngelesHost = "losangeles.backpage.com";
 inline constexpr const char* kDaypeHomeHost = "www.daype.com";
 inline constexpr const char* kDaypeLosAngelesHost = "losangeles.daype.com";
+// Where Craigslist publishes its areas and categories as JSON today.
+inline constexpr const char* kCraigslistReferenceHost = "https://reference.craigslist.org";
 // The maker's host and its product page (update check, About box).
 inline constexpr const char* kMakerHost = "www.quillfen.com";
 inline constexpr const char* kMakerPagePath = "/blog/vemtrix/";

@@ -113,6 +113,7 @@ void ProgramMain() {
     FirstRunResult = 0;
     ShowHarvestDialog();
     if (FirstRunResult.load() != 1) break;
+    StoreHarvestFindings();
   }
 
   if (instanceMutex != nullptr) {

@@ -35,7 +35,7 @@ constexpr int kDisabledDuringRun[] = {kIdName,          kIdLoad,           kIdCi
 void EnableRunControls(bool enabled) {
   for (int id : kDisabledDuringRun) EnableControl(id, enabled);
   for (const SettingsCheck& check : SettingsChecks())
-    if (check.disabledDuringRun) EnableControl(check.id, enabled);
+    if (check.disabledDuringRun) EnableControl(check.id, enabled && !IsGoneSiteCheck(check.id));
   EnableTrees(enabled);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "catalogs/catalog_files.h"
 #include "core/settings.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
@@ -31,10 +32,34 @@ std::int32_t ShowClamped(int id, std::int32_t value) {
   return value;
 }
 
+// The site a "Search ..." check box switches, SiteId::None for other boxes.
+SiteId SiteOfSearchCheck(int id) {
+  switch (id) {
+    case kIdSearchCraigslist: return SiteId::Craigslist;
+    case kIdSearchKijiji: return SiteId::Kijiji;
+    case kIdSearchBackpage: return SiteId::Backpage;
+    case kIdSearchDaype: return SiteId::Daype;
+    default: return SiteId::None;
+  }
+}
+
+// A gone site's box says so and takes no clicks.
+void ShowGoneSites() {
+  for (const SettingsCheck& check : SettingsChecks()) {
+    const SiteId site = SiteOfSearchCheck(check.id);
+    if (site == SiteId::None) continue;
+    const bool gone = SiteIsGone(AppSettings(), site);
+    const std::string caption = gone ? check.caption + " (no longer answers)" : check.caption;
+    if (ControlText(check.id) != caption) SetControlText(check.id, caption);
+    if (gone) EnableControl(check.id, false);
+  }
+}
+
 void ShowStoredSettings() {
   SettingsLoading = true;
   const Settings& settings = AppSettings();
   for (const SettingsCheck& check : SettingsChecks()) SetCheck(check.id, settings.*check.setting != check.off);
+  ShowGoneSites();
   SetControlText(kIdMaxResults, std::to_string(settings.MaxResults));
   SetControlText(kIdMaxThreads, std::to_string(settings.MaxThreads));
   SetControlText(kIdMaxThreads2, std::to_string(settings.MaxThreads2));
@@ -44,6 +69,11 @@ void ShowStoredSettings() {
 }
 
 }  // namespace
+
+bool IsGoneSiteCheck(int id) {
+  const SiteId site = SiteOfSearchCheck(id);
+  return site != SiteId::None && SiteIsGone(AppSettings(), site);
+}
 
 const std::vector<SettingsCheck>& SettingsChecks() {
   static const std::vector<SettingsCheck> checks = [] {

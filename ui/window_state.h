@@ -143,6 +143,9 @@ struct SettingsCheck {
   std::int32_t on = 1;
 };
 const std::vector<SettingsCheck>& SettingsChecks();
+// Whether id is the "Search ..." check box of a site that no longer answers
+// (it stays disabled).
+bool IsGoneSiteCheck(int id);
 void ShowSettingsInControls();
 void ApplySettingsCommand();
 void CancelSettingsCommand();

@@ -81,6 +81,8 @@ class CliHarvest(unittest.TestCase):
         for name in FILES:
             with self.subTest(file=name):
                 self.assertEqual(read(os.path.join(folder, name)), self.expected[name])
+        # Every site read as in 2009: the settings are none of the harvest's business.
+        self.assertFalse(os.path.exists(os.path.join(folder, "vemtrix.ini")))
 
         # The program's loader finds rows in every table.
         listing = subprocess.run([CLI, "catalogs", "--dir", folder], stdout=subprocess.PIPE,
@@ -161,6 +163,135 @@ class CliHarvest(unittest.TestCase):
                               timeout=60)
         self.assertEqual(done.returncode, 2)
         self.assertEqual(done.stdout, b"")
+
+
+class TodayWorld(unittest.TestCase):
+    """A simulator of the world of today (WORLD) over https with a CA the
+    test trusts, the files it says a download gives, and the domains whose
+    names do not resolve there."""
+    WORLD = []
+
+    @classmethod
+    def setUpClass(cls):
+        sys.path.insert(0, os.path.dirname(os.path.abspath(SIM)))
+        import tls_ca
+        cls.tmp = tempfile.TemporaryDirectory()
+        ca, cert, key = tls_ca.make_site_world(os.path.join(cls.tmp.name, "tls"))
+        cls.env = dict(os.environ, SSL_CERT_FILE=ca)
+        world = cls.WORLD
+        cls.sim = subprocess.Popen([sys.executable, SIM, "--port", "0", "--tls-port", "0", "--tls-cert", cert,
+                                    "--tls-key", key] + world, stdout=subprocess.PIPE)
+        cls.port = int(cls.sim.stdout.readline().decode().split()[-1])
+        cls.tls_port = int(cls.sim.stdout.readline().decode().split()[-1])
+        cls.expected_dir = os.path.join(cls.tmp.name, "expected")
+        subprocess.run([sys.executable, SIM, "--expect-catalogs", cls.expected_dir] + world, check=True, timeout=60)
+        cls.gone = subprocess.run([sys.executable, SIM, "--gone-domains"] + world, check=True, timeout=60,
+                                  stdout=subprocess.PIPE).stdout.decode().strip()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sim.terminate()
+        cls.sim.wait(timeout=10)
+        cls.tmp.cleanup()
+
+
+class TodayCraigslistHarvest(TodayWorld):
+    """A world where Craigslist is as it is today: its 2009 pages are gone,
+    its reference lists answer over https; Backpage and Daype are gone (their
+    names do not resolve), Kijiji is as in 2009. The Craigslist files come
+    from the lists, the gone sites' hold their header line only, and the
+    folder's settings switch Craigslist to 2026 with a browser's user agent
+    and name the gone sites, which are no longer searched."""
+    WORLD = ["--world", "2026", "--world-sites", "craigslist"]
+
+    def test_craigslist_catalogs_come_from_the_reference_lists(self):
+        folder = os.path.join(self.tmp.name, "today")
+        done = subprocess.run([CLI, "harvest-catalogs", "--dir", folder, "--no-retry-wait",
+                               "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port), "--unresolved", self.gone],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=240, env=self.env)
+        self.assertEqual(done.returncode, 0, done.stdout[-600:] + done.stderr)
+        log = done.stdout
+        self.assertTrue(log.endswith(COMPLETE), log[-300:])
+        for name in FILES:
+            with self.subTest(file=name):
+                self.assertEqual(read(os.path.join(folder, name)), read(os.path.join(self.expected_dir, name)))
+        cities = read(os.path.join(folder, "CLcitylist.csv"))
+        self.assertIn(b'"North America","US","United States","CA","SF bay area","https://sfbay.craigslist.org/"\r\n',
+                      cities)
+        self.assertIn(b'"Europe","CH","Switzerland","","z\xc3\xbcrich","https://zurich.craigslist.org/"\r\n', cities)
+        self.assertIn(b'"sss","bik","bicycles - by owner"\r\n', read(os.path.join(folder, "CLsectlist.csv")))
+        # The log says which source was read.
+        for expected in [b"\r\n  Could not download http://toronto.craigslist.ca/ccc/\r\n"
+                         b"  Craigslist's 2009 pages do not answer: reading its reference lists instead.\r\n\r\n"
+                         b"Reading https://reference.craigslist.org/Categories\r\nScanning 1/9: Community (All)\r\n",
+                         b"\r\nReading https://reference.craigslist.org/Areas\r\n",
+                         b"  Found 35 areas in 11 countries.\r\nAustralia\r\n   sydney, NSW at https://sydney.craigslist.org/\r\n",
+                         b"Output written to CLcitylist.csv\r\nCraigslist will be read as it is today (2026).\r\n"]:
+            self.assertIn(expected, log)
+        self.assertNotIn(b"Fatal Error", log)
+        self.assertEqual(self.gone, "backpage.com,daype.com")
+        self.assertEqual(read(os.path.join(folder, "BPcitylist.csv")),
+                         b'"Country","StateCode","StateName","CityName","CityURL"\r\n')
+        self.assertIn(b"Downloading backpage.com front page for city list\r\n\r\n"
+                      b"  Could not download http://www.backpage.com/\r\n"
+                      b"backpage.com does not answer any more: its cities and sections are left empty and it will "
+                      b"not be searched.\r\n\r\n", log)
+        self.assertIn(b"daype.com does not answer any more", log)
+        with open(os.path.join(folder, "vemtrix.ini"), "rb") as f:
+            settings = f.read()
+        self.assertIn(b"\r\nCLLayout: 2026\r\n", settings)
+        self.assertIn(b"\r\nSearchBackpage: 0\r\nSearchDaype: 0\r\n", settings)
+        self.assertIn(b"\r\nGoneSites: BP,DA\r\n", settings)
+        # The program's start-up takes the gone sites' empty files as present.
+        listing = subprocess.run([CLI, "catalogs", "--dir", folder], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 timeout=60, check=True)
+        self.assertIn(b"BPcitylist.csv\t0\n", listing.stdout)
+        self.assertNotIn(b"KJLayout", settings)
+        self.assertIn(b"\r\nUserAgent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                      b"Chrome/146.0.0.0 Safari/537.36\r\n", settings)
+
+        # A second download keeps a user agent the user chose.
+        with open(os.path.join(folder, "vemtrix.ini"), "wb") as f:
+            f.write(b"UserAgent: MyBrowser/1.0\r\nSearchBackpage: 1\r\n")
+        again = subprocess.run([CLI, "harvest-catalogs", "--dir", folder, "--no-retry-wait",
+                                "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port), "--unresolved", self.gone],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=240, env=self.env)
+        self.assertEqual(again.returncode, 0)
+        with open(os.path.join(folder, "vemtrix.ini"), "rb") as f:
+            settings = f.read()
+        self.assertIn(b"\r\nCLLayout: 2026\r\n", settings)
+        self.assertIn(b"\r\nUserAgent: MyBrowser/1.0\r\n", settings)
+        self.assertIn(b"\r\nSearchBackpage: 0\r\n", settings)
+
+
+class TodayWebHarvest(TodayWorld):
+    """The whole web of today: Kijiji too is as it is today, and its files
+    come from the filters of its search pages, walked down at its pace."""
+    WORLD = ["--world", "2026"]
+
+    @classmethod
+    def setUpClass(cls):
+        sys.path.insert(0, os.path.dirname(os.path.abspath(SIM)))
+        import today_kijiji
+        if not hasattr(today_kijiji, "LOCATIONS"):
+            raise unittest.SkipTest("the simulator serves no Kijiji of today")
+        super().setUpClass()
+
+    def test_kijiji_catalogs_come_from_the_filters(self):
+        folder = os.path.join(self.tmp.name, "web")
+        done = subprocess.run([CLI, "harvest-catalogs", "--dir", folder, "--no-retry-wait",
+                               "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port), "--unresolved", self.gone],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=240, env=self.env)
+        self.assertEqual(done.returncode, 0, done.stdout[-600:] + done.stderr)
+        for name in FILES:
+            with self.subTest(file=name):
+                self.assertEqual(read(os.path.join(folder, name)), read(os.path.join(self.expected_dir, name)))
+        self.assertIn(b"\r\n  Could not download http://losangeles.kijiji.com/\r\nKijiji's 2009 pages do not answer: "
+                      b"reading the filters of its search pages instead.\r\n\r\nReading https://www.kijiji.ca/b-canada/l0\r\n",
+                      done.stdout)
+        with open(os.path.join(folder, "vemtrix.ini"), "rb") as f:
+            settings = f.read()
+        self.assertIn(b"\r\nCLLayout: 2026\r\nKJLayout: 2026\r\nGoneSites: BP,DA\r\n", settings)
 
 
 if __name__ == "__main__":

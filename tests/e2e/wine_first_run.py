@@ -37,9 +37,18 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def compare_catalogs(sim, folder):
+# --today-craigslist: the world where Craigslist is as it is today (its
+# reference lists on their own host) and Backpage and Daype are gone.
+TODAY_WORLD = ["--world", "2026", "--world-sites", "craigslist"]
+TODAY_HOSTS = ["reference.craigslist.org"]
+TODAY_SETTINGS = [b"\r\nCLLayout: 2026\r\n", b"\r\nGoneSites: BP,DA\r\n",
+                  b"\r\nUserAgent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                  b"Chrome/146.0.0.0 Safari/537.36\r\n"]
+
+
+def compare_catalogs(sim, folder, world=()):
     with tempfile.TemporaryDirectory() as expected:
-        subprocess.run([sys.executable, sim, "--expect-catalogs", expected], check=True)
+        subprocess.run([sys.executable, sim, "--expect-catalogs", expected] + list(world), check=True)
         failures = []
         for name in CATALOGS:
             got = os.path.join(folder, name)
@@ -50,11 +59,14 @@ def compare_catalogs(sim, folder):
         return failures
 
 
-def inside(tests, sim, program, artifacts, https_only, gtest_args):
+def inside(tests, sim, program, artifacts, https_only, gtest_args, today=False):
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
     os.makedirs(artifacts, exist_ok=True)
     from wine_netns_search import start_site_world
-    hosts, tls, server = start_site_world(sim, HOSTS, https_only)
+    world = TODAY_WORLD if today else []
+    if today:
+        gtest_args = gtest_args + ["--gtest_filter=SimulatedSitesTest.FirstRun*"]
+    hosts, tls, server = start_site_world(sim, HOSTS + (TODAY_HOSTS if today else []), https_only, world)
     try:
         with tempfile.TemporaryDirectory() as work:
             env = dict(os.environ, VEMTRIX_E2E_PROGRAM=windows_path(program), VEMTRIX_E2E_WORK=windows_path(work),
@@ -62,12 +74,17 @@ def inside(tests, sim, program, artifacts, https_only, gtest_args):
             done = subprocess.run(["wine", tests] + gtest_args, env=env, timeout=840)
             failures = [] if done.returncode == 0 else ["the Windows tests failed (status %d)" % done.returncode]
             if os.path.isdir(os.path.join(work, "firstrun")):
-                failures += compare_catalogs(sim, os.path.join(work, "firstrun"))
+                failures += compare_catalogs(sim, os.path.join(work, "firstrun"), world)
+            if today:
+                with open(os.path.join(work, "firstrun", "vemtrix.ini"), "rb") as f:
+                    settings = f.read()
+                failures += ["vemtrix.ini lacks %r" % line for line in TODAY_SETTINGS if line not in settings]
             for failure in failures:
                 print("FAIL: " + failure)
             if not failures:
-                print("ok: first run, failing download and update check by real host names%s"
-                      % (" over https" if https_only else ""))
+                print("ok: first run%s by real host names%s"
+                      % (" of today's web" if today else ", failing download and update check",
+                         " over https" if https_only else ""))
             return 1 if failures else 0
     finally:
         server.terminate()
@@ -82,6 +99,8 @@ def inside(tests, sim, program, artifacts, https_only, gtest_args):
 if __name__ == "__main__":
     if os.environ.get("VEMTRIX_IN_NETNS") == "1":
         extra = sys.argv[5:]
-        sys.exit(inside(*sys.argv[1:5], "--https-only" in extra, [a for a in extra if a != "--https-only"]))
+        sys.exit(inside(*sys.argv[1:5], "--https-only" in extra,
+                        [a for a in extra if a not in ("--https-only", "--today-craigslist")],
+                        "--today-craigslist" in extra))
     from wine_netns_search import outside
     sys.exit(outside(__file__))

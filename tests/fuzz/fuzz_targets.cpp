@@ -81,6 +81,11 @@ void FuzzCatalogScanners(const std::uint8_t* data, std::size_t size) {
   (void)FoldAccents(page);
   std::string dir, id;
   SplitKijijiSectionUrl(page, dir, id);
+  // Every input is also a candidate reference list (JSON) of today's Craigslist.
+  catalogs::PageScan categories;
+  catalogs::ScanCraigslistCategories(page, categories);
+  catalogs::AreaScan areas;
+  catalogs::ScanCraigslistAreas(page, areas);
 }
 
 }  // namespace vemtrix::fuzz

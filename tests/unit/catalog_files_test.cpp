@@ -105,6 +105,14 @@ TEST(CatalogFiles, EachTableLoadsItsColumnsFromTheirFileFields) {
   EXPECT_EQ(SectionCatalog(SiteId::Kijiji).Count(), 0);
   EXPECT_EQ(CityCatalog(SiteId::Kijiji).Count(), 1);
   EXPECT_FALSE(AllCatalogsHaveRows());
+  // The empty tables of a site that no longer answers count as present.
+  AppSettings().GoneSites = " da, kj";
+  EXPECT_TRUE(SiteIsGone(AppSettings(), SiteId::Daype));
+  EXPECT_FALSE(SiteIsGone(AppSettings(), SiteId::Backpage));
+  EXPECT_TRUE(AllCatalogsHaveRows());
+  AppSettings().GoneSites = "KJX";
+  EXPECT_FALSE(AllCatalogsHaveRows());
+  AppSettings().GoneSites.clear();
 }
 
 TEST(CatalogFiles, CraigslistCityFileHasTwoLayouts) {

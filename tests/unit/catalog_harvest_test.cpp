@@ -144,6 +144,7 @@ class CatalogHarvest : public ::testing::Test {
 
   void TearDown() override {
     SetHttpConnectTo("", 0);
+    SetHttpUnresolvedDomains("");
     platform::SetSleepForTesting(nullptr);
     platform::SetProgramDirectory("");
   }
@@ -299,6 +300,56 @@ TEST_F(CatalogHarvest, KijijiFailuresHaveTheFatalLineWithoutSpaces) {
   EXPECT_EQ(Sleeps().size(), sleeps);
   EXPECT_TRUE(EndsWith(HarvestLogText(), "\r\n  Could not download http://losangeles.kijiji.com/\r\n" + fatal));
   EXPECT_EQ(File("KJsectlist.csv"), "(missing)");
+}
+
+TEST_F(CatalogHarvest, ASiteWhoseNamesNoLongerResolveIsLeftEmptyAndNotSearched) {
+  ASSERT_TRUE(platform::WriteWholeFile(folder_ + "DAcitylist.csv", "old file"));
+  SetHttpUnresolvedDomains("daype.com");
+  HarvestCatalogs(AppSettings().UserAgent, ui_);
+  ASSERT_EQ(FirstRunResult.load(), 1) << HarvestLogText();
+  // Every attempt of its first page was tried; its two files hold their header only.
+  EXPECT_EQ(Sleeps(), std::vector<int>(5, 4000));
+  EXPECT_EQ(File("DAcitylist.csv"), "\"Country\",\"StateCode\",\"StateName\",\"CityName\",\"CityURL\"\r\n");
+  EXPECT_EQ(File("DAsectlist.csv"), "\"SectionName\",\"Category\",\"CategoryName\",\"SectionURL\"\r\n");
+  EXPECT_NE(File("KJcitylist.csv"), "(missing)");
+  EXPECT_NE(HarvestLogText().find("Downloading daype.com front page for city list\r\n\r\n  Could not download "
+                                  "http://www.daype.com/\r\ndaype.com does not answer any more: its cities and "
+                                  "sections are left empty and it will not be searched.\r\n\r\nScanning 1/9: "),
+            std::string::npos);
+  EXPECT_EQ(HarvestLogText().find("Fatal"), std::string::npos);
+  const HarvestFindings findings = LastHarvestFindings();
+  EXPECT_EQ(findings.GoneSites, "DA");
+  EXPECT_EQ(findings.CLLayout, kLayout2009);
+
+  // The settings: the site is gone and not searched; the user agent stays,
+  // no layout having changed. A later download where it answers brings it back.
+  Settings settings;
+  settings.SearchDaype = 1;
+  ASSERT_TRUE(ApplyHarvestFindings(findings, settings));
+  EXPECT_EQ(settings.GoneSites, "DA");
+  EXPECT_EQ(settings.SearchDaype, 0);
+  EXPECT_EQ(settings.UserAgent, kDefaultUserAgent);
+  LoadCatalogsFrom(folder_);
+  EXPECT_FALSE(AllCatalogsHaveRows());
+  AppSettings().GoneSites = settings.GoneSites;
+  EXPECT_TRUE(AllCatalogsHaveRows());
+  AppSettings().GoneSites.clear();
+  EXPECT_FALSE(ApplyHarvestFindings(findings, settings));
+  ASSERT_TRUE(ApplyHarvestFindings(HarvestFindings(), settings));
+  EXPECT_EQ(settings.GoneSites, "");
+  EXPECT_EQ(settings.SearchDaype, 1);
+
+  // A site switched to today's layout takes a current browser's user agent,
+  // unless the user chose one.
+  HarvestFindings today;
+  today.KJLayout = kLayout2026;
+  ASSERT_TRUE(ApplyHarvestFindings(today, settings));
+  EXPECT_EQ(settings.KJLayout, kLayout2026);
+  EXPECT_EQ(settings.UserAgent, kTodayUserAgent);
+  Settings chosen;
+  chosen.UserAgent = "MyBrowser/1.0";
+  ASSERT_TRUE(ApplyHarvestFindings(today, chosen));
+  EXPECT_EQ(chosen.UserAgent, "MyBrowser/1.0");
 }
 
 TEST_F(CatalogHarvest, AFileThatCannotBeWrittenEndsTheRun) {

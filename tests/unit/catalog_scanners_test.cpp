@@ -1,13 +1,24 @@
 // The catalog harvest's page scanners and text helpers, fed pages directly.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "catalogs/catalog_files.h"
 #include "catalogs/catalog_harvest.h"
 #include "catalogs/harvest_steps.h"
+#include "catalogs/state_codes.h"
+#include "core/json_reader.h"
 #include "core/text.h"
 #include "platform/platform.h"
+#include "support/test_folder.h"
+
+#ifndef VEMTRIX_REALPAGES_DIR
+#define VEMTRIX_REALPAGES_DIR ""
+#endif
 
 using namespace vemtrix;
 using catalogs::Row;
@@ -15,6 +26,24 @@ using catalogs::Row;
 namespace {
 
 using Rows = std::vector<Row>;
+
+bool ReadRealPage(const std::string& name, std::string& page) {
+  const std::string folder = VEMTRIX_REALPAGES_DIR;
+  if (folder.empty()) return false;
+  std::ifstream file(folder + "/" + name, std::ios::binary);
+  if (!file) return false;
+  std::ostringstream text;
+  text << file.rdbuf();
+  page = text.str();
+  return true;
+}
+
+bool HasRow(const Rows& rows, const Row& row) {
+  for (const Row& r : rows) {
+    if (r == row) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -233,4 +262,184 @@ TEST(KijijiScan, UsStatesAndTheirCities) {
       "Ohio");
   EXPECT_EQ(scan.rows, (Rows{{"United States", "Ohio", "Akron", "http://a.kijiji.com/"}}));
   EXPECT_EQ(scan.log, "    Akron (http://a.kijiji.com/)\r\n");
+}
+
+TEST(JsonReader, ReadsValuesAndRefusesWhatIsNotJson) {
+  JsonValue value;
+  ASSERT_TRUE(ReadJson("\xEF\xBB\xBF [ {\"a\": \"x\\\"y\\u00e9\\ud83d\\ude00\\/\", \"n\": -1.5e3, \"b\": [true, false, null]} ]\n",
+                       value));
+  ASSERT_EQ(value.kind, JsonValue::Array);
+  ASSERT_EQ(value.items.size(), 1u);
+  const JsonValue& object = value.items[0];
+  EXPECT_EQ(object.MemberText("a"), "x\"y\xC3\xA9\xF0\x9F\x98\x80/");
+  EXPECT_EQ(object.MemberText("n"), "-1.5e3");
+  EXPECT_EQ(object.MemberText("b"), "");
+  EXPECT_EQ(object.Member("b")->items.size(), 3u);
+  EXPECT_EQ(object.Member("missing"), nullptr);
+  // A lone surrogate half becomes the replacement character.
+  ASSERT_TRUE(ReadJson("\"\\ud800x\"", value));
+  EXPECT_EQ(value.text, "\xEF\xBF\xBDx");
+
+  const char* const broken[] = {"", "[", "[1,]", "{\"a\" 1}", "{\"a\":1,}", "\"open", "\"bad \\q\"", "\"\\u12\"",
+                                "\"raw\nline\"", "01x", "-", "1.", "1e", "tru", "[1] 2", "{1:2}", "nul"};
+  for (const char* text : broken) {
+    EXPECT_FALSE(ReadJson(text, value)) << text;
+    EXPECT_EQ(value.kind, JsonValue::Null) << text;
+  }
+  // Nesting past the bound is refused, not followed down the stack.
+  EXPECT_FALSE(ReadJson(std::string(200000, '['), value));
+  EXPECT_TRUE(ReadJson(std::string(kJsonMaxDepth, '[') + std::string(kJsonMaxDepth, ']'), value));
+}
+
+TEST(CraigslistReference, RealListsGiveTheThreeCatalogs) {
+  std::string categories;
+  std::string areas;
+  if (!ReadRealPage("craigslist_reference-categories_2026_reemitted.json", categories) ||
+      !ReadRealPage("craigslist_reference-areas_2023.json", areas)) {
+    GTEST_SKIP() << "real pages not found in " << VEMTRIX_REALPAGES_DIR;
+  }
+  catalogs::PageScan sections;
+  ASSERT_TRUE(catalogs::ScanCraigslistCategories(categories, sections));
+  // The nine master rows and 177 of the 178 categories: the event calendar's
+  // type names no master section.
+  ASSERT_EQ(sections.rows.size(), 9u + 177u);
+  EXPECT_EQ(sections.rows[0], (Row{"ccc", "ccc", "Community (All)"}));
+  EXPECT_EQ(sections.rows[1], (Row{"ccc", "com", "general community"}));
+  EXPECT_TRUE(HasRow(sections.rows, {"hhh", "apa", "apartments / housing for rent"}));
+  EXPECT_TRUE(HasRow(sections.rows, {"ggg", "cwg", "crew gigs"}));
+  EXPECT_TRUE(HasRow(sections.rows, {"res", "res", "resumes / job wanted"}));
+  EXPECT_TRUE(HasRow(sections.rows, {"sss", "sys", "computers - by owner"}));
+  EXPECT_FALSE(HasRow(sections.rows, {"eee", "cal", "event calendar"}));
+  EXPECT_EQ(sections.rows.back()[0], "bbb");
+  EXPECT_NE(sections.log.find("Scanning 4/9: Housing (All)\r\n  apartments / housing for rent\r\n"), std::string::npos);
+
+  catalogs::AreaScan scan;
+  ASSERT_TRUE(catalogs::ScanCraigslistAreas(areas, scan));
+  ASSERT_EQ(scan.cities.size(), 707u);
+  EXPECT_EQ(scan.states.size(), 480u);
+  // Grouped by country in code order: the United Arab Emirates first.
+  EXPECT_EQ(scan.log.rfind("  Found 707 areas in 79 countries.\r\nUnited Arab Emirates\r\n   united arab emirates at", 0), 0u)
+      << scan.log.substr(0, 200);
+  EXPECT_EQ(scan.cities.front()[1], "AE");
+  EXPECT_TRUE(HasRow(scan.cities, {"North America", "US", "United States", "CA", "SF bay area",
+                                   "https://sfbay.craigslist.org/"}));
+  EXPECT_TRUE(HasRow(scan.cities, {"Europe", "GB", "United Kingdom", "", "london, UK", "https://london.craigslist.org/"}));
+  EXPECT_TRUE(HasRow(scan.cities, {"Oceania", "AU", "Australia", "NSW", "canberra, ACT",
+                                   "https://canberra.craigslist.org/"}));
+  EXPECT_TRUE(HasRow(scan.states, {"https://sfbay.craigslist.org/", "California", "CA"}));
+  EXPECT_TRUE(HasRow(scan.states, {"https://vancouver.craigslist.org/", "British Columbia", "BC"}));
+  // A code the tables do not know is written as the 2009 steps write it.
+  EXPECT_TRUE(HasRow(scan.states, {"https://whitehorse.craigslist.org/", "Error", "YK"}));
+
+  // Written and loaded as the program loads them, the state list gives
+  // today's ad links their state.
+  const std::string folder = TestFolder("reference");
+  platform::SetProgramDirectory(folder);
+  catalogs::CatalogText cities(CatalogId::ClCities);
+  cities.Add(scan.cities);
+  catalogs::CatalogText states(CatalogId::ClStates);
+  states.Add(scan.states);
+  catalogs::CatalogText sectionFile(CatalogId::ClSections);
+  sectionFile.Add(sections.rows);
+  ASSERT_TRUE(catalogs::WriteCatalog(cities, catalogs::FatalLine::Indented));
+  ASSERT_TRUE(catalogs::WriteCatalog(states, catalogs::FatalLine::Indented));
+  ASSERT_TRUE(catalogs::WriteCatalog(sectionFile, catalogs::FatalLine::Indented));
+  platform::SetProgramDirectory("");
+  std::string text;
+  ASSERT_TRUE(platform::ReadWholeFile(folder + "CLcitylist.csv", text));
+  EXPECT_NE(text.find("\"North America\",\"US\",\"United States\",\"CA\",\"SF bay area\","
+                      "\"https://sfbay.craigslist.org/\"\r\n"),
+            std::string::npos);
+  ASSERT_TRUE(LoadCatalogFile(Catalog(CatalogId::ClCities), folder));
+  ASSERT_TRUE(LoadCatalogFile(StateTable(), folder));
+  ASSERT_TRUE(LoadCatalogFile(Catalog(CatalogId::ClSections), folder));
+  EXPECT_EQ(Catalog(CatalogId::ClCities).Count(), 707);
+  EXPECT_EQ(Catalog(CatalogId::ClSections).Count(), 186);
+  EXPECT_EQ(StateCodeForLink("https://sfbay.craigslist.org/eby/apa/d/oakland-sunny/7712345678.html"), "CA");
+  EXPECT_EQ(StateCodeForLink("https://london.craigslist.org/apa/d/flat/7712345678.html"), "--");
+  ClearCatalog(StateTable());
+
+  // Lists of another shape are no catalogs.
+  EXPECT_FALSE(catalogs::ScanCraigslistCategories("{\"Abbreviation\":\"apa\"}", sections));
+  EXPECT_FALSE(catalogs::ScanCraigslistCategories(areas, sections));
+  EXPECT_FALSE(catalogs::ScanCraigslistAreas(categories, scan));
+  // A host name that is no plain label is left out rather than asked.
+  ASSERT_TRUE(catalogs::ScanCraigslistAreas(
+      "[{\"Hostname\":\"evil.example/x\",\"Description\":\"x\",\"Country\":\"US\"},"
+      "{\"Hostname\":\"Boise\",\"Description\":\"boise, ID\",\"Country\":\"us\",\"Region\":\"id\"}]",
+      scan));
+  EXPECT_EQ(scan.cities, (Rows{{"North America", "US", "United States", "ID", "boise, ID", "https://boise.craigslist.org/"}}));
+}
+
+TEST(KijijiToday, FiltersOfARealPageAndAWalkDownTheTrees) {
+  std::string page;
+  if (!ReadRealPage("kijiji_search_greater-vancouver-apartments_2026.html", page)) {
+    GTEST_SKIP() << "real pages not found in " << VEMTRIX_REALPAGES_DIR;
+  }
+  const catalogs::KijijiFilters real = catalogs::ScanKijijiFilters(page);
+  // The page of Long Term Rentals in the Greater Vancouver Area: the category
+  // path from the root down to it with its siblings (it has no children),
+  // and the location path with the area's cities.
+  ASSERT_EQ(real.categories.size(), 8u);
+  EXPECT_EQ(real.categories[0].label, "All Categories");
+  EXPECT_EQ(real.categories[0].parent, "");
+  EXPECT_EQ(real.categories[3].label, "Long Term Rentals");
+  EXPECT_EQ(real.categories[3].value, "37");
+  EXPECT_EQ(real.categories[3].parent, "30349001");
+  EXPECT_EQ(catalogs::KijijiCategorySlug(real.categories[3].seoUrl), "apartments-condos");
+  EXPECT_EQ(real.categories[5].label, "Room Rentals & Roommates");
+  ASSERT_GE(real.locations.size(), 10u);
+  EXPECT_EQ(real.locations[0].label, "Canada");
+  EXPECT_EQ(real.locations[0].parent, "");
+  const catalogs::FilterValue* richmond = nullptr;
+  for (const auto& value : real.locations) {
+    if (value.value == "1700288") richmond = &value;
+  }
+  ASSERT_NE(richmond, nullptr);
+  EXPECT_EQ(richmond->label, "Richmond");
+  EXPECT_EQ(richmond->parent, "80003");
+  EXPECT_EQ(catalogs::KijijiLocationSlug(richmond->seoUrl), "richmond-bc");
+  EXPECT_TRUE(catalogs::ScanKijijiFilters("<html>no data</html>").locations.empty());
+
+  // A small site: the front page names the top categories and provinces;
+  // each page asked for names the children of its own node.
+  auto value = [](std::string label, std::string id, std::string parent, std::string url) {
+    return catalogs::FilterValue{std::move(label), std::move(id), std::move(parent), std::move(url)};
+  };
+  const std::string site = "https://www.kijiji.ca/b-";
+  catalogs::KijijiFilters root;
+  root.categories = {value("All Categories", "0", "", site + "canada/l0"),
+                     value("Buy & Sell", "10", "0", site + "buy-sell/canada/c10l0")};
+  root.locations = {value("Canada", "0", "", site + "canada/l0"),
+                    value("Qu\xC3\xA9" "bec", "9001", "0", site + "quebec/l9001")};
+  std::map<std::string, catalogs::KijijiFilters> pages;
+  pages[site + "buy-sell/canada/c10l0"].categories = {value("Bikes", "644", "10", site + "bikes/canada/c644l0")};
+  pages[site + "bikes/canada/c644l0"].categories = {value("Mountain", "645", "644", site + "mountain/canada/c645l0")};
+  pages[site + "quebec/l9001"].locations = {value("Grand Montr\xC3\xA9" "al", "80002", "9001", site + "grand-montreal/l80002"),
+                                            value("Gatineau", "1700186", "9001", site + "gatineau/l1700186")};
+  pages[site + "grand-montreal/l80002"].locations = {value("Ville de Montr\xC3\xA9" "al", "1700281", "80002",
+                                                           site + "ville-de-montreal/l1700281?x=1")};
+  // A leaf's page shows its siblings, not children.
+  pages[site + "gatineau/l1700186"].locations = {pages[site + "quebec/l9001"].locations};
+  std::vector<std::string> asked;
+  const catalogs::FilterFetch fetch = [&](const std::string& address, catalogs::KijijiFilters& filters) {
+    asked.push_back(address);
+    filters = pages[address];
+    return true;
+  };
+  catalogs::PageScan sections;
+  ASSERT_TRUE(catalogs::WalkKijijiSections(root, fetch, sections));
+  EXPECT_EQ(sections.rows, (Rows{{"Buy & Sell", "10", "buy-sell", "Buy & Sell"},
+                                 {"Buy & Sell", "644", "bikes", "Bikes"},
+                                 {"Buy & Sell", "645", "mountain", "Mountain"}}));
+  EXPECT_EQ(sections.log, "Buy & Sell (10/buy-sell)\r\n  Bikes (644/bikes)\r\n    Mountain (645/mountain)\r\n");
+  catalogs::PageScan cities;
+  ASSERT_TRUE(catalogs::WalkKijijiCities(root, fetch, cities));
+  EXPECT_EQ(cities.rows,
+            (Rows{{"Canada", "Quebec", "Ville de Montreal", "https://www.kijiji.ca/b-ville-de-montreal/l1700281"},
+                  {"Canada", "Quebec", "Gatineau", "https://www.kijiji.ca/b-gatineau/l1700186"}}));
+  EXPECT_EQ(asked.size(), 5u);
+  // A page that cannot be had ends the walk.
+  const catalogs::FilterFetch failing = [](const std::string&, catalogs::KijijiFilters&) { return false; };
+  EXPECT_FALSE(catalogs::WalkKijijiCities(root, failing, cities));
 }

@@ -298,6 +298,11 @@ TEST(SettingsFile, SiteLayoutsAreWrittenOnlyWhenToday) {
             DefaultFile() + "CLLayout: 2026\r\nKJLayout: 2026\r\n");
   EXPECT_TRUE(IsSettingsKey("cllayout"));
   EXPECT_TRUE(IsSettingsKey("KJLayout"));
+  // The gone sites likewise, after the layouts.
+  s = ParseSettingsText("GoneSites: BP,DA\r\nKJLayout: 2026\r\n");
+  EXPECT_EQ(FormatSettingsText(s, Window(398, 365, 0, 0, 5000, 5000), 0),
+            DefaultFile() + "KJLayout: 2026\r\nGoneSites: BP,DA\r\n");
+  EXPECT_TRUE(IsSettingsKey("gonesites"));
 }
 
 TEST(SettingsFile, KijijiPaceIsWrittenOnlyWhenNotTheDefault) {

@@ -398,6 +398,34 @@ TEST_F(MainWindowTest, GuardsQuestionsSortingDeletingApplyAndSynchronisedTicks) 
 namespace vemtrix::uitest {
 namespace {
 
+TEST_F(MainWindowTest, SitesThatNoLongerAnswerOpenWithEmptyCatalogsAndDisabledBoxes) {
+  // As a download of today's web leaves the folder: Backpage and Daype gone.
+  WriteBytes(folder_ + "\\BPcitylist.csv", "\"Country\",\"StateCode\",\"StateName\",\"CityName\",\"CityURL\"\r\n");
+  WriteBytes(folder_ + "\\BPsectlist.csv", "\"Section\",\"SectionName\",\"Category\",\"CategoryName\",\"DirectoryName\"\r\n");
+  WriteBytes(folder_ + "\\DAcitylist.csv", "\"Country\",\"StateCode\",\"StateName\",\"CityName\",\"CityURL\"\r\n");
+  WriteBytes(folder_ + "\\DAsectlist.csv", "\"SectionName\",\"Category\",\"CategoryName\",\"SectionURL\"\r\n");
+  WriteBytes(folder_ + "\\vemtrix.ini",
+             "CurrentSearchName: bikes\r\nCheckForUpdates: 0\r\nSearchBackpage: 0\r\nSearchDaype: 0\r\n"
+             "GoneSites: BP,DA\r\n");
+  LoadSettingsAndCatalogs();
+  ASSERT_TRUE(AllCatalogsHaveRows());
+  std::string backpage, daype, craigslist;
+  bool backpageEnabled = true, craigslistEnabled = false;
+  Run([&](HWND window) {
+    SelectTab(window, 2);
+    backpage = TextOf(window, kIdSearchBackpage);
+    daype = TextOf(window, kIdSearchDaype);
+    craigslist = TextOf(window, kIdSearchCraigslist);
+    backpageEnabled = IsWindowEnabled(Find(window, kIdSearchBackpage)) != FALSE;
+    craigslistEnabled = IsWindowEnabled(Find(window, kIdSearchCraigslist)) != FALSE;
+  });
+  EXPECT_EQ(backpage, "Search backpage.com (no longer answers)");
+  EXPECT_EQ(daype, "Search daype.com (no longer answers)");
+  EXPECT_EQ(craigslist, "Search craigslist.org");
+  EXPECT_FALSE(backpageEnabled);
+  EXPECT_TRUE(craigslistEnabled);
+}
+
 TEST_F(MainWindowTest, GoShowsWhatIsMissingAndTheTemplatePageSavesRevertsAndResets) {
   std::string noSections, saved, revertQuestion, headerAfterRevert, resetQuestion;
   bool headerIsDefault = false;

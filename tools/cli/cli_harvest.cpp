@@ -5,6 +5,7 @@
 
 #include "catalogs/catalog_files.h"
 #include "catalogs/catalog_harvest.h"
+#include "commands/start_up.h"
 #include "core/settings.h"
 #include "platform/platform.h"
 #include "tools/cli/cli.h"
@@ -29,7 +30,7 @@ class HarvestConsole : public HarvestView {
 
 int RunHarvestCatalogs(const Arguments& args) {
   int status = 0;
-  if (!CheckOptions(args, {"dir", "connect-to", "no-retry-wait"}, {"dir"}, status) ||
+  if (!CheckOptions(args, {"dir", "connect-to", "unresolved", "no-retry-wait"}, {"dir"}, status) ||
       !ApplyConnectTo(args, status) || !ApplyTestLimits(args, status)) {
     return status;
   }
@@ -58,6 +59,11 @@ int RunHarvestCatalogs(const Arguments& args) {
   }
   std::fflush(stdout);
   SetFrontend(nullptr);
+  // As the program does: the layouts found go into the folder's vemtrix.ini.
+  if (FirstRunResult == 1 && !StoreHarvestFindings()) {
+    std::cerr << "vemtrix-cli: cannot write " << SettingsFilePath() << "\n";
+    return kExitFileProblem;
+  }
   // A failed download or a catalog that could not be written.
   return FirstRunResult == 1 ? kExitDone : kExitFileProblem;
 }

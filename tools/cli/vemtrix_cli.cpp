@@ -43,7 +43,7 @@ const Command kCommands[] = {
      "export --vem FILE --csv OUT | --html OUT [--scope all|new|filter:TEXT] [--price-from N] [--price-to N] "
      "[--set KEY=VALUE]... [--catalogs DIR]"},
     {"catalogs", RunCatalogs, "catalogs --dir DIR"},
-    {"harvest-catalogs", RunHarvestCatalogs, "harvest-catalogs --dir DIR [--connect-to ADDR:PORT[,TLSPORT]] [--no-retry-wait]"},
+    {"harvest-catalogs", RunHarvestCatalogs, "harvest-catalogs --dir DIR [--connect-to ADDR:PORT[,TLSPORT]] [--unresolved DOMAIN,...] [--no-retry-wait]"},
 };
 
 // Options that take no value.
@@ -139,6 +139,8 @@ void SizeStoreForSavedSearch(const std::string& path, std::int32_t room) {
 // --connect-to ADDR:PORT[,TLSPORT]: plain connections to ADDR:PORT, https
 // ones to ADDR:TLSPORT (without it, to ADDR on their own port).
 bool ApplyConnectTo(const Arguments& args, int& status) {
+  // --unresolved DOMAINS: hosts of these domains do not resolve (a site that is gone).
+  if (args.options.count("unresolved")) SetHttpUnresolvedDomains(args.options.at("unresolved"));
   if (!args.options.count("connect-to")) return true;
   std::string target = args.options.at("connect-to");
   int tlsPort = 0;

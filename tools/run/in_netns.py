@@ -48,8 +48,8 @@ def main():
         names = [line.strip() for line in f if line.strip()]
     latency = "30" if args.mode == "soak" else "150"
     world = ["--world", args.world, "--world-sites", args.world_sites] if args.world != "2009" else []
-    hosts, tls, server = start_site_world(args.sim, names, False, tls_too=bool(world),
-                                          sim_args=["--latency-ms", latency] + world, quiet=args.mode == "soak")
+    hosts, tls, server = start_site_world(args.sim, names, False, world, tls_too=bool(world),
+                                          sim_args=["--latency-ms", latency], quiet=args.mode == "soak")
     program = os.path.abspath(os.path.join(args.folder, "Vemtrix.exe"))
     try:
         if args.mode == "window":

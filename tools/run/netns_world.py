@@ -31,13 +31,18 @@ def trust_only_here(folder, ca):
     subprocess.run(["mount", "--bind", bundle, SYSTEM_BUNDLE], check=True)
 
 
-def start_site_world(sim, host_names, https_only, tls_too=False, sim_args=(), quiet=False):
+def start_site_world(sim, host_names, https_only, world=(), tls_too=False, sim_args=(), quiet=False):
     """Inside the namespace: points host_names at 127.0.0.1 and starts the
-    simulator on port 80 with sim_args (and, https_only or tls_too, on 443
+    simulator on port 80 with its world arguments world ("--world", "2026";
+    the names of the sites gone from that world are left out, so they do not
+    resolve) and sim_args (and, https_only or tls_too, on 443
     with a test CA trusted here only; https_only also answers every plain
     request with a 301 to https; quiet: its error output goes nowhere).
     Returns the hosts file, the TLS folder and
     the simulator."""
+    gone = subprocess.run([sys.executable, sim, "--gone-domains"] + list(world), check=True,
+                          stdout=subprocess.PIPE).stdout.decode().strip().split(",") if world else []
+    host_names = [h for h in host_names if not any(h == d or h.endswith("." + d) for d in gone if d)]
     hosts = tempfile.NamedTemporaryFile("w", delete=False)
     # One name a line: a catalog's hundreds of city hosts on one line would
     # be more than a resolver's line buffer takes.
@@ -45,7 +50,7 @@ def start_site_world(sim, host_names, https_only, tls_too=False, sim_args=(), qu
     hosts.close()
     subprocess.run(["mount", "--bind", hosts.name, "/etc/hosts"], check=True)
 
-    args = [sys.executable, sim, "--port", "80"] + list(sim_args)
+    args = [sys.executable, sim, "--port", "80"] + list(world) + list(sim_args)
     tls = tempfile.TemporaryDirectory()
     secure = https_only or tls_too
     if secure:

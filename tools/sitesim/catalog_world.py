@@ -615,9 +615,11 @@ def expected_catalogs():
         "CLcitylist.csv": craigslist_city_rows(), "KJsectlist.csv": kijiji_section_rows(),
         "KJcitylist.csv": kijiji_city_rows(),
     }
-    files = {}
-    for name, header in HEADERS.items():
-        lines = [header] + rows[name]
-        text = "".join(",".join('"%s"' % v for v in line) + "\r\n" for line in lines)
-        files[name] = text.encode("latin-1")
-    return files
+    return {name: catalog_file(name, rows[name]) for name in HEADERS}
+
+
+def catalog_file(name, rows):
+    """The bytes of catalog file name holding rows (its header line first)."""
+    lines = [HEADERS[name]] + rows
+    text = "".join(",".join('"%s"' % v for v in line) + "\r\n" for line in lines)
+    return text.encode("latin-1")

@@ -1131,6 +1131,17 @@ def world_sites(world, sites=None):
     return chosen
 
 
+# The sites gone from the web of today (any world but 2009): their host
+# names no longer resolve. The simulator cannot stop a name from resolving;
+# whoever maps names to it leaves these domains out (gone_domains).
+GONE_SITES = {"backpage": "backpage.com", "daype": "daype.com"}
+
+
+def gone_domains(world):
+    """The domains whose hosts do not resolve in the world (world_sites)."""
+    return sorted(GONE_SITES.values()) if world else []
+
+
 def today_page(req):
     """The page a site as it is today serves for req (its own module), or
     None when the request is not one of today's site's pages."""
@@ -1173,6 +1184,26 @@ def _page_of(req, published):
             if page is not None:
                 return page
     return error_page(404, "Not Found", "No such page: " + req.path)
+
+
+def expected_catalog_files(world=frozenset()):
+    """{file name: bytes} of the nine catalog files a harvest of the world
+    writes: a site as it is today gives its files from what it publishes today."""
+    files = catalog_world.expected_catalogs()
+    gone = [name for name in files if world and name[:2] in ("BP", "DA")]
+    for name in gone:
+        files[name] = catalog_world.catalog_file(name, [])
+    if "craigslist" in world:
+        import today_catalogs
+        for name, rows in today_catalogs.craigslist_catalog_rows().items():
+            files[name] = catalog_world.catalog_file(name, rows)
+    import today_kijiji
+    if "kijiji" in world and hasattr(today_kijiji, "LOCATIONS"):
+        import today_catalogs
+        rows = today_catalogs.kijiji_catalog_rows(today_kijiji.LOCATIONS, today_kijiji.CATEGORIES)
+        for name, found in rows.items():
+            files[name] = catalog_world.catalog_file(name, found)
+    return files
 
 
 def expected_ads(host, target, options, today, hostile=None, world=frozenset()):
@@ -1881,6 +1912,8 @@ def main(argv=None):
                              "(0 = never), until --kijiji-pause seconds have passed")
     parser.add_argument("--kijiji-pause", type=float, default=60.0, metavar="SECONDS",
                         help="how long the 429s of --kijiji-budget last")
+    parser.add_argument("--gone-domains", action="store_true",
+                        help="print the domains whose hosts do not resolve in the world (comma-separated) and exit")
     parser.add_argument("--expect-catalogs", metavar="DIR",
                         help="write the nine catalog files a harvest of the simulated world gives")
     args = parser.parse_args(argv)
@@ -1893,9 +1926,12 @@ def main(argv=None):
     except UnicodeEncodeError:
         parser.error("--published-version must be Latin-1 text")
 
+    if args.gone_domains:
+        sys.stdout.write(",".join(gone_domains(world)) + "\n")
+        return 0
     if args.expect_catalogs:
         os.makedirs(args.expect_catalogs, exist_ok=True)
-        for name, data in catalog_world.expected_catalogs().items():
+        for name, data in expected_catalog_files(world).items():
             with open(os.path.join(args.expect_catalogs, name), "wb") as f:
                 f.write(data)
         return 0
