@@ -1,5 +1,7 @@
 #include "commands/run_summary.h"
 
+#include "harvest/sites.h"
+
 namespace vemtrix {
 
 std::string RunSummaryText(const RunSummary& summary) {
@@ -9,11 +11,18 @@ std::string RunSummaryText(const RunSummary& summary) {
     text += "; " + FormatCount(static_cast<std::int64_t>(summary.failed.size())) + " of " +
             FormatCount(summary.jobs) + " searches failed";
   }
+  for (const SiteId site : summary.notAsIn2009) text += ". " + NotAsIn2009Text(site);
   return text;
 }
 
 std::string WatchedRunSummaryText(const RunSummary& summary, bool saved) {
   return RunSummaryText(summary) + (saved ? "" : "; not saved");
+}
+
+std::string NotAsIn2009Text(SiteId site) {
+  const std::string name = Site(site).name;
+  return name + " did not answer as in 2009: try \"Read " + name +
+         " as it is today (2026)\" on Vemtrix Settings.";
 }
 
 std::string FailedSearchLine(const FailedSearch& failed) {

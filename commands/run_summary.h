@@ -10,12 +10,18 @@ namespace vemtrix {
 
 // "Search complete: N results, M new", with "; K of J searches failed" when
 // searches were given up; "Search aborted: N results, M new" for a run that
-// Abort stopped. Counts with thousands separators.
+// Abort stopped; then, for each site that did not answer as in 2009,
+// ". " and NotAsIn2009Text. Counts with thousands separators.
 std::string RunSummaryText(const RunSummary& summary);
 
 // The same for a run of a watched search (RepeatSearch on), saved by itself
 // after the run or not: "; not saved" follows when it was not.
 std::string WatchedRunSummaryText(const RunSummary& summary, bool saved);
+
+// What to do about a site that did not answer as in 2009: 'Craigslist did
+// not answer as in 2009: try "Read Craigslist as it is today (2026)" on
+// Vemtrix Settings.' (the site's check box on the settings page).
+std::string NotAsIn2009Text(SiteId site);
 
 // One given-up search as the list of failed searches shows it:
 // "TERM in SECTION in CITY: REASON".

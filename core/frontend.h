@@ -53,6 +53,9 @@ struct RunSummary {
   std::int32_t jobs = 0;     // the run's searches (its job total)
   std::vector<FailedSearch> failed;  // in the order they were given up
   bool aborted = false;      // Abort (or closing) stopped the run
+  // Sites read as in 2009 whose every search was refused (403) or got a
+  // page not recognised: the pages of today may be what they need.
+  std::vector<SiteId> notAsIn2009;
 };
 
 // What a save or open dialog shows.

@@ -118,6 +118,8 @@ int ParseCraigslistPage(std::string_view page, AdLists& out) {
   return ParseCraigslistRss(page, out);
 }
 
+bool CraigslistSearchPageKnown(std::string_view page) { return page.find(kStaticList) != npos; }
+
 // ---------------------------------------------------------------- ad pages
 
 namespace {

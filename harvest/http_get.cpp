@@ -335,8 +335,11 @@ std::string HttpFailure(const HttpOutcome& outcome) {
   if (outcome.status >= 500 && outcome.status <= 599) return "server error " + std::to_string(outcome.status);
   // A site that refuses the client answers 403: no page without ads.
   if (outcome.status == 403) return "blocked by the site (403)";
+  // Waited out where the caller can (PacedHttpGet); it fails only otherwise.
+  if (outcome.status == 429) return "too many requests (429)";
   if (outcome.redirectLeft) return "redirect left over";
   if (outcome.cutShort || outcome.end == HttpReadEnd::Cut) return "page cut short";
+  if (outcome.notRecognised) return "page not recognised (the site may have changed)";
   return std::string();
 }
 

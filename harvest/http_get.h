@@ -54,11 +54,15 @@ struct HttpOutcome {
   // and the address of the redirect followed (empty when none was).
   int retryAfterSeconds = -1;
   std::string redirectedTo;
+  // Set by the caller that read the page: a 200 answer that has none of the
+  // shapes its site's scanner knows.
+  bool notRecognised = false;
 };
 
 // Why a download counts as a failed attempt, in the words the user reads in
 // a run's list of failed searches: "host not found", "no answer",
-// "server error 503", "blocked by the site (403)", "redirect left over",
+// "server error 503", "blocked by the site (403)", "too many requests (429)",
+// "redirect left over", "page not recognised (the site may have changed)",
 // "page cut short", "too large", "took too long", "stopped", and over TLS
 // "certificate not trusted", "certificate expired", "certificate for another
 // host" or "no secure connection". Empty when the response may be read. Every judgement of a

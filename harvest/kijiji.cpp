@@ -21,6 +21,7 @@ namespace {
 // Today's pages: the markers of a search page's listing cards and of an ad
 // page, and the page data's listing entries.
 constexpr std::string_view kCard = "data-testid=\"listing-card\"";
+constexpr std::string_view kNoResults = "data-testid=\"zero-results-page\"";
 constexpr std::string_view kCardEnd = "</section>";
 constexpr std::string_view kListingId = "data-listingid=\"";
 constexpr std::string_view kCardLink = "data-testid=\"listing-link\"";
@@ -245,6 +246,8 @@ int ParseKijijiPage(std::string_view page, std::string_view term, std::string_vi
   if (IsKijijiCanadaHost(host)) return ParseKijijiRss(page, term, options, out);
   return ParseKijijiHtml(page, term, options, TodayForScanning(), out);
 }
+
+bool KijijiSearchPageKnown(std::string_view page) { return Contains(page, kCard) || Contains(page, kNoResults); }
 
 // ---------------------------------------------------------------- ad pages
 

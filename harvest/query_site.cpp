@@ -92,6 +92,14 @@ int ParseResponse(std::string_view response, std::string_view term, std::string_
   return 0;
 }
 
+bool SearchPageRecognised(std::string_view response, std::string_view host, const QueryOptions& options) {
+  switch (SiteOfHost(host)) {
+    case SiteId::Craigslist: return options.CLLayout != kLayout2026 || CraigslistSearchPageKnown(response);
+    case SiteId::Kijiji: return options.KJLayout != kLayout2026 || KijijiSearchPageKnown(response);
+    default: return true;
+  }
+}
+
 int QuerySite(const std::string& term, const std::string& host, const std::string& sectionCode,
               const QueryOptions& options, AdLists& out, HttpOutcome* outcome, const std::function<bool()>& stop,
               const std::function<bool(int seconds)>& waitOut) {
@@ -112,6 +120,12 @@ int QuerySite(const std::string& term, const std::string& host, const std::strin
   // An error page (404 and the like) is a page without ads, whatever it holds
   // (a 403 is a failed attempt: HttpFailure).
   if (result.status >= 400 && result.status <= 499) return 0;
+  // A page of today without its list, and not the page of no results: the
+  // site changed, and reading it would report a search without ads.
+  if (result.status == 200 && !SearchPageRecognised(response, cleanHost, options)) {
+    result.notRecognised = true;
+    return -1;
+  }
   return ParseResponse(response, term, cleanHost, options, out);
 }
 

@@ -63,11 +63,17 @@ std::string RequestPath(std::string_view term, std::string_view host,
 int ParseResponse(std::string_view response, std::string_view term, std::string_view host,
                   const QueryOptions& options, AdLists& out);
 
+// Whether a search answer (status 200) of host's site has a shape its
+// scanner knows: at the site's layout of today its result list (which may be
+// empty) or its page of no results; a page of 2009 is read as it comes.
+bool SearchPageRecognised(std::string_view response, std::string_view host, const QueryOptions& options);
+
 // Builds the path, downloads it (following a redirect, shown in the status
 // bar) and parses it. Returns -1 when the download failed (nothing came, or
 // HttpFailed judges it), else the count stored; outcome (when given) tells
 // how the download went, so a caller can name an error page (4xx); stop ends
-// the download early (HttpGet). A paced site (site_pace.h) is asked at its
+// the download early (HttpGet); a page SearchPageRecognised does not know
+// is a failed attempt (outcome.notRecognised). A paced site (site_pace.h) is asked at its
 // pace; its 429 answers are waited out with waitOut (PacedHttpGet).
 int QuerySite(const std::string& term, const std::string& host, const std::string& sectionCode,
               const QueryOptions& options, AdLists& out, HttpOutcome* outcome = nullptr,

@@ -1,10 +1,12 @@
 #include "harvest/search_run.h"
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <mutex>
 
 #include "core/frontend.h"
+#include "harvest/site_pace.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
 
@@ -57,12 +59,21 @@ void NoteErrorPage(const SearchJob& job, const QueryOptions& options, int status
   pages.last = std::move(text);
 }
 
+// A site that refused this many requests (403) in one run is given up: its
+// remaining jobs fail at once, and no more requests go to it.
+constexpr int kRefusalsBeforeGivingUp = 3;
+constexpr const char* kBlockedReason = "blocked by the site (403)";
+constexpr const char* kNotRecognisedReason = "page not recognised (the site may have changed)";
+
 // What the run's summary collects while the workers run (the rows added and
-// the jobs given up, with their reasons), and the last run's summary.
+// the jobs given up, with their reasons), the 403 answers each site gave and
+// the sites given up for them, and the last run's summary.
 struct RunRecord {
   std::mutex lock;
   std::int32_t added = 0;
   std::vector<FailedSearch> failed;
+  std::array<int, kSiteCount + 1> refusals{};  // by SiteId
+  std::array<bool, kSiteCount + 1> blocked{};
   RunSummary last;
 };
 
@@ -71,13 +82,49 @@ RunRecord& TheRunRecord() {
   return record;
 }
 
-void NoteGivenUp(const SearchJob& job, const HttpOutcome& outcome) {
-  FailedSearch failed{job.term, job.cityName, job.sectionName, job.host, HttpFailure(outcome)};
+void NoteGivenUp(const SearchJob& job, std::string reason) {
+  SearchJobsGivenUp += 1;
   // A failed attempt with nothing to say about it still failed.
-  if (failed.reason.empty()) failed.reason = "no answer";
+  if (reason.empty()) reason = "no answer";
+  FailedSearch failed{job.term, job.cityName, job.sectionName, job.host, std::move(reason)};
   RunRecord& record = TheRunRecord();
   std::lock_guard<std::mutex> guard(record.lock);
   record.failed.push_back(std::move(failed));
+}
+
+// Counts a 403 from site; true for the one that makes the site given up.
+bool NoteRefusal(SiteId site) {
+  RunRecord& record = TheRunRecord();
+  std::lock_guard<std::mutex> guard(record.lock);
+  const auto at = static_cast<std::size_t>(site);
+  if (++record.refusals[at] != kRefusalsBeforeGivingUp) return false;
+  record.blocked[at] = true;
+  return true;
+}
+
+bool SiteGivenUp(SiteId site) {
+  RunRecord& record = TheRunRecord();
+  std::lock_guard<std::mutex> guard(record.lock);
+  return record.blocked[static_cast<std::size_t>(site)];
+}
+
+// The sites read as in 2009 whose every job of plan failed refused or not
+// recognised.
+std::vector<SiteId> SitesNotAsIn2009(const SearchPlan& plan, const std::vector<FailedSearch>& failed,
+                                     const QueryOptions& options) {
+  std::vector<SiteId> sites;
+  for (const SiteId site : {SiteId::Craigslist, SiteId::Kijiji}) {
+    const int layout = site == SiteId::Craigslist ? options.CLLayout : options.KJLayout;
+    if (layout != kLayout2009) continue;
+    const auto ofSite = [site](const std::string& host) { return SiteOfHost(NormaliseHost(host)) == site; };
+    const auto jobs = std::count_if(plan.jobs.begin(), plan.jobs.end(),
+                                    [&](const PlannedJob& planned) { return ofSite(planned.job.host); });
+    const auto refused = std::count_if(failed.begin(), failed.end(), [&](const FailedSearch& f) {
+      return ofSite(f.host) && (f.reason == kBlockedReason || f.reason == kNotRecognisedReason);
+    });
+    if (jobs > 0 && refused == jobs) sites.push_back(site);
+  }
+  return sites;
 }
 
 void NoteAdded() {
@@ -105,6 +152,16 @@ void FreeSlot(int slot) {
   slots.freed.notify_all();
 }
 
+// The one give-up message of a job, or of a site given up; only one at a
+// time is on screen, and the others give up quietly.
+void ShowGiveUpMessage(const SearchRunSettings& settings, const std::string& text) {
+  // A watched search runs unattended: its give-ups go to the summary only.
+  if (settings.quietGiveUps || ErrorBoxShown.exchange(1) != 0) return;
+  if (settings.audioPrompts) UI().Speak("Oh no! Search failed!");
+  UI().ShowMessage("Error", text, MessageIcon::Error, MessageButtons::Ok);
+  ErrorBoxShown = 0;
+}
+
 void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
   const SiteId site = SiteOfHost(NormaliseHost(job.host));
   AdLists ads;
@@ -113,13 +170,18 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
     UI().ShowWorkerRow(WorkerBlock::Search, slot, job.term + " in " + job.sectionName + " in " + job.cityName,
                        WorkerLight::Downloading, site);
   };
+  // Abort, or the site given up, ends a wait or a download under way.
+  const auto stop = [site] { return AbortFlag != 0 || SiteGivenUp(site); };
   for (;;) {
     showDownloading();
     if (AbortFlag != 0) break;
+    if (SiteGivenUp(site)) {
+      NoteGivenUp(job, kBlockedReason);
+      break;
+    }
     ads = AdLists(static_cast<std::size_t>(settings.maxResults));
     HttpOutcome outcome;
-    const auto stop = [] { return AbortFlag != 0; };
-    // A paced site's 429 is waited out and asked again: no failed attempt.
+    // A 429 is waited out and asked again: no failed attempt.
     const auto waitOut = [&](int seconds) {
       if (!TooManyRequestsCountdown(slot, false, job.cityName, seconds, site, stop)) return false;
       showDownloading();
@@ -129,22 +191,24 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
     // After Abort a failed download ends the job quietly: no countdown, and
     // no give-up message for a job the user stopped.
     if (count == -1 && AbortFlag != 0) break;
+    if (count == -1 && outcome.status == 403 && NoteRefusal(site)) {
+      // The site's one message; its other jobs give up without one.
+      NoteGivenUp(job, HttpFailure(outcome));
+      ShowGiveUpMessage(settings, std::string(Site(site).name) +
+                                      " has blocked my searches (403). Giving up its remaining searches, sorry.");
+      break;
+    }
+    if (count == -1 && SiteGivenUp(site)) continue;
     if (count == -1) {
       if (++failures >= 5) {
-        SearchJobsGivenUp += 1;
-        NoteGivenUp(job, outcome);
-        // Only one give-up message at a time; the others give up quietly.
-        if (!settings.quietGiveUps && ErrorBoxShown.exchange(1) == 0) {
-          if (settings.audioPrompts) UI().Speak("Oh no! Search failed!");
-          UI().ShowMessage("Error",
-                           "I'm having trouble connecting to the search for " + job.term + " on the server " +
-                               job.host + " in the section " + job.sectionCode + ". Aborting search, sorry.",
-                           MessageIcon::Error, MessageButtons::Ok);
-          ErrorBoxShown = 0;
-        }
+        NoteGivenUp(job, HttpFailure(outcome));
+        ShowGiveUpMessage(settings, "I'm having trouble connecting to the search for " + job.term +
+                                        " on the server " + job.host + " in the section " + job.sectionCode +
+                                        ". Aborting search, sorry.");
         break;
       }
-      if (!RetryCountdown(slot, false, job.cityName, site, [] { return AbortFlag != 0; })) break;
+      // A countdown the site's give-up ended goes on to the give-up above.
+      if (!RetryCountdown(slot, false, job.cityName, site, stop) && AbortFlag != 0) break;
       continue;
     }
     if (outcome.status >= 400 && outcome.status <= 499) NoteErrorPage(job, settings.query, outcome.status);
@@ -225,6 +289,7 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
     std::lock_guard<std::mutex> guard(record.lock);
     summary.added = record.added;
     summary.failed = record.failed;
+    if (!summary.aborted) summary.notAsIn2009 = SitesNotAsIn2009(plan, summary.failed, settings.query);
     record.last = summary;
   }
   UI().ShowRunSummary(summary);
@@ -264,6 +329,8 @@ bool StartSearchPlan(SearchPlan plan, const SearchRunSettings& settings) {
     std::lock_guard<std::mutex> guard(record.lock);
     record.added = 0;
     record.failed.clear();
+    record.refusals.fill(0);
+    record.blocked.fill(false);
   }
   StartSearchTiming();
   AppSettings().SuperSearches += 1;

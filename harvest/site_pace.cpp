@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/web_address.h"
+#include "harvest/sites.h"
 
 namespace vemtrix {
 namespace {
@@ -28,6 +29,8 @@ struct Gates {
   std::mutex lock;
   std::condition_variable changed;
   std::map<std::string, Gate> byHost;
+  std::map<SiteId, Clock::time_point> siteHeldUntil;
+  int blockedHoldMs = 0;  // 0: kBlockedHoldSeconds
 };
 
 // Never destroyed: detached workers may still hold a turn at process exit.
@@ -49,32 +52,37 @@ int RequestPaceMs(std::string_view host, int kijijiLayout, int kijijiPaceMs) {
 }
 
 PaceTurn::PaceTurn(std::string_view host, int paceMs, const std::function<bool()>& stop) {
-  if (paceMs == kUnpaced) {
+  const std::string key = HostKey(host);
+  const SiteId site = SiteOfHost(key);
+  Gates& gates = TheGates();
+  std::unique_lock<std::mutex> guard(gates.lock);
+  // Most hosts are unpaced and never held: no gate is made for them.
+  const bool paced = paceMs != kUnpaced;
+  if (!paced && gates.byHost.count(key) == 0 && gates.siteHeldUntil.count(site) == 0) {
     held_ = true;
     return;
   }
-  key_ = HostKey(host);
-  Gates& gates = TheGates();
-  std::unique_lock<std::mutex> guard(gates.lock);
-  Gate& gate = gates.byHost[key_];
+  Gate& gate = gates.byHost[key];
   for (;;) {
-    if (stop && stop()) {
-      key_.clear();
-      return;
-    }
+    if (stop && stop()) return;
     const Clock::time_point now = Clock::now();
-    Clock::time_point due = std::max(gate.holdUntil, gate.started ? gate.lastStart + std::chrono::milliseconds(paceMs)
-                                                                  : Clock::time_point{});
-    if (!gate.busy && now >= due) break;
+    Clock::time_point due = gate.holdUntil;
+    if (const auto held = gates.siteHeldUntil.find(site); held != gates.siteHeldUntil.end())
+      due = std::max(due, held->second);
+    if (paced && gate.started) due = std::max(due, gate.lastStart + std::chrono::milliseconds(paceMs));
+    const bool busy = paced && gate.busy;
+    if (!busy && now >= due) break;
     // Woken when a turn ends; otherwise every 100 ms to ask stop.
-    const Clock::time_point wake = gate.busy ? now + std::chrono::milliseconds(100)
-                                             : std::min(due, now + std::chrono::milliseconds(100));
+    const Clock::time_point wake = busy ? now + std::chrono::milliseconds(100)
+                                        : std::min(due, now + std::chrono::milliseconds(100));
     gates.changed.wait_until(guard, wake);
   }
+  held_ = true;
+  if (!paced) return;
+  key_ = key;
   gate.busy = true;
   gate.started = true;
   gate.lastStart = Clock::now();
-  held_ = true;
 }
 
 PaceTurn::~PaceTurn() {
@@ -93,28 +101,58 @@ void HoldOffHost(std::string_view host, int seconds) {
   gates.changed.notify_all();
 }
 
+void HoldOffSite(SiteId site, int milliseconds) {
+  Gates& gates = TheGates();
+  std::lock_guard<std::mutex> guard(gates.lock);
+  Clock::time_point& until = gates.siteHeldUntil[site];
+  until = std::max(until, Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0)));
+  gates.changed.notify_all();
+}
+
+int BlockedHoldMs() {
+  Gates& gates = TheGates();
+  std::lock_guard<std::mutex> guard(gates.lock);
+  return gates.blockedHoldMs > 0 ? gates.blockedHoldMs : kBlockedHoldSeconds * 1000;
+}
+
+void SetBlockedHoldMs(int milliseconds) {
+  Gates& gates = TheGates();
+  std::lock_guard<std::mutex> guard(gates.lock);
+  gates.blockedHoldMs = std::max(milliseconds, 0);
+}
+
 int TooManyRequestsWait(const HttpOutcome& outcome) {
   return outcome.retryAfterSeconds >= 0 ? outcome.retryAfterSeconds : kTooManyRequestsWaitSeconds;
 }
 
 namespace {
 
-// One request (a redirect returned as it is) at the host's pace, asked again
-// after each 429 that waitOut waits out; see PacedHttpGet.
+// What an answer asks of the requests after it: a 403 leaves the host's
+// site alone for a while; a 429 holds the host back for its wait.
+void HeedAnswer(const std::string& host, const HttpOutcome& result) {
+  if (result.status == 403) {
+    const SiteId site = SiteOfHost(HostKey(host));
+    if (site != SiteId::None) HoldOffSite(site, BlockedHoldMs());
+  }
+  if (result.status == 429) HoldOffHost(host, TooManyRequestsWait(result));
+}
+
+// One request at the host's pace (at a paced host a redirect returned as it
+// is), asked again after each 429 that waitOut waits out; see PacedHttpGet.
 std::string PacedRequest(int paceMs, const std::function<bool(int seconds)>& waitOut, const std::string& host,
-                         const std::string& path, HttpDisplay display, const std::string& userAgent,
-                         HttpOutcome& result, std::size_t maxBytes, const std::function<bool()>& stop) {
+                         const std::string& path, HttpRedirect redirect, HttpDisplay display,
+                         const std::string& userAgent, HttpOutcome& result, std::size_t maxBytes,
+                         const std::function<bool()>& stop) {
   for (;;) {
     std::string response;
     {
       const PaceTurn turn(host, paceMs, stop);
       if (!turn.Held()) break;
-      response = HttpGet(host, path, HttpRedirect::Return, display, userAgent, &result, maxBytes, stop);
-      if (result.status != 429) return response;
-      // Nobody asks the site again before its wait is over.
-      HoldOffHost(host, TooManyRequestsWait(result));
+      response = HttpGet(host, path, redirect, display, userAgent, &result, maxBytes, stop);
+      // Nobody asks again before the site's wait is over.
+      HeedAnswer(host, result);
     }
-    if (!waitOut) return response;
+    if (result.status != 429 || !waitOut) return response;
     if (!waitOut(TooManyRequestsWait(result))) break;
   }
   result = HttpOutcome();
@@ -130,14 +168,18 @@ std::string PacedHttpGet(int paceMs, const std::function<bool(int seconds)>& wai
                          const std::function<bool()>& stop) {
   HttpOutcome local;
   HttpOutcome& result = outcome != nullptr ? *outcome : local;
-  if (paceMs == kUnpaced) return HttpGet(host, path, redirect, display, userAgent, &result, maxBytes, stop);
-  std::string response = PacedRequest(paceMs, waitOut, host, path, display, userAgent, result, maxBytes, stop);
+  // Unpaced, HttpGet follows the redirect itself.
+  if (paceMs == kUnpaced)
+    return PacedRequest(paceMs, waitOut, host, path, redirect, display, userAgent, result, maxBytes, stop);
+  std::string response =
+      PacedRequest(paceMs, waitOut, host, path, HttpRedirect::Return, display, userAgent, result, maxBytes, stop);
   if (redirect != HttpRedirect::Follow) return response;
   // The redirect HttpGet would follow, asked in a turn of its own.
   WebAddress to;
   if (HttpRedirectTarget(response, to) && HttpRedirectAllowed(host, to)) {
     if (to.path.empty()) to.path = "/";
-    response = PacedRequest(paceMs, waitOut, HostText(to), to.path, display, userAgent, result, maxBytes, stop);
+    response = PacedRequest(paceMs, waitOut, HostText(to), to.path, HttpRedirect::Return, display, userAgent, result,
+                            maxBytes, stop);
     if (result.end != HttpReadEnd::Stopped) result.redirectedTo = WebLinkText(to);
   }
   result.redirectLeft = IsHttpRedirectStatus(result.status);

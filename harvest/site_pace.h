@@ -2,13 +2,16 @@
 // answers 429 ("too many requests") after a couple of dozen quick requests.
 // Requests to a paced host go one at a time, each at least its pace after
 // the one before began, whatever the number of workers; a 429 is waited out
-// as the site asks and the request asked again.
+// as the site asks and the request asked again, at every site. A site that
+// refuses the client (403) is left alone for a while: no request goes to any
+// of its hosts until its hold is over.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "core/site_id.h"
 #include "harvest/http_get.h"
 
 namespace vemtrix {
@@ -17,15 +20,18 @@ namespace vemtrix {
 inline constexpr int kUnpaced = -1;
 // The wait after a 429 without a Retry-After, in seconds.
 inline constexpr int kTooManyRequestsWaitSeconds = 60;
+// How long a site that answered 403 is left alone, in seconds.
+inline constexpr int kBlockedHoldSeconds = 60;
 
 // The pace of requests to host in milliseconds, or kUnpaced: www.kijiji.ca
 // at Kijiji's layout of 2026 goes at kijijiPaceMs (at least 0).
 int RequestPaceMs(std::string_view host, int kijijiLayout, int kijijiPaceMs);
 
-// A turn at a paced host. The constructor waits until no other turn at the
-// host is held, paceMs have passed since the last one began and any wait a
-// 429 asked for is over (at once when paceMs is kUnpaced); stop, asked at
-// least every 100 ms, ends the wait without a turn. The destructor ends it.
+// A turn at a host. The constructor waits until any wait a 429 asked of the
+// host and any hold of its site (HoldOffSite) are over and, at a paced host,
+// no other turn at the host is held and paceMs have passed since the last
+// one began (an unpaced host has no turns to share); stop, asked at least
+// every 100 ms, ends the wait without a turn. The destructor ends it.
 class PaceTurn {
  public:
   PaceTurn(std::string_view host, int paceMs, const std::function<bool()>& stop = {});
@@ -43,15 +49,25 @@ class PaceTurn {
 // Holds every turn at host back for seconds from now (a 429's wait).
 void HoldOffHost(std::string_view host, int seconds);
 
+// Holds every turn at every host of site back for milliseconds from now.
+void HoldOffSite(SiteId site, int milliseconds);
+// The hold after a 403 in milliseconds: kBlockedHoldSeconds, or what
+// SetBlockedHoldMs set (0 restores it). The program never sets it; tests
+// do, so as not to wait a minute.
+int BlockedHoldMs();
+void SetBlockedHoldMs(int milliseconds);
+
 // The wait a 429 asks for: its Retry-After in seconds, else 60 s.
 int TooManyRequestsWait(const HttpOutcome& outcome);
 
-// HttpGet through the host's pace: every request (a followed redirect's
-// too) takes a turn of its own. A 429 to a paced request holds the host
+// HttpGet through the host's pace: every request (at a paced host a
+// followed redirect's too) takes a turn of its own. A 429 holds the host
 // back for its wait and, when waitOut is given, calls waitOut(seconds) (the
 // countdown a worker shows) and asks again, without counting it as a failed
-// attempt; waitOut returning false, or stop during the wait for a turn, ends
-// it with the outcome Stopped and no response. Unpaced, it is HttpGet.
+// attempt; a 403 holds the host's site back for BlockedHoldMs. waitOut
+// returning false, or stop during the wait for a turn, ends it with the
+// outcome Stopped and no response. Unpaced, with no hold and no 429, it is
+// HttpGet.
 std::string PacedHttpGet(int paceMs, const std::function<bool(int seconds)>& waitOut, const std::string& host,
                          const std::string& path, HttpRedirect redirect, HttpDisplay display,
                          const std::string& userAgent, HttpOutcome* outcome = nullptr,

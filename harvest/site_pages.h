@@ -17,12 +17,18 @@ std::string CraigslistRequestPath(std::string_view term, std::string_view sectio
                                   const QueryOptions& options);
 std::string CraigslistRequestHost(std::string_view host, const QueryOptions& options);
 int ParseCraigslistPage(std::string_view page, AdLists& out);
+// Whether a search answer of today has the static result list (which,
+// without items, is how a search without results comes).
+bool CraigslistSearchPageKnown(std::string_view page);
 AdText CraigslistAdText(std::string_view page);
 
 std::string KijijiRequestPath(std::string_view term, std::string_view host,
                               std::string_view sectionCode, const QueryOptions& options);
 int ParseKijijiPage(std::string_view page, std::string_view term, std::string_view host,
                     const QueryOptions& options, AdLists& out);
+// Whether a search answer of today has listing cards or is the page of a
+// search without results.
+bool KijijiSearchPageKnown(std::string_view page);
 AdText KijijiAdText(std::string_view host, std::string_view page);
 // Today's site: a city's slug and location id from its address
 // ("https://www.kijiji.ca/b-SLUG/lID"), false when it is not of that form;

@@ -3,8 +3,9 @@
 // pages with a text the deep scan accepts (or, for paths with "short", a text
 // it refuses), and nothing at all for hosts named "down...". Hosts named
 // "slow..." answer late (slowHostMs), "error..." 500, "missing..." 404,
-// "redirect..." a redirect to the same page, "huge..." more than a response
-// may hold, "cut..." half their Content-Length and "onebyte..." all but its
+// "redirect..." a redirect to the same page, "blocked..." 403, "busy..." 429
+// with a Retry-After of 1 s while busyAnswers lasts (then as any other host),
+// "huge..." more than a response may hold, "cut..." half their Content-Length and "onebyte..." all but its
 // last byte; ad paths holding "gone" get a 404 page, "gone-expired" a 404
 // that says the posting expired, "huge" 2 MiB.
 #pragma once
@@ -80,7 +81,11 @@ class FakeSites {
           if (int delay = delayMs.load(); delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
           if (host.rfind("slow", 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(slowHostMs.load()));
           if (host.rfind("down", 0) == 0) return;  // close without a word
-          if (host.rfind("error", 0) == 0) {
+          if (host.rfind("busy", 0) == 0 && busyAnswers.fetch_sub(1) > 0) {
+            client.Send("HTTP/1.0 429 Too Many Requests\r\nRetry-After: 1\r\n\r\nSlow down.");
+          } else if (host.rfind("blocked", 0) == 0) {
+            client.Send("HTTP/1.0 403 Forbidden\r\n\r\n<html><p>Your request has been blocked.</p></html>");
+          } else if (host.rfind("error", 0) == 0) {
             client.Send("HTTP/1.0 500 Internal Server Error\r\n\r\n<html><h1>Internal Server Error</h1>"
                         "<p>The server could not answer this request.</p></html>");
           } else if (host.rfind("missing", 0) == 0) {
@@ -131,6 +136,8 @@ class FakeSites {
 
   LoopbackServer& Server() { return server_; }
   std::atomic<int> adsPerFeed{3};
+  // How many more 429 answers hosts named "busy..." give.
+  std::atomic<int> busyAnswers{0};
   // A pause before each answer, for watching a run while it is under way.
   std::atomic<int> delayMs{0};
   // A pause before the answers of hosts named "slow...", which then answer

@@ -15,6 +15,7 @@
 #include "core/result_store.h"
 #include "core/settings.h"
 #include "harvest/search_run.h"
+#include "harvest/site_pace.h"
 #include "platform/platform.h"
 #include "support/fake_sites.h"
 #include "support/recording_frontend.h"
@@ -380,6 +381,68 @@ TEST_F(SearchRunTest, AnAdALoadLeftOutAsOldIsNoNewsWhenARunFindsItAgain) {
   EXPECT_FALSE(Results().WasLeftOutAsOld(old));  // a load starts afresh
   EXPECT_EQ(Results().Count(), 4);
   platform::SetProgramDirectory("");
+}
+
+// A site that refuses the client is left alone for a while after each 403
+// and given up after the third, with one message for the site; a site that
+// asks for time (429) gets it, and its jobs are done.
+TEST_F(SearchRunTest, ASiteThatRefusesIsGivenUpAndOneThatAsksForTimeGetsIt) {
+  AppSettings().MaxThreads = 1;
+  SetBlockedHoldMs(300);
+  for (const char* n : {"1", "2", "3", "4"})
+    AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", std::string("Blocked ") + n,
+                                                       std::string("blocked") + n + ".craigslist.org"});
+  AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Busy", "busy.craigslist.org"});
+  const auto start = std::chrono::steady_clock::now();
+  Run("blocked1.craigslist.org,toronto.kijiji.ca,blocked2.craigslist.org,blocked3.craigslist.org,"
+      "blocked4.craigslist.org",
+      "CL:bik,KJ:27\\b-furniture", "x");
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+
+  // Three requests, each after the hold the one before began: none after the third.
+  std::vector<std::string> requested = RequestLines();
+  EXPECT_EQ(std::count_if(requested.begin(), requested.end(),
+                          [](const std::string& line) { return line.rfind("blocked", 0) == 0; }),
+            3);
+  EXPECT_EQ(requested.front(), "blocked1.craigslist.org /search/bik?query=x&format=rss");
+  EXPECT_GE(ms.count(), 600);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].text, "Craigslist has blocked my searches (403). Giving up its remaining searches, sorry.");
+  EXPECT_EQ(Results().Count(), 3);  // Toronto's: the other site goes on
+  RunSummary summary = ui.Summaries().back();
+  std::vector<std::string> lines;
+  for (const FailedSearch& failed : summary.failed) lines.push_back(FailedSearchLine(failed));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "x in bicycles in Blocked 1: blocked by the site (403)",
+                       "x in bicycles in Blocked 2: blocked by the site (403)",
+                       "x in bicycles in Blocked 3: blocked by the site (403)",
+                       "x in bicycles in Blocked 4: blocked by the site (403)",
+                   }));
+  // Every Craigslist search refused while it is read as in 2009: the summary
+  // says what to try.
+  EXPECT_EQ(RunSummaryText(summary),
+            "Search complete: 3 results, 3 new; 4 of 5 searches failed. Craigslist did not answer as in 2009: "
+            "try \"Read Craigslist as it is today (2026)\" on Vemtrix Settings.");
+
+  // A 429 waits as long as the site asks (Retry-After: 1), counted down,
+  // and is asked again: no failed attempt, no message.
+  sites.busyAnswers = 2;
+  const std::int32_t givenUpBefore = SearchJobsGivenUp;
+  Run("busy.craigslist.org", "CL:bik", "x");
+  requested = RequestLines();
+  EXPECT_EQ(std::count(requested.begin(), requested.end(), "busy.craigslist.org /search/bik?query=x&format=rss"), 3);
+  EXPECT_EQ(Results().Count(), 6);
+  std::vector<vemtrix::testing::RecordedWorkerRow> rows = ui.WorkerRows();
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [](const vemtrix::testing::RecordedWorkerRow& row) {
+                            return row.text == "Too many requests (Busy)... Asking again in 1";
+                          }),
+            2);
+  // The first run's refusals do not give up Craigslist in the next.
+  summary = ui.Summaries().back();
+  EXPECT_EQ(SearchJobsGivenUp - givenUpBefore, 0);
+  EXPECT_EQ(RunSummaryText(summary), "Search complete: 6 results, 3 new");
+  SetBlockedHoldMs(0);
 }
 
 TEST_F(SearchRunTest, OnlyOneGiveUpMessageAtATime) {

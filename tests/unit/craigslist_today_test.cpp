@@ -165,6 +165,19 @@ TEST(CraigslistToday, RealStaticLists) {
   EXPECT_EQ(six.descriptions[0], "$3,850 (Upper West Side)");
   EXPECT_EQ(six.descriptions[5], "$1,475 (Inwood / Wash Hts)");
   EXPECT_EQ(ReadPrice(six.descriptions[5]), 1475);
+
+  // Today a page is known by its list, empty or not; the feed of 2009 or a
+  // page of another shape is a page the site may have changed. At 2009
+  // every page is read as it comes.
+  QueryOptions today;
+  today.CLLayout = kLayout2026;
+  EXPECT_TRUE(SearchPageRecognised(trimmed, "https://newyork.craigslist.org", today));
+  EXPECT_TRUE(SearchPageRecognised(StaticList(""), "https://newyork.craigslist.org", today));
+  const std::string other = "HTTP/1.0 200 OK\r\n\r\n<html><div id=\"search-results\"></div></html>";
+  EXPECT_FALSE(SearchPageRecognised(other, "https://newyork.craigslist.org", today));
+  EXPECT_TRUE(SearchPageRecognised(other, "newyork.craigslist.org", QueryOptions()));
+  // Another site's pages are not judged by Craigslist's layout.
+  EXPECT_TRUE(SearchPageRecognised(other, "toronto.kijiji.ca", today));
 }
 
 TEST(CraigslistToday, AdPagesTextDateAndRemoval) {

@@ -131,6 +131,12 @@ TEST(KijijiToday, RealSearchPageOf2026) {
   REAL_PAGE_OR_SKIP(empty, "kijiji_search_no-results_2026.html");
   AdLists none(1000);
   EXPECT_EQ(ParseResponse("HTTP/1.0 200 OK\r\n\r\n" + empty, "x", "www.kijiji.ca", Today(), none), 0);
+  // Both are pages of today; the page of 2012 is not, at the layout of today.
+  EXPECT_TRUE(SearchPageRecognised(page, "https://www.kijiji.ca", Today()));
+  EXPECT_TRUE(SearchPageRecognised(empty, "https://www.kijiji.ca", Today()));
+  REAL_PAGE_OR_SKIP(old, "kijiji_search_toronto-bachelor_2012.html");
+  EXPECT_FALSE(SearchPageRecognised(old, "https://www.kijiji.ca", Today()));
+  EXPECT_TRUE(SearchPageRecognised(old, "toronto.kijiji.ca", QueryOptions()));
 }
 
 TEST(KijijiToday, AdPagesTextDateAndRemovedAds) {

@@ -230,7 +230,7 @@ def search_page(req, found):
                  '<ul data-testid="srp-search-list" class="sc-list">%s</ul>'
                  % ("".join(cards[:tops]), "".join(cards[tops:])))
     else:
-        lists = ('<div data-testid="srp-zero-results" class="sc-zero"><h2>We didn&#x27;t find any results '
+        lists = ('<div data-testid="zero-results-page" class="sc-zero"><h2>We didn&#x27;t find any results '
                  'for \u201c%s\u201d</h2><p>Check the spelling or try a broader search.</p></div>'
                  % sitesim.html_text(term))
     data = ('{"props":{"pageProps":{"__APOLLO_STATE__":{"ROOT_QUERY":{"__typename":"Query"},'
