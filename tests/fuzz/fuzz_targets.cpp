@@ -40,11 +40,14 @@ void FuzzSearchScanners(const std::uint8_t* data, std::size_t size) {
     case 3: ParseBackpageHtml(page, today, out); break;
     case 4: ParseDaypeHtml(page, today, out); break;
     case 5: ParseDaypeRss(page, today, out); break;
-    default: ParseCraigslistStaticList(page, today, out); break;
+    default:
+      ParseCraigslistStaticList(page, today, out);
+      ParseKijijiCards(page, term, options, today, out);
+      break;
   }
   static const char* const kHosts[] = {"a.craigslist.org", "t.kijiji.ca", "la.kijiji.com", "p.backpage.com",
-                                       "la.daype.com", "www.example.org"};
-  ExtractAdText(kHosts[choice % 6], page);
+                                       "la.daype.com", "www.example.org", "www.kijiji.ca"};
+  ExtractAdText(kHosts[choice % 7], page);
   // What the store and the list make of an ad's text.
   for (std::size_t i = 0; i < out.Count(); ++i) (void)PriceOfAd(out.titles[i], out.descriptions[i]);
   (void)ReadPrice(page);
@@ -86,6 +89,8 @@ void FuzzCatalogScanners(const std::uint8_t* data, std::size_t size) {
   catalogs::ScanCraigslistCategories(page, categories);
   catalogs::AreaScan areas;
   catalogs::ScanCraigslistAreas(page, areas);
+  // And a search page of today's Kijiji carrying its filters.
+  (void)catalogs::ScanKijijiFilters(page);
 }
 
 }  // namespace vemtrix::fuzz

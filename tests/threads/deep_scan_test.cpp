@@ -101,9 +101,11 @@ class DeepScanTest : public ::testing::Test {
     Results().CreateWithCapacity(1000);
     DeepScanAbort = 0;
     platform::SetRandomForTesting([](int low, int) { return low; });
-    platform::SetSleepForTesting([this](int) {
+    platform::SetSleepForTesting([this](int ms) {
       sleeps += 1;
-      if (DeepScanAbort != 0) sleepsAfterAbort += 1;
+      // Countdown steps only: the launcher's pause after starting a worker
+      // may fall just after a worker's abort on a slow machine.
+      if (DeepScanAbort != 0 && ms < 1000) sleepsAfterAbort += 1;
       if (abortOnSleep) DeepScanAbort = 1;
     });
   }

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "platform/platform.h"
 #include "support/test_folder.h"
+#include "support/real_pages.h"
 
 #ifndef VEMTRIX_REALPAGES_DIR
 #define VEMTRIX_REALPAGES_DIR ""
@@ -26,17 +27,6 @@ using catalogs::Row;
 namespace {
 
 using Rows = std::vector<Row>;
-
-bool ReadRealPage(const std::string& name, std::string& page) {
-  const std::string folder = VEMTRIX_REALPAGES_DIR;
-  if (folder.empty()) return false;
-  std::ifstream file(folder + "/" + name, std::ios::binary);
-  if (!file) return false;
-  std::ostringstream text;
-  text << file.rdbuf();
-  page = text.str();
-  return true;
-}
 
 bool HasRow(const Rows& rows, const Row& row) {
   for (const Row& r : rows) {

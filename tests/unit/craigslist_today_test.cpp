@@ -11,6 +11,7 @@
 #include "core/result_store.h"
 #include "harvest/ad_text.h"
 #include "harvest/query_site.h"
+#include "support/real_pages.h"
 
 #ifndef VEMTRIX_REALPAGES_DIR
 #define VEMTRIX_REALPAGES_DIR ""
@@ -29,21 +30,6 @@ QueryOptions Layout(int layout, int searchTitles = 0, int hasPictures = 0) {
   options.HasPictures = hasPictures;
   return options;
 }
-
-bool ReadRealPage(const std::string& name, std::string& page) {
-  const std::string folder = VEMTRIX_REALPAGES_DIR;
-  if (folder.empty()) return false;
-  std::ifstream file(folder + "/" + name, std::ios::binary);
-  if (!file) return false;
-  std::ostringstream text;
-  text << file.rdbuf();
-  page = text.str();
-  return true;
-}
-
-#define REAL_PAGE_OR_SKIP(page, name) \
-  std::string page;                   \
-  if (!ReadRealPage(name, page)) GTEST_SKIP() << name << " is not available"
 
 std::string Item(const std::string& inside, const std::string& titleAttribute = "Attr title") {
   return "<li class=\"cl-static-search-result\" title=\"" + titleAttribute + "\">\n" + inside + "\n</li>\n";

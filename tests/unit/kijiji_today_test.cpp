@@ -10,6 +10,7 @@
 #include "harvest/query_site.h"
 #include "harvest/site_pages.h"
 #include "platform/platform.h"
+#include "support/real_pages.h"
 
 #ifndef VEMTRIX_REALPAGES_DIR
 #define VEMTRIX_REALPAGES_DIR ""
@@ -26,14 +27,6 @@ QueryOptions Today(int searchTitles = 0) {
   options.SearchTitles = searchTitles;
   return options;
 }
-
-bool ReadRealPage(const std::string& name, std::string& page) {
-  return platform::ReadWholeFile(std::string(VEMTRIX_REALPAGES_DIR) + "/" + name, page);
-}
-
-#define REAL_PAGE_OR_SKIP(page, name) \
-  std::string page;                   \
-  if (!ReadRealPage(name, page)) GTEST_SKIP() << name << " is not available"
 
 std::string Card(const std::string& id, const std::string& inside) {
   return "<li><section data-testid=\"listing-card\" data-listingid=\"" + id + "\" class=\"c\">" + inside +

@@ -10,6 +10,7 @@
 
 #include "harvest/query_site.h"
 #include "platform/platform.h"
+#include "support/real_pages.h"
 
 #ifndef VEMTRIX_REALPAGES_DIR
 #define VEMTRIX_REALPAGES_DIR ""
@@ -392,21 +393,6 @@ TEST_F(ParseResponseTest, ChoosesTheParserByHostAndMode) {
 }
 
 // ---------------------------------------------------------------- real pages
-
-bool ReadRealPage(const std::string& name, std::string& page) {
-  const std::string folder = VEMTRIX_REALPAGES_DIR;
-  if (folder.empty()) return false;
-  std::ifstream file(folder + "/" + name, std::ios::binary);
-  if (!file) return false;
-  std::ostringstream text;
-  text << file.rdbuf();
-  page = text.str();
-  return true;
-}
-
-#define REAL_PAGE_OR_SKIP(page, name) \
-  std::string page;                   \
-  if (!ReadRealPage(name, page)) GTEST_SKIP() << name << " is not available"
 
 TEST(RealPages, CraigslistSeattleFeed2015) {
   REAL_PAGE_OR_SKIP(page, "craigslist_rss_seattle-act_2015.rss");

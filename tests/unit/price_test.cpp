@@ -9,6 +9,7 @@
 #include "core/price.h"
 #include "core/result_store.h"
 #include "harvest/query_site.h"
+#include "support/real_pages.h"
 #include "support/recording_frontend.h"
 
 #ifndef VEMTRIX_REALPAGES_DIR
@@ -26,17 +27,6 @@ struct Case {
 
 void ExpectPrices(const std::vector<Case>& cases) {
   for (const Case& c : cases) EXPECT_EQ(ReadPrice(c.title), c.price) << c.title;
-}
-
-bool ReadRealPage(const std::string& name, std::string& page) {
-  const std::string folder = VEMTRIX_REALPAGES_DIR;
-  if (folder.empty()) return false;
-  std::ifstream file(folder + "/" + name, std::ios::binary);
-  if (!file) return false;
-  std::ostringstream text;
-  text << file.rdbuf();
-  page = text.str();
-  return true;
 }
 
 // The digits of text after marker, commas skipped, up to anything else (a
