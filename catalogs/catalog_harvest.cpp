@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "catalogs/harvest_steps.h"
 #include "core/csv_fields.h"
@@ -32,6 +33,15 @@ std::mutex logLock;
 
 thread_local bool lastFetchHostNotFound = false;
 
+std::atomic<bool> harvestUnderWay{false};
+std::atomic<bool> harvestStop{false};
+std::atomic<HarvestOutput> harvestOutput{HarvestOutput::Files};
+std::mutex keptLock;
+std::vector<std::pair<CatalogId, std::string>>& Kept() {
+  static std::vector<std::pair<CatalogId, std::string>> kept;
+  return kept;
+}
+
 using Step = bool (*)(const std::string&);
 
 // A site's two steps. The first page's failed download is deferred: when
@@ -45,6 +55,16 @@ bool SiteSteps(SiteId site, catalogs::FatalLine fatal, Step first, Step second, 
   }
   return second(userAgent);
 }
+bool EverySiteGone() {
+  std::lock_guard<std::mutex> guard(findingsLock);
+  Settings found;
+  found.GoneSites = Findings().GoneSites;
+  for (int n = 1; n <= kSiteCount; ++n) {
+    if (!SiteIsGone(found, static_cast<SiteId>(n))) return false;
+  }
+  return true;
+}
+
 std::string& LogText() {
   static std::string text;
   return text;
@@ -99,8 +119,24 @@ bool ApplyHarvestFindings(const HarvestFindings& findings, Settings& settings) {
          settings.SearchBackpage != before.SearchBackpage || settings.SearchDaype != before.SearchDaype;
 }
 
-void HarvestCatalogs(const std::string& userAgent, HarvestView& view) {
+bool HarvestUnderWay() { return harvestUnderWay.load(); }
+
+void StopHarvest() { harvestStop = true; }
+
+std::vector<std::pair<CatalogId, std::string>> TakeKeptCatalogs() {
+  std::lock_guard<std::mutex> guard(keptLock);
+  return std::exchange(Kept(), {});
+}
+
+void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOutput output) {
   using namespace catalogs;
+  harvestUnderWay = true;
+  harvestStop = false;
+  harvestOutput = output;
+  {
+    std::lock_guard<std::mutex> guard(keptLock);
+    Kept().clear();
+  }
   {
     std::lock_guard<std::mutex> guard(findingsLock);
     Findings() = HarvestFindings();
@@ -124,12 +160,20 @@ void HarvestCatalogs(const std::string& userAgent, HarvestView& view) {
     SetHarvestPhase(SiteId::Kijiji);
     done = KijijiSteps(userAgent);
   }
+  if (done && EverySiteGone()) {
+    // No name resolving at all says more of this computer than of the sites.
+    Log("\r\nNo site answered: is this computer connected to the Internet?\r\n");
+    ReportFatal(FatalLine::Plain);
+    done = false;
+  }
   if (done) {
     Log("\r\n\r\nDownloads complete (scroll up to see them all)! You should be able to start the program "
         "normally now.\r\n\r\n");
     FirstRunResult = 1;
   } else {
     FirstRunResult = -1;
+    std::lock_guard<std::mutex> guard(keptLock);
+    Kept().clear();  // half a download is never taken
   }
   // The picture stops after a failure too: nothing is being harvested any more.
   SetHarvestPhase(SiteId::None);
@@ -137,6 +181,8 @@ void HarvestCatalogs(const std::string& userAgent, HarvestView& view) {
   view.ButtonsEnabled(true, false);
   view.ButtonCaption(FirstRunResult == 1 ? "Start" : "Exit (Try Later)");
   currentView = nullptr;
+  harvestOutput = HarvestOutput::Files;  // the steps' writers alone write files
+  harvestUnderWay = false;
 }
 
 namespace catalogs {
@@ -160,10 +206,16 @@ void Log(std::string_view text) { AppendHarvestLog(text); }
 
 bool LastFetchHostNotFound() { return lastFetchHostNotFound; }
 
+bool HarvestStopped() { return harvestStop.load(); }
+
 bool FetchGoodPage(const std::string& host, const std::string& path, std::string_view marker, HttpRedirect redirect,
                    const std::string& userAgent, std::string& page) {
   lastFetchHostNotFound = true;
   for (int attempt = 1; attempt <= kFetchAttempts; ++attempt) {
+    if (HarvestStopped()) {
+      lastFetchHostNotFound = false;  // a stop says nothing about the site
+      break;
+    }
     HttpOutcome outcome;
     page = HttpGet(host, path, redirect, HttpDisplay::Quiet, userAgent, &outcome);
     if (outcome.end != HttpReadEnd::HostNotFound) lastFetchHostNotFound = false;
@@ -231,6 +283,15 @@ std::string CsvRow(const Row& row) {
 }
 
 bool WriteCatalog(const CatalogText& catalog, FatalLine fatal) {
+  if (HarvestStopped()) {
+    FirstRunResult = -1;
+    return false;
+  }
+  if (harvestOutput.load() == HarvestOutput::Kept) {
+    std::lock_guard<std::mutex> guard(keptLock);
+    Kept().emplace_back(catalog.Id(), catalog.Text());
+    return true;
+  }
   const std::string path = CatalogFilePath(catalog.Id());
   if (platform::WriteWholeFile(path, catalog.Text())) return true;
   Log("\r\n  Could not write " + path + "\r\n" + (fatal == FatalLine::Plain ? "" : "  ") +

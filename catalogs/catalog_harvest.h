@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "catalogs/catalog_files.h"
 #include "core/site_id.h"
 
 namespace vemtrix {
@@ -46,7 +49,20 @@ class HarvestView {
 // finished before it stay written. A site whose first page's host never
 // resolves is gone: its files get their header line only and the run goes on. Every page is requested with userAgent.
 // It reports to view, which must outlive the call.
-void HarvestCatalogs(const std::string& userAgent, HarvestView& view);
+// Where a download puts the catalogs: into their files (the first run), or
+// kept in memory (a download again from the window, which must leave the
+// catalogs in use as they are unless the whole download succeeds).
+enum class HarvestOutput { Files, Kept };
+void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOutput output = HarvestOutput::Files);
+
+// True from a download's start to its end.
+bool HarvestUnderWay();
+// Asks the download under way to stop: it asks no further page, writes and
+// keeps nothing more, and ends as failed. The next download clears it.
+void StopHarvest();
+// The catalogs a HarvestOutput::Kept download gathered: each table's file
+// text, in the order they were finished. Taken once.
+std::vector<std::pair<CatalogId, std::string>> TakeKeptCatalogs();
 
 // What a download found out about the sites, for the settings: the layout
 // each site was read in (kLayout2009 or kLayout2026) and the sites whose

@@ -48,6 +48,8 @@ bool FetchGoodPage(const std::string& host, const std::string& path, std::string
 // Whether every attempt of the last FetchGoodPage on this thread failed
 // because the host's name did not resolve.
 bool LastFetchHostNotFound();
+// True once StopHarvest asked the download under way to stop.
+bool HarvestStopped();
 // The log lines of a page that could not be downloaded; FirstRunResult -1
 // (with FatalLine::Deferred only the first line, and nothing else changes).
 void ReportFailedDownload(const std::string& host, const std::string& path, FatalLine fatal);
@@ -79,8 +81,9 @@ class CatalogText {
 // character on a page cannot break the row apart.
 std::string CsvRow(const Row& row);
 
-// Writes the catalog's file in ProgramDirectory() whole. A file that cannot
-// be written ends the run like a failed download (FirstRunResult -1).
+// Writes the catalog's file in ProgramDirectory() whole (or keeps its text,
+// for HarvestOutput::Kept). A file that cannot be written, or a stopped
+// download, ends the run like a failed download (FirstRunResult -1).
 bool WriteCatalog(const CatalogText& catalog, FatalLine fatal);
 // The end of a Craigslist or Kijiji step: "Done" logged, the file written,
 // then doneLine logged. False when the file could not be written.

@@ -351,7 +351,7 @@ bool FetchFilters(const std::string& address, const std::string& userAgent, Kiji
   }
   const std::string path = target.path.empty() ? "/" : target.path;
   int busyWaits = 0;
-  for (int attempt = 1; attempt <= kFetchAttempts;) {
+  for (int attempt = 1; attempt <= kFetchAttempts && !HarvestStopped();) {
     platform::SleepMs(kKijijiPaceMs);
     HttpOutcome outcome;
     const std::string page =

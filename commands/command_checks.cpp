@@ -1,5 +1,6 @@
 #include "commands/command_checks.h"
 
+#include "catalogs/catalog_harvest.h"
 #include "core/result_store.h"
 #include "core/text.h"
 #include "harvest/deep_scan.h"
@@ -61,5 +62,12 @@ std::optional<CommandMessage> ClearQuestion() {
 }
 
 std::optional<CommandMessage> CheckSort() { return RefuseWhileActive("sorting the results.", false); }
+
+std::optional<CommandMessage> CheckDownloadCatalogs() {
+  if (auto refused = RefuseWhileActive("downloading the sections and cities again.", false)) return refused;
+  if (!HarvestUnderWay()) return std::nullopt;
+  return CommandMessage{"The last download of sections and cities is still stopping. Please try again in a moment.",
+                        false};
+}
 
 }  // namespace vemtrix

@@ -41,4 +41,8 @@ std::optional<CommandMessage> CheckClear();
 std::optional<CommandMessage> ClearQuestion();
 std::optional<CommandMessage> CheckSort();
 
+// "Download Sections and Cities..." refuses while a run or a deep scan is
+// active, and while a download closed half-way is still stopping.
+std::optional<CommandMessage> CheckDownloadCatalogs();
+
 }  // namespace vemtrix

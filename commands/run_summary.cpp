@@ -11,6 +11,10 @@ std::string RunSummaryText(const RunSummary& summary) {
     text += "; " + FormatCount(static_cast<std::int64_t>(summary.failed.size())) + " of " +
             FormatCount(summary.jobs) + " searches failed";
   }
+  if (summary.adTextsGivenUp > 0) {
+    text += "; " + FormatCount(summary.adTextsGivenUp) + (summary.adTextsGivenUp == 1 ? " ad text" : " ad texts") +
+            " given up";
+  }
   for (const SiteId site : summary.notAsIn2009) text += ". " + NotAsIn2009Text(site);
   return text;
 }

@@ -10,7 +10,8 @@ namespace vemtrix {
 
 // "Search complete: N results, M new", with "; K of J searches failed" when
 // searches were given up; "Search aborted: N results, M new" for a run that
-// Abort stopped; then, for each site that did not answer as in 2009,
+// Abort stopped; "; K ad texts given up" when a watched run's deep scan gave
+// some up; then, for each site that did not answer as in 2009,
 // ". " and NotAsIn2009Text. Counts with thousands separators.
 std::string RunSummaryText(const RunSummary& summary);
 

@@ -56,6 +56,9 @@ struct RunSummary {
   // Sites read as in 2009 whose every search was refused (403) or got a
   // page not recognised: the pages of today may be what they need.
   std::vector<SiteId> notAsIn2009;
+  // Watching (no boxes): the ad texts the run's automatic deep scan gave up
+  // so far (see QuietAdTextsGivenUp); 0 otherwise.
+  std::int32_t adTextsGivenUp = 0;
 };
 
 // What a save or open dialog shows.

@@ -75,6 +75,8 @@ struct RunRecord {
   std::array<int, kSiteCount + 1> refusals{};  // by SiteId
   std::array<bool, kSiteCount + 1> blocked{};
   RunSummary last;
+  bool quiet = false;                // the run's give-ups show no box
+  std::int32_t adsGivenUpBefore = 0;  // DeepScanAdsGivenUp at its start
 };
 
 RunRecord& TheRunRecord() {
@@ -290,6 +292,7 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
     summary.added = record.added;
     summary.failed = record.failed;
     if (!summary.aborted) summary.notAsIn2009 = SitesNotAsIn2009(plan, summary.failed, settings.query);
+    if (record.quiet) summary.adTextsGivenUp = DeepScanAdsGivenUp.load() - record.adsGivenUpBefore;
     record.last = summary;
   }
   UI().ShowRunSummary(summary);
@@ -331,6 +334,8 @@ bool StartSearchPlan(SearchPlan plan, const SearchRunSettings& settings) {
     record.failed.clear();
     record.refusals.fill(0);
     record.blocked.fill(false);
+    record.quiet = settings.quietGiveUps;
+    record.adsGivenUpBefore = DeepScanAdsGivenUp.load();
   }
   StartSearchTiming();
   AppSettings().SuperSearches += 1;
@@ -346,6 +351,12 @@ RunSummary LastRunSummary() {
   RunRecord& record = TheRunRecord();
   std::lock_guard<std::mutex> guard(record.lock);
   return record.last;
+}
+
+std::int32_t QuietAdTextsGivenUp() {
+  RunRecord& record = TheRunRecord();
+  std::lock_guard<std::mutex> guard(record.lock);
+  return record.quiet ? DeepScanAdsGivenUp.load() - record.adsGivenUpBefore : 0;
 }
 
 void WaitForSearchRunEnd() {

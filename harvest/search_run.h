@@ -74,4 +74,9 @@ void WaitForSearchRunEnd();
 // got); empty before the first.
 RunSummary LastRunSummary();
 
+// For a run of a watched search (its give-ups quiet): the ad texts deep
+// scans gave up since that run started, its automatic one going on after
+// the run's end included. 0 for a run with boxes.
+std::int32_t QuietAdTextsGivenUp();
+
 }  // namespace vemtrix

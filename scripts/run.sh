@@ -16,9 +16,10 @@
 # screenshot of each page goes to build/run/screenshots/ and the number of
 # results is printed.
 #
-# With --world 2026 the sites are as they are today (Craigslist and Kijiji in
-# their layouts of today, over https; Backpage and Daype gone): the program
-# folder is build/run/2026/program, so that both worlds keep their own.
+# With --today (or --world 2026) the sites are as they are today (Craigslist
+# and Kijiji in their layouts of today, over https; Backpage and Daype gone):
+# the program folder is build/run/2026/program, so that both worlds keep
+# their own, and the tour's screenshots go to build/run/2026/screenshots.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -26,9 +27,10 @@ cd "$root"
 world=2009
 while [ $# -gt 0 ]; do
   case "$1" in
+    --today) world=2026; shift ;;
     --world) world="${2:-}"; shift 2 ;;
     --world=*) world="${1#--world=}"; shift ;;
-    *) echo "usage: scripts/run.sh [--world 2009|2026]" >&2; exit 2 ;;
+    *) echo "usage: scripts/run.sh [--today | --world 2009|2026]" >&2; exit 2 ;;
   esac
 done
 case "$world" in

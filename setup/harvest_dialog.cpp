@@ -38,6 +38,10 @@ constexpr int kFrameStepMs = 50;  // ...of 50 ms, so a stop is seen within 50 ms
 const char* const kMagnifierPrefixes[kSiteCount] = {"ICONCRAIGSMAG", "ICONKIJIJIMAG", "ICONBACKPAGEMAG",
                                                    "ICONDAYPEMAG"};
 
+// The dialog opened again from the window: the download keeps its catalogs
+// until it has succeeded, and the last button only closes the dialog.
+std::atomic<bool> downloadAgain{false};
+
 int PictureIndex(SiteId site, int frame) {
   int phase = static_cast<int>(site);
   if (phase < 1 || phase > kSiteCount) return kIdlePicture;
@@ -66,7 +70,9 @@ class DialogFrontend : public NullFrontend, public HarvestView {
   }
 
   void ButtonCaption(const std::string& caption) override {
-    queue_.Queue([&](Pending& p) { p.caption = caption; });
+    const bool last = caption == "Start" || caption == "Exit (Try Later)";
+    const std::string shown = last && downloadAgain ? "Close" : caption;
+    queue_.Queue([&](Pending& p) { p.caption = shown; });
   }
 
   void ButtonsEnabled(bool beginDownload, bool cancel) override {
@@ -193,7 +199,8 @@ void BeginDownloadPressed(HWND dialog) {
   EnableWindow(GetDlgItem(dialog, kIdBeginDownload), FALSE);
   EnableWindow(GetDlgItem(dialog, kIdHarvestCancel), FALSE);
   std::string userAgent = AppSettings().UserAgent;
-  if (!harvestThread.Start([userAgent] { HarvestCatalogs(userAgent, HarvestDialogView()); })) {
+  const HarvestOutput output = downloadAgain ? HarvestOutput::Kept : HarvestOutput::Files;
+  if (!harvestThread.Start([userAgent, output] { HarvestCatalogs(userAgent, HarvestDialogView(), output); })) {
     harvestStarted = false;
     EnableWindow(GetDlgItem(dialog, kIdBeginDownload), TRUE);
     EnableWindow(GetDlgItem(dialog, kIdHarvestCancel), TRUE);
@@ -272,9 +279,13 @@ void AnimateHarvestSite() {
   animating = false;
 }
 
-void ShowHarvestDialog() {
-  ResetHarvestLog(kHarvestOpeningText);
+namespace {
+
+// Runs the dialog modally over owner (none at the first run); while it runs
+// it is the engine's front end, then the one before it is again.
+INT_PTR RunHarvestDialog(HWND owner) {
   harvestStarted = false;
+  Frontend* const before = &UI();
   ui::DialogSpec frame{"Download Sections and Cities",
                       WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER,
                       0,
@@ -283,9 +294,17 @@ void ShowHarvestDialog() {
                       218};
   std::vector<WORD> bytes = ui::BuildDialogTemplate(frame, HarvestDialogTable());
   INT_PTR ended = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()),
-                                          nullptr, HarvestDialogProc, 0);
+                                          owner, HarvestDialogProc, 0);
   DialogUI().Detach();
-  SetFrontend(nullptr);
+  SetFrontend(before);
+  return ended;
+}
+
+}  // namespace
+
+void ShowHarvestDialog() {
+  ResetHarvestLog(kHarvestOpeningText);
+  const INT_PTR ended = RunHarvestDialog(nullptr);
   if (!harvestThread.Joinable()) return;
   // After "Start" or "Exit (Try Later)" the run has only its last calls to
   // make; a dialog closed mid-run leaves it to end with the process.
@@ -294,6 +313,26 @@ void ShowHarvestDialog() {
   } else {
     harvestThread.Detach();
   }
+}
+
+bool ShowHarvestDialogAgain(HWND owner) {
+  ResetHarvestLog(kHarvestAgainText);
+  FirstRunResult = 0;
+  downloadAgain = true;
+  RunHarvestDialog(owner);
+  downloadAgain = false;
+  const bool succeeded = FirstRunResult.load() == 1;
+  if (harvestThread.Joinable()) {
+    if (FirstRunResult.load() != 0) {
+      harvestThread.Join();  // it has only its last calls to make
+    } else {
+      // Closed half-way: the download stops at its next page and keeps
+      // nothing; the window refuses another until it has ended.
+      StopHarvest();
+      harvestThread.Detach();
+    }
+  }
+  return succeeded;
 }
 
 }  // namespace vemtrix::setup

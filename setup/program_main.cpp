@@ -106,6 +106,7 @@ void ProgramMain() {
     StartRoad road = ChooseStartRoad(AllCatalogsHaveRows(), platform::FileExists(SettingsFilePath()));
     if (road == StartRoad::MainWindow) {
       Results().Create();
+      ui::SetCatalogDownloadDialog(ShowHarvestDialogAgain);
       ui::ShowMainWindow();
       break;
     }

@@ -343,6 +343,7 @@ void Command(HWND from, int id, int code) {
     case kIdApply: ApplySettingsCommand(); return;
     case kIdSettingsCancel: CancelSettingsCommand(); return;
     case kIdAbout: ShowAboutBox(); return;
+    case kIdDownloadCatalogs: DownloadCatalogsCommand(); return;
     case IDOK:
       // Enter: on the results list it opens the selected ad.
       if (GetFocus() == Main().list) OpenSelectedResult();

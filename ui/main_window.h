@@ -20,4 +20,10 @@ INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // Saves the settings with the window's present size.
 void SaveWindowSettings();
 
+// The "Download Sections and Cities" dialog opened from the settings page,
+// over owner; true when the whole download succeeded and its catalogs wait
+// to be taken. The program's start-up provides it.
+using CatalogDownloadDialog = bool (*)(HWND owner);
+void SetCatalogDownloadDialog(CatalogDownloadDialog dialog);
+
 }  // namespace vemtrix::ui

@@ -151,6 +151,15 @@ void BuildTrees() {
     if (tree) AttachSyncTree(&tree->tree(), tree.get());
 }
 
+void RefillTrees() {
+  // The controls and their check-box images stay; only the items go.
+  for (auto& tree : trees)
+    if (tree) TreeView_DeleteAllItems(tree->control());
+  BuildTrees();
+  ShowMarksInTrees();
+  ApplySiteVisibility();
+}
+
 void DestroyTrees() {
   for (auto& tree : trees) {
     if (tree) tree->Destroy();

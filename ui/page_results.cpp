@@ -358,6 +358,7 @@ void SetDeepScanButton(bool running) {
   SetControlText(kIdDeepScan, running ? "Abort DS" : "Deep Scan");
   Main().deepScanRunning = running;
   RefreshRunState();
+  if (!running) DeepScanEndedWhileWatching();
 }
 
 void ClearCommand() {

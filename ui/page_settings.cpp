@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "catalogs/catalog_files.h"
+#include "commands/catalog_download.h"
+#include "commands/command_checks.h"
 #include "core/settings.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
@@ -68,7 +70,42 @@ void ShowStoredSettings() {
   SettingsLoading = false;
 }
 
+// The boxes a download can change: the sites searched, their layouts, the
+// user agent. Other edits not yet applied stay as typed.
+void ShowSiteSettings() {
+  SettingsLoading = true;
+  const Settings& settings = AppSettings();
+  for (const SettingsCheck& check : SettingsChecks()) {
+    if (SiteOfSearchCheck(check.id) != SiteId::None || check.id == kIdCraigslistToday || check.id == kIdKijijiToday) {
+      SetCheck(check.id, settings.*check.setting != check.off);
+      if (SiteOfSearchCheck(check.id) != SiteId::None) EnableControl(check.id, !IsGoneSiteCheck(check.id));
+    }
+  }
+  ShowGoneSites();
+  SetControlText(kIdUserAgent, settings.UserAgent);
+  SettingsLoading = false;
+}
+
+CatalogDownloadDialog catalogDownloadDialog = nullptr;
+
 }  // namespace
+
+void SetCatalogDownloadDialog(CatalogDownloadDialog dialog) { catalogDownloadDialog = dialog; }
+
+void DownloadCatalogsCommand() {
+  if (Refused(CheckDownloadCatalogs()) || catalogDownloadDialog == nullptr) return;
+  // Cancel, or a download that failed: nothing changes.
+  if (!catalogDownloadDialog(Main().window)) return;
+  MarksFromTrees(false);
+  std::string problem;
+  const bool replaced = ReplaceCatalogsWithDownload(AppSettings(), problem);
+  RefillTrees();
+  if (replaced) {
+    SaveWindowSettings();
+    ShowSiteSettings();
+  }
+  if (!problem.empty()) ErrorBox(problem, false);
+}
 
 bool IsGoneSiteCheck(int id) {
   const SiteId site = SiteOfSearchCheck(id);
@@ -152,6 +189,7 @@ std::vector<ControlSpec> SettingsPageTable() {
   std::vector<ControlSpec> buttons = {
       {kIdSettingsCancel, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
       {kIdApply, "BUTTON", "Apply", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+      {kIdDownloadCatalogs, "BUTTON", "Download Sections and Cities...", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
       {kIdAbout, "BUTTON", "About...", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
   };
   table.insert(table.end(), buttons.begin(), buttons.end());

@@ -108,6 +108,8 @@ void RunSummaryArrived(const RunSummary& summary) {
   if (watching && !leaving) {
     const bool saved = SaveWatchedSearch(AppSettings());
     ShowStatusText(kStatusRequestPart, WatchedRunSummaryText(summary, saved));
+    state.watchedSummary = summary;
+    state.watchedSaved = saved;
   } else {
     ShowStatusText(kStatusRequestPart, RunSummaryText(summary));
   }
@@ -119,6 +121,17 @@ void RunSummaryArrived(const RunSummary& summary) {
   }
   ScheduleAfterRun(state.repeat, AppSettings(), summary.aborted);
   RefreshRunState();
+}
+
+void DeepScanEndedWhileWatching() {
+  MainWindowState& state = Main();
+  if (AppSettings().RepeatSearch == 0 || state.searchRunning) return;
+  // Only the summary still standing is brought up to date (not one a Load replaced).
+  if (state.requestText != WatchedRunSummaryText(state.watchedSummary, state.watchedSaved)) return;
+  const std::int32_t givenUp = QuietAdTextsGivenUp();
+  if (givenUp == state.watchedSummary.adTextsGivenUp) return;
+  state.watchedSummary.adTextsGivenUp = givenUp;
+  ShowStatusText(kStatusRequestPart, WatchedRunSummaryText(state.watchedSummary, state.watchedSaved));
 }
 
 void RefreshRunState() {

@@ -45,6 +45,8 @@ struct MainWindowState {
   bool progressShown = false;
   std::string runStateText;      // the run-state part's text, which may widen it
   std::string requestText;       // the request part's text: a summary may widen it
+  RunSummary watchedSummary;     // the last watched run's summary, as shown there
+  bool watchedSaved = false;     // whether that run was saved
   bool searchRunning = false;    // from Go! until the run's end reaches the window
   bool deepScanRunning = false;  // as the deep scan last reported
   RepeatSchedule repeat;         // when a watched search runs next
@@ -118,6 +120,9 @@ void BuildTrees();
 void DestroyTrees();
 void ApplySiteVisibility();
 void ShowMarksInTrees();
+// After the catalogs were loaded anew: the trees' items built again from
+// them, their marks shown, the sites' trees shown or hidden.
+void RefillTrees();
 void MarksFromTrees(bool enabledSitesOnly);
 void CheckAllTrees(bool cities, bool checked);
 void TreeChanged(int treeId);
@@ -148,6 +153,9 @@ const std::vector<SettingsCheck>& SettingsChecks();
 bool IsGoneSiteCheck(int id);
 void ShowSettingsInControls();
 void ApplySettingsCommand();
+// "Download Sections and Cities...": the download dialog, then on success the
+// new catalogs and site settings, the trees filled anew with their ticks.
+void DownloadCatalogsCommand();
 void CancelSettingsCommand();
 void SettingsControlChanged(int id, int code);
 void LeavingSettingsPage();
@@ -171,6 +179,9 @@ void TemplateResetCommand();
 void StartWatching();
 void StopWatching();
 void RunSummaryArrived(const RunSummary& summary);
+// A deep scan ended: while the request part still shows a watched run's
+// summary, it counts the ad texts that run's deep scan gave up since.
+void DeepScanEndedWhileWatching();
 // Shows the run-state part as the window's state (a search running, a deep
 // scan running, a next run due) says; called whenever one of them changes.
 void RefreshRunState();

@@ -48,6 +48,11 @@ CELLS = {
     "close": ("mode=close", GAVE_UP, 5, "none"),
     "reset": ("mode=reset", GAVE_UP, 5, "none"),
     "early": ("mode=early", GAVE_UP, None, "none"),
+    # A site that refuses the client: the search's site is given up at its
+    # third 403 (checked on its own); an ad page is a failed attempt.
+    "403": ("mode=403", GAVE_UP, 5, "none"),
+    # A site that asks for time three times, then answers: waited out, no failed attempt.
+    "429": ("mode=429&count=3", DONE, 4, "all"),
 }
 
 
@@ -124,6 +129,14 @@ class FaultMatrix(SimulatedSitesCase):
                     self.assertEqual(self.attempts(search_host, search_path(name)), 1)
                     self.assertIn("Error 404 for http://%s%s" % (search_host, search_path(name)), search_err)
                     self.assertEqual(rows, [])
+                elif name == "403":
+                    # Never a page without ads: three refusals give the site up, with its one message.
+                    self.assertEqual(search.returncode, GAVE_UP, search_err[-800:])
+                    self.assertEqual(self.attempts(search_host, search_path(name)), 3)
+                    self.assertEqual(rows, [])
+                    self.assertIn("Craigslist has blocked my searches (403). Giving up its remaining searches, "
+                                  "sorry.", search_err)
+                    self.assertIn("blocked by the site (403)", search_err)
                 else:
                     self.assertEqual(search.returncode, status, search_err[-800:])
                     if attempts is not None:

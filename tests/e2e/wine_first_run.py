@@ -65,7 +65,7 @@ def inside(tests, sim, program, artifacts, https_only, gtest_args, today=False):
     from wine_netns_search import start_site_world
     world = TODAY_WORLD if today else []
     if today:
-        gtest_args = gtest_args + ["--gtest_filter=SimulatedSitesTest.FirstRun*"]
+        gtest_args = gtest_args + ["--gtest_filter=SimulatedSitesTest.FirstRun*:SimulatedSitesTest.DownloadAgain*"]
     hosts, tls, server = start_site_world(sim, HOSTS + (TODAY_HOSTS if today else []), https_only, world)
     try:
         with tempfile.TemporaryDirectory() as work:
@@ -73,12 +73,16 @@ def inside(tests, sim, program, artifacts, https_only, gtest_args, today=False):
                        VEMTRIX_E2E_ARTIFACTS=windows_path(artifacts))
             done = subprocess.run(["wine", tests] + gtest_args, env=env, timeout=840)
             failures = [] if done.returncode == 0 else ["the Windows tests failed (status %d)" % done.returncode]
-            if os.path.isdir(os.path.join(work, "firstrun")):
-                failures += compare_catalogs(sim, os.path.join(work, "firstrun"), world)
-            if today:
-                with open(os.path.join(work, "firstrun", "vemtrix.ini"), "rb") as f:
-                    settings = f.read()
-                failures += ["vemtrix.ini lacks %r" % line for line in TODAY_SETTINGS if line not in settings]
+            # The first run's folder, and the one whose catalogs were downloaded again.
+            for name in ("firstrun", "again"):
+                if not os.path.isdir(os.path.join(work, name)):
+                    continue
+                failures += ["%s: %s" % (name, f) for f in compare_catalogs(sim, os.path.join(work, name), world)]
+                if today:
+                    with open(os.path.join(work, name, "vemtrix.ini"), "rb") as f:
+                        settings = f.read()
+                    failures += ["%s: vemtrix.ini lacks %r" % (name, line) for line in TODAY_SETTINGS
+                                 if line not in settings]
             for failure in failures:
                 print("FAIL: " + failure)
             if not failures:

@@ -32,7 +32,8 @@ def today_failures(folder):
     failures = []
     with open(os.path.join(folder, "vemtrix.ini"), "rb") as f:
         settings = f.read()
-    for key in (b"CLLayout: 2026", b"KJLayout: 2026"):
+    for key in (b"CLLayout: 2026", b"KJLayout: 2026", b"GoneSites: BP,DA",
+                b"UserAgent: Mozilla/5.0 (Windows NT 10.0; Win64; x64)"):
         if key not in settings:
             failures.append("the first run did not set " + key.decode())
     with open(os.path.join(folder, "sample.vem"), "rb") as f:

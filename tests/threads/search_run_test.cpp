@@ -257,7 +257,20 @@ TEST_F(SearchRunTest, FiveFailuresGiveUpWithOneMessageAndFreeTheSlot) {
   // The three short ad pages at least; which other rows the scan meets
   // while the run still adds them depends on timing.
   EXPECT_GE(DeepScanAdsGivenUp - adsGivenUpBefore, 3);
-  EXPECT_EQ(RunSummaryText(ui.Summaries().back()), "Search complete: 6 results, 3 new; 1 of 2 searches failed");
+  // The summary counts those given up by its end; the window counts the
+  // rest when the scan ends.
+  RunSummary summary = ui.Summaries().back();
+  EXPECT_EQ(RunSummaryText(summary), "Search complete: 6 results, 3 new; 1 of 2 searches failed" +
+                                         (summary.adTextsGivenUp > 0
+                                              ? "; " + std::to_string(summary.adTextsGivenUp) +
+                                                    (summary.adTextsGivenUp == 1 ? " ad text" : " ad texts") +
+                                                    " given up"
+                                              : std::string()));
+  summary.adTextsGivenUp = QuietAdTextsGivenUp();
+  EXPECT_EQ(summary.adTextsGivenUp, DeepScanAdsGivenUp - adsGivenUpBefore);
+  EXPECT_NE(RunSummaryText(summary).find("; 1 of 2 searches failed; " + std::to_string(summary.adTextsGivenUp) +
+                                         " ad texts given up"),
+            std::string::npos);
   std::vector<std::string> spoken = ui.Spoken();
   EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "Oh no! Search failed!"), 0);
   EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "Oh no! Deep scanning failed!"), 0);

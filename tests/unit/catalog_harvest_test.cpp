@@ -8,6 +8,7 @@
 
 #include "catalogs/catalog_files.h"
 #include "catalogs/catalog_harvest.h"
+#include "commands/catalog_download.h"
 #include "core/settings.h"
 #include "harvest/http_get.h"
 #include "platform/platform.h"
@@ -69,6 +70,7 @@ class RecordingHarvestView : public HarvestView {
   void ButtonCaption(const std::string& caption) override {
     std::lock_guard<std::mutex> guard(lock_);
     captions_.push_back(caption);
+    if (caption == stopAtCaption) StopHarvest();  // as the dialog closed half-way does
   }
   void ButtonsEnabled(bool beginDownload, bool cancel) override {
     std::lock_guard<std::mutex> guard(lock_);
@@ -90,6 +92,7 @@ class RecordingHarvestView : public HarvestView {
     std::lock_guard<std::mutex> guard(lock_);
     return buttons_;
   }
+  std::string stopAtCaption;
   std::vector<SiteId> HarvestSites() {
     std::lock_guard<std::mutex> guard(lock_);
     return sites_;
@@ -350,6 +353,17 @@ TEST_F(CatalogHarvest, ASiteWhoseNamesNoLongerResolveIsLeftEmptyAndNotSearched) 
   chosen.UserAgent = "MyBrowser/1.0";
   ASSERT_TRUE(ApplyHarvestFindings(today, chosen));
   EXPECT_EQ(chosen.UserAgent, "MyBrowser/1.0");
+
+  // No name resolving at all is a computer without a connection, not four
+  // sites gone: the download fails.
+  ResetHarvestLog();
+  SetHttpUnresolvedDomains("backpage.com,daype.com,craigslist.org,craigslist.ca,kijiji.com,kijiji.ca");
+  HarvestCatalogs(AppSettings().UserAgent, ui_);
+  EXPECT_EQ(FirstRunResult.load(), -1);
+  EXPECT_NE(HarvestLogText().find("No site answered: is this computer connected to the Internet?\r\n"
+                                  "Fatal Error: Internet connection problems -- aborting."),
+            std::string::npos)
+      << HarvestLogText();
 }
 
 TEST_F(CatalogHarvest, AFileThatCannotBeWrittenEndsTheRun) {
@@ -361,6 +375,64 @@ TEST_F(CatalogHarvest, AFileThatCannotBeWrittenEndsTheRun) {
   EXPECT_NE(HarvestLogText().find("  Could not write "), std::string::npos);
   EXPECT_EQ(HarvestLogText().find("City data written"), std::string::npos);
   EXPECT_EQ(ui_.HarvestCaptions(), (std::vector<std::string>{"Grabbing BP Cities", "Exit (Try Later)"}));
+}
+
+// Downloading again from the window: the download keeps its catalogs, the
+// files change only when they replace the ones in use (keeping the ticks of
+// rows that exist again), and a download stopped half-way changes nothing.
+TEST_F(CatalogHarvest, ADownloadAgainReplacesTheCatalogsOnlyWhenItSucceeded) {
+  const std::string oldCities = "\"Country\",\"StateCode\",\"StateName\",\"CityName\",\"CityURL\"\r\n"
+                                "\"Canada\",\"ON\",\"Ontario\",\"Toronto\",\"http://toronto.backpage.com/\"\r\n"
+                                "\"Canada\",\"QC\",\"Quebec\",\"Gone\",\"http://gone.backpage.com/\"\r\n";
+  ASSERT_TRUE(platform::WriteWholeFile(folder_ + "BPcitylist.csv", oldCities));
+  // A city of today's site: over https, it is the same city as over http.
+  ASSERT_TRUE(platform::WriteWholeFile(
+      folder_ + "CLcitylist.csv", "\"Region\",\"CountryCode\",\"CountryName\",\"StateCode\",\"CityName\",\"CityURL\"\r\n"
+                                  "\"North America\",\"US\",\"United States\",\"DE\",\"delaware\","
+                                  "\"https://Delaware.craigslist.org\"\r\n"));
+  LoadCatalogs();
+  CityCatalog(SiteId::Backpage).SetMark(1, true);
+  CityCatalog(SiteId::Backpage).SetMark(2, true);
+  CityCatalog(SiteId::Craigslist).SetMark(1, true);
+
+  // Stopped half-way: nothing kept, no file written, the catalogs in use as they were.
+  ui_.stopAtCaption = "Grabbing DA Cities";
+  HarvestCatalogs(AppSettings().UserAgent, ui_, HarvestOutput::Kept);
+  EXPECT_EQ(FirstRunResult.load(), -1);
+  EXPECT_FALSE(HarvestUnderWay());
+  EXPECT_EQ(Requests("www.daype.com/"), 0);
+  Settings settings;
+  std::string problem;
+  EXPECT_FALSE(ReplaceCatalogsWithDownload(settings, problem));
+  EXPECT_NE(problem, "");
+  EXPECT_EQ(File("BPcitylist.csv"), oldCities);
+  EXPECT_EQ(File("BPsectlist.csv"), "(missing)");
+  ASSERT_EQ(CityCatalog(SiteId::Backpage).Count(), 2);
+  EXPECT_TRUE(CityCatalog(SiteId::Backpage).Mark(1));
+
+  // The whole download: still no file until the replacement.
+  ui_.stopAtCaption.clear();
+  FirstRunResult = 0;
+  HarvestCatalogs(AppSettings().UserAgent, ui_, HarvestOutput::Kept);
+  ASSERT_EQ(FirstRunResult.load(), 1) << HarvestLogText();
+  EXPECT_EQ(File("BPcitylist.csv"), oldCities);
+  EXPECT_EQ(File("KJcitylist.csv"), "(missing)");
+  settings.GoneSites = "DA";
+  settings.SearchDaype = 0;
+  ASSERT_TRUE(ReplaceCatalogsWithDownload(settings, problem)) << problem;
+  EXPECT_EQ(File("BPcitylist.csv"), "\"Country\",\"StateCode\",\"StateName\",\"CityName\",\"CityURL\"\r\n"
+                                    "\"Canada\",\"ON\",\"Ontario\",\"Toronto\",\"http://toronto.backpage.com/\"\r\n");
+  for (const char* name : kFiles) EXPECT_NE(File(name), "(missing)") << name;
+  ASSERT_EQ(CityCatalog(SiteId::Backpage).Count(), 1);
+  EXPECT_TRUE(CityCatalog(SiteId::Backpage).Mark(1));
+  EXPECT_FALSE(CityCatalog(SiteId::Kijiji).Mark(1));
+  ASSERT_EQ(CityCatalog(SiteId::Craigslist).Count(), 2);
+  EXPECT_TRUE(CityCatalog(SiteId::Craigslist).Mark(1));  // Delaware
+  EXPECT_FALSE(CityCatalog(SiteId::Craigslist).Mark(2));
+  EXPECT_TRUE(AllCatalogsHaveRows());
+  // Daype answers again: it is no longer gone and is searched again.
+  EXPECT_EQ(settings.GoneSites, "");
+  EXPECT_EQ(settings.SearchDaype, 1);
 }
 
 }  // namespace

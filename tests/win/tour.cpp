@@ -35,18 +35,6 @@ bool WaitUntil(Done done, int timeoutMs) {
   return done();
 }
 
-// Moves the tab control's selection with the arrow keys, as a user would.
-void SelectTab(HWND window, int page) {
-  HWND tab = FindControl(window, kIdTab);
-  for (int tries = 0; tries < 10; ++tries) {
-    int now = static_cast<int>(SendMessageA(tab, TCM_GETCURSEL, 0, 0));
-    if (now == page) break;
-    PostMessageA(tab, WM_KEYDOWN, now < page ? VK_RIGHT : VK_LEFT, 0);
-    Pause(300);
-  }
-  Pause(300);
-}
-
 // The first run: No to the installation offer, then the catalog download.
 // False when the download did not end with "Start".
 bool FirstRun(DWORD process, const std::string& title, const std::string& shots) {
@@ -127,20 +115,20 @@ int main(int argc, char** argv) {
   const char* pages[] = {"1-search-results.png", "2-search-settings.png", "3-vemtrix-settings.png",
                          "4-diagnostics.png", "5-html-template.png"};
   for (int page = 0; page < 5; ++page) {
-    SelectTab(window, page);
+    SelectTabByKeys(window, page);
     SaveWindowPng(window, shots + pages[page]);
   }
-  SelectTab(window, 0);
+  SelectTabByKeys(window, 0);
 
   std::printf("tour: Go!\n");
   PressButton(window, kIdGo);
   WaitUntil([&] { return ControlText(window, kIdGo) == "Abort"; }, 10000);
   // The Diagnostics page while the workers still name their downloads.
-  SelectTab(window, 3);
+  SelectTabByKeys(window, 3);
   WaitUntil([&] { return !ControlText(window, kIdSearchWorkerBoxes[0]).empty() || ControlText(window, kIdGo) == "Go!"; }, 10000);
   Pause(200);
   SaveWindowPng(window, shots + "6-diagnostics-during-run.png");
-  SelectTab(window, 0);
+  SelectTabByKeys(window, 0);
   if (!WaitUntil([&] { return ControlText(window, kIdGo) == "Go!"; }, 300000)) {
     std::fprintf(stderr, "tour: the search did not end within five minutes\n");
     return 1;

@@ -1,5 +1,6 @@
 #include "win/ui_driver.h"
 
+#include <commctrl.h>
 #include <tlhelp32.h>
 #include <winternl.h>
 
@@ -544,6 +545,33 @@ DWORD GdiObjectsOf(HANDLE process) {
   DWORD live = 0;
   for (const Entry& e : entries) live += e.type != 0 ? 1 : 0;
   return live;
+}
+
+void SelectTabByKeys(HWND window, int page) {
+  HWND tab = FindControl(window, kIdTab);
+  for (int tries = 0; tries < 10; ++tries) {
+    int now = static_cast<int>(SendMessageA(tab, TCM_GETCURSEL, 0, 0));
+    if (now == page) break;
+    PostMessageA(tab, WM_KEYDOWN, now < page ? VK_RIGHT : VK_LEFT, 0);
+    Sleep(300);
+  }
+  Sleep(300);
+}
+
+int CheckedTreeItems(HWND tree) {
+  // Handles and states only: no pointer crosses to the tree's process.
+  int checked = 0;
+  std::vector<LPARAM> pending{SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)};
+  while (!pending.empty()) {
+    const LPARAM item = pending.back();
+    pending.pop_back();
+    if (item == 0) continue;
+    const LRESULT state = SendMessageA(tree, TVM_GETITEMSTATE, static_cast<WPARAM>(item), TVIS_STATEIMAGEMASK);
+    if ((state & TVIS_STATEIMAGEMASK) >> 12 == 2) ++checked;
+    pending.push_back(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, item));
+    pending.push_back(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, item));
+  }
+  return checked;
 }
 
 }  // namespace vemtrix::uitest

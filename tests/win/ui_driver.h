@@ -99,6 +99,13 @@ void EndProcessesNamed(const std::string& exeName);
 // table its PEB points at: Wine's GetGuiResources gives none.
 DWORD GdiObjectsOf(HANDLE process);
 
+// Moves the main window's tab selection to page with the arrow keys, as a
+// user would (the window may be another process's).
+void SelectTabByKeys(HWND window, int page);
+
+// The items of a tree control (another process's too) whose check box is ticked.
+int CheckedTreeItems(HWND tree);
+
 // Copies the window as it is on the screen into a PNG file.
 bool SaveWindowPng(HWND window, const std::string& path);
 

@@ -11,6 +11,7 @@
 #include "commands/search_commands.h"
 #include "core/settings.h"
 #include "harvest/http_get.h"
+#include "harvest/site_pace.h"
 #include "output/saved_search.h"
 #include "platform/platform.h"
 #include "tools/cli/cli.h"
@@ -125,7 +126,10 @@ bool ApplyTestLimits(const Arguments& args, int& status) {
     }
     SetHttpTimeCap(seconds * 1000);
   }
-  if (HasFlag(args, "no-retry-wait")) platform::SetSleepForTesting([](int) {});
+  if (HasFlag(args, "no-retry-wait")) {
+    platform::SetSleepForTesting([](int) {});
+    SetBlockedHoldMs(1);  // the hold after a 403 is a wait too
+  }
   return true;
 }
 

@@ -7,8 +7,10 @@ the soak that uses it at random for minutes.
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
+import threading
 import urllib.request
 
 from netns_world import start_site_world
@@ -16,6 +18,27 @@ from netns_world import start_site_world
 
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+# Wine's own complaints, which say nothing about the program.
+WINE_NOISE = re.compile(r"^([0-9a-f]{4}:)?(err|fixme|warn|trace):|Read access denied for device|^wine: ")
+
+
+def quiet_wine_errors(stream):
+    """Passes a Wine program's standard error on without Wine's own noise."""
+    def copy():
+        for line in stream:
+            if not WINE_NOISE.search(line):
+                sys.stderr.write(line)
+                sys.stderr.flush()
+    thread = threading.Thread(target=copy, daemon=True)
+    thread.start()
+    return thread
+
+
+def linux_path(line, windows, linux):
+    """A line naming a folder by its Wine path names it as a Linux user opens it."""
+    return line.replace(windows, linux)
 
 
 def slow_down(ms):
@@ -54,7 +77,10 @@ def main():
     try:
         if args.mode == "window":
             print("run: Vemtrix is starting on your display; close its window to end")
-            return subprocess.run(["wine", program], cwd=args.folder).returncode
+            window = subprocess.Popen(["wine", program], cwd=args.folder, stderr=subprocess.PIPE, text=True,
+                                      errors="replace")
+            quiet_wine_errors(window.stderr)
+            return window.wait()
         if args.mode == "soak":
             return subprocess.run(["wine", os.path.abspath(args.soak), windows_path(program), args.seed,
                                    args.minutes, "80"]).returncode
@@ -62,9 +88,11 @@ def main():
         print("run: no display; touring the program on a virtual one")
         tour = subprocess.Popen(["wine", os.path.abspath(args.tour), windows_path(program),
                                  windows_path(args.screenshots), windows_path(args.sample)],
-                                stdout=subprocess.PIPE, text=True)
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
+        quiet_wine_errors(tour.stderr)
         for line in tour.stdout:
-            print(line, end="", flush=True)
+            print(linux_path(line, windows_path(args.screenshots), os.path.abspath(args.screenshots)), end="",
+                  flush=True)
             if line.startswith("tour: Go!"):
                 # Slower answers during the search, so that its screenshot
                 # shows the workers at work.

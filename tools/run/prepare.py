@@ -8,7 +8,7 @@ window. With --soak the folder also gets what scripts/soak.sh starts from
 (the catalogs, the settings and the search "soak"), so the program opens
 straight on its main window. Beside the folder go a sample search
 ("sample": a few cities and sections of Craigslist and Kijiji, the term
-"bike", made from the simulator's own account of its catalogs) for the tour
+"bike", in today's world "bike, chair", made from the simulator's own account of its catalogs) for the tour
 to open, and the list of host names the namespace must point at the
 simulator.
 """
@@ -37,14 +37,14 @@ def bikes_first(entries):
     return sorted(entries, key=lambda e: 0 if "bik" in e.lower() else 1)
 
 
-def sample_search(catalogs):
+def sample_search(catalogs, terms="bike"):
     cl_cities = [r["CityURL"] for r in rows(catalogs, "CLcitylist.csv") if r["CountryCode"] == "US"][:3]
     cl_sections = bikes_first([r["SectionCode"] for r in rows(catalogs, "CLsectlist.csv")
                                if r["SectionCode"] != r["MasterSectionCode"]])[:2]
     kj_cities = [r["URL"] for r in rows(catalogs, "KJcitylist.csv")][:2]
     kj_sections = bikes_first([r["SectionID"] + "\\" + r["SectionDir"] for r in rows(catalogs, "KJsectlist.csv")
                                if r["SectionName"] != r["MasterSectionName"]])[:2]
-    lines = ["Vemtrix Saved Search", "CurrentSearchname: sample", "SearchTerms: bike",
+    lines = ["Vemtrix Saved Search", "CurrentSearchname: sample", "SearchTerms: " + terms,
              "CLcityList: " + ",".join(cl_cities), "KJcityList: " + ",".join(kj_cities), "BPcityList: ",
              "DAcityList: ", "CLsectionList: " + ",".join(cl_sections), "KJsectionList: " + ",".join(kj_sections),
              "BPsectionList: ", "DAsectionList: "]
@@ -99,7 +99,8 @@ def main():
         subprocess.run([sys.executable, args.sim, "--expect-catalogs", catalogs, "--world", args.world],
                        check=True, stdout=subprocess.DEVNULL)
         with open(os.path.join(beside, "sample.vem"), "w", newline="", encoding="latin-1") as f:
-            f.write(sample_search(catalogs))
+            # Today's world: two terms, so that every site is asked each city x section x term.
+            f.write(sample_search(catalogs, "bike" if args.world == "2009" else "bike, chair"))
         with open(os.path.join(beside, "hosts.txt"), "w") as f:
             f.write("".join(host + "\n" for host in site_hosts(catalogs, args.world)))
     if args.soak:

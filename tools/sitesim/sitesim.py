@@ -1260,7 +1260,7 @@ def list_ads(host, kind=None, source=None):
 # Server
 
 MODES = ("refuse", "early", "close", "reset", "hang", "drip", "huge", "404", "500",
-         "redirect1", "redirect2")
+         "redirect1", "redirect2", "403", "429")
 # The hostile pages, and a redirect whose Location hides a header of its own.
 MODES += HOSTILE_MODES + ("crlf-location",)
 REDIRECT_REASONS = {301: "Moved Permanently", 302: "Found", 303: "See Other",
@@ -1634,6 +1634,13 @@ class SiteSimulator:
         if mode in ("404", "500"):
             reason = "Not Found" if mode == "404" else "Internal Server Error"
             send_all(conn, error_page(int(mode), reason, "Simulated error").raw())
+            return
+        if mode == "403":   # a site that refuses the client, as Craigslist does its feeds today
+            send_all(conn, error_page(403, "Forbidden", "Your request has been blocked.").raw())
+            return
+        if mode == "429":   # a site that asks the client to slow down, for a second
+            page = error_page(429, "Too Many Requests", "Too many requests: please wait.")
+            send_all(conn, dataclasses.replace(page, headers=("Retry-After: 1",)).raw())
             return
         if mode in ("redirect1", "redirect2", "crlf-location"):
             hops = 2 if mode == "redirect2" else 1

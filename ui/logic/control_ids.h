@@ -99,6 +99,7 @@ enum ControlId : int {
   kIdCsvForSpreadsheets = 1405,
   kIdCraigslistToday = 1406,
   kIdKijijiToday = 1407,
+  kIdDownloadCatalogs = 1408,
 
   // "Diagnostics": the counters, the block switches and Abort (the worker
   // rows are the ranges below).
@@ -213,7 +214,7 @@ inline constexpr IdRange kEveryId[] = {
     kIdOverrideRss, kIdIncludeSiteInCsv, kIdIncludeStateInCsv, kIdAllowMultipleInstances, kIdConfirmSpawn,
     kIdSearchBackpage, kIdSearchDaype, kIdAudioPrompts, kIdDaypeRss, kIdRepeatSearch, kIdRepeatMinutes,
     kIdRepeatMinutesLabel, kIdNotifyNewAds, kIdIncludePriceInCsv, kIdCsvForSpreadsheets, kIdCraigslistToday,
-    kIdKijijiToday,
+    kIdKijijiToday, kIdDownloadCatalogs,
     kIdResultCountLabel, kIdResultCount, kIdNewCountLabel, kIdNewCount, kIdBytesLabel, kIdBytes,
     kIdSearchWorkerBoxes, kIdScanWorkerBoxes, kIdSearchWorkerLabels, kIdScanWorkerLabels, kIdSearchWorkerIcons,
     kIdScanWorkerIcons, kIdSearchWorkerLights, kIdScanWorkerLights, kIdViewSearchStatus, kIdViewScanStatus, kIdAbort,

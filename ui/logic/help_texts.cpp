@@ -220,6 +220,9 @@ const HelpEntry kHelpTable[] = {
     {kIdApply, kIdApply,
      "Click this to apply/save the changes you've made to the settings (if you don't click this, the "
      "changes will be discarded)."},
+    {kIdDownloadCatalogs, kIdDownloadCatalogs,
+     "Click this to download the cities and sections of the sites again, when a site has changed or one that "
+     "no longer answered is back. What you have now is kept unless the whole download succeeds."},
     {kIdRepeatSearch, kIdRepeatSearch, kRepeatHelp},
     {kIdRepeatMinutes, kIdRepeatMinutes, kRepeatHelp},
     {kIdNotifyNewAds, kIdNotifyNewAds,

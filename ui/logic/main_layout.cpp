@@ -138,6 +138,7 @@ std::vector<LayoutSlot> MainWindowLayout(int W, int H, const std::array<bool, 4>
   // ---- "Vemtrix Settings"
   place(kIdSettingsCancel, Rect(2, buttonRow, 50, kButtonHeight));
   place(kIdApply, Rect(57, buttonRow, 50, kButtonHeight));
+  place(kIdDownloadCatalogs, Rect(112, buttonRow, 130, kButtonHeight));
   place(kIdAbout, Rect(W - 92, buttonRow, 60, kButtonHeight));
 
   // ---- "HTML Template": the two boxes split the height between the first

@@ -210,6 +210,63 @@ TEST_F(SimulatedSitesTest, ClosingTheDialogDuringTheRunEndsTheProgram) {
   EXPECT_EQ(WaitForWindow(kMainTitle, copy_.Id(), 0), nullptr);
 }
 
+// Downloading the sections and cities again from the settings page: Cancel
+// changes nothing; a whole download replaces the catalogs (the script
+// compares them with the simulator's account) and the ticks of rows listed
+// again stay.
+TEST_F(SimulatedSitesTest, DownloadAgainFromTheSettingsPageReplacesTheCatalogsAndKeepsTheTicks) {
+  std::string folder = FreshProgramFolder("again");
+  ASSERT_TRUE(WriteSampleCatalogs(folder));
+  ASSERT_TRUE(WriteBytes(folder + "vemtrix.ini", "CurrentSearchName: default\r\nCheckForUpdates: 0\r\n"));
+  ASSERT_TRUE(WriteBytes(folder + "default.vem",
+                         "Vemtrix Saved Search\r\nCurrentSearchname: default\r\nSearchTerms: bike\r\n"
+                         "CLcityList: http://seattle.craigslist.org/\r\nKJcityList: \r\nBPcityList: \r\n"
+                         "DAcityList: \r\nCLsectionList: bik\r\nKJsectionList: \r\nBPsectionList: \r\n"
+                         "DAsectionList: \r\n"));
+  const std::string citiesBefore = ReadBytes(folder + "CLcitylist.csv");
+  Start(folder);
+  HWND window = WaitForWindow(kMainTitle, copy_.Id(), 30000);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(CheckedTreeItems(FindControl(window, kClCityTree)), 1);
+  SelectTabByKeys(window, 2);
+
+  SCOPED_TRACE("cancelled");
+  ASSERT_TRUE(PressButton(window, kIdDownloadCatalogs));
+  HWND dialog = WaitForWindow(kDownloadCaption, copy_.Id(), 15000);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(ControlText(dialog, kIdLog).rfind("Click the button below to download the cities and sections again", 0),
+            0u);
+  EXPECT_FALSE(IsWindowEnabled(window)) << "the dialog is modal over the window";
+  ASSERT_TRUE(PressButton(dialog, kIdCancel));
+  ASSERT_TRUE(WaitForWindowGone(dialog, 10000));
+  EXPECT_EQ(ReadBytes(folder + "CLcitylist.csv"), citiesBefore);
+  EXPECT_EQ(Ask(window, kClCityTree, TVM_GETCOUNT), 3);  // United States > Seattle and its region
+
+  SCOPED_TRACE("downloaded");
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(window) != FALSE; }, 5000));
+  ASSERT_TRUE(PressButton(window, kIdDownloadCatalogs));
+  dialog = WaitForWindow(kDownloadCaption, copy_.Id(), 15000);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(PressButton(dialog, kIdBegin));
+  ASSERT_TRUE(WaitUntil([&] { return ControlText(dialog, kIdBegin) == "Close"; }, 240000))
+      << ControlText(dialog, kIdBegin) << "\n" << ControlText(dialog, kIdLog);
+  EXPECT_TRUE(EndsWith(ControlText(dialog, kIdLog), "Downloads complete (scroll up to see them all)! You should be "
+                                                    "able to start the program normally now.\r\n\r\n"));
+  ASSERT_TRUE(PressButton(dialog, kIdBegin));
+  ASSERT_TRUE(WaitForWindowGone(dialog, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(window) != FALSE; }, 5000));
+  EXPECT_NE(ReadBytes(folder + "CLcitylist.csv"), citiesBefore);
+  EXPECT_GT(Ask(window, kClCityTree, TVM_GETCOUNT), 10);
+  // Seattle and Bicycles are listed again, and ticked.
+  EXPECT_EQ(CheckedTreeItems(FindControl(window, kClCityTree)), 1);
+  EXPECT_EQ(CheckedTreeItems(FindControl(window, kClSectionTree)), 1);
+  if (!artifacts_.empty()) {
+    CreateDirectoryA(artifacts_.c_str(), nullptr);
+    EXPECT_TRUE(SaveWindowPng(window, artifacts_ + "\\settings-after-download-again.png"));
+  }
+  CloseMainWindow(window);
+}
+
 // The update check against the maker's page: a question only for a version
 // above the program's own; no request at all when switched off.
 TEST_F(SimulatedSitesTest, TheUpdateCheckAsksOnlyAboutANewerVersion) {

@@ -1,0 +1,82 @@
+#include "commands/catalog_download.h"
+
+#include <array>
+#include <set>
+
+#include "catalogs/catalog_files.h"
+#include "catalogs/catalog_harvest.h"
+#include "core/text.h"
+#include "harvest/sites.h"
+#include "platform/platform.h"
+
+namespace vemtrix {
+namespace {
+
+// What identifies a row across downloads, as a saved search keeps it; a
+// city's address without its scheme, case or last slash, since a site read
+// as it is today gives the same city over https.
+std::string RowIdentity(const SiteCatalogs& site, const CatalogTable& table, bool cities, int row) {
+  if (!cities) return JoinedColumns(table, row, site.savedSection);
+  std::string address = ToLower(table.Field(row, site.cityKey));
+  for (const char* scheme : {"https://", "http://"}) {
+    if (address.rfind(scheme, 0) == 0) address.erase(0, std::string(scheme).size());
+  }
+  if (!address.empty() && address.back() == '/') address.pop_back();
+  return address;
+}
+
+// The ticked rows of every site's two tables, by identity.
+using Ticks = std::array<std::set<std::string>, 2 * kSiteCount>;
+
+Ticks TicksOfCatalogs() {
+  Ticks ticks;
+  for (int n = 1; n <= kSiteCount; ++n) {
+    const SiteCatalogs& site = *CatalogsOfSite(static_cast<SiteId>(n));
+    for (int kind = 0; kind < 2; ++kind) {
+      const CatalogTable& table = Catalog(kind == 0 ? site.cities : site.sections);
+      for (int row = 1; row <= table.Count(); ++row) {
+        if (table.Mark(row)) ticks[2 * (n - 1) + kind].insert(RowIdentity(site, table, kind == 0, row));
+      }
+    }
+  }
+  return ticks;
+}
+
+void TickAgain(const Ticks& ticks) {
+  for (int n = 1; n <= kSiteCount; ++n) {
+    const SiteCatalogs& site = *CatalogsOfSite(static_cast<SiteId>(n));
+    for (int kind = 0; kind < 2; ++kind) {
+      CatalogTable& table = Catalog(kind == 0 ? site.cities : site.sections);
+      const std::set<std::string>& ticked = ticks[2 * (n - 1) + kind];
+      for (int row = 1; row <= table.Count(); ++row) {
+        if (ticked.count(RowIdentity(site, table, kind == 0, row)) != 0) table.SetMark(row, true);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool ReplaceCatalogsWithDownload(Settings& settings, std::string& problem) {
+  problem.clear();
+  const auto kept = TakeKeptCatalogs();
+  if (kept.empty()) {
+    problem = "The download brought no sections or cities: the ones you had are kept.";
+    return false;
+  }
+  const Ticks ticks = TicksOfCatalogs();
+  for (const auto& [id, text] : kept) {
+    const std::string path = CatalogFilePath(id);
+    if (!platform::WriteWholeFile(path, text)) {
+      problem = "Could not write " + path + ": the sections and cities may be in part those of the new download.";
+      break;
+    }
+  }
+  LoadCatalogs();
+  TickAgain(ticks);
+  if (!problem.empty()) return false;
+  ApplyHarvestFindings(LastHarvestFindings(), settings);
+  return true;
+}
+
+}  // namespace vemtrix
