@@ -254,9 +254,13 @@ TEST_F(SimulatedSitesTest, DownloadAgainFromTheSettingsPageReplacesTheCatalogsAn
                                                     "able to start the program normally now.\r\n\r\n"));
   ASSERT_TRUE(PressButton(dialog, kIdBegin));
   ASSERT_TRUE(WaitForWindowGone(dialog, 10000));
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(window) != FALSE; }, 5000));
+  // The window takes the catalogs once the dialog has closed.
+  EXPECT_TRUE(WaitUntil([&] { return Ask(window, kClCityTree, TVM_GETCOUNT) > 10; }, 15000));
+  if (HWND box = FindAnyMessageBox(copy_.Id())) {
+    ADD_FAILURE() << "a box after the download: " << ReadMessageBox(box).text;
+    AnswerMessageBox(box, IDOK);
+  }
   EXPECT_NE(ReadBytes(folder + "CLcitylist.csv"), citiesBefore);
-  EXPECT_GT(Ask(window, kClCityTree, TVM_GETCOUNT), 10);
   // Seattle and Bicycles are listed again, and ticked.
   EXPECT_EQ(CheckedTreeItems(FindControl(window, kClCityTree)), 1);
   EXPECT_EQ(CheckedTreeItems(FindControl(window, kClSectionTree)), 1);
