@@ -76,11 +76,11 @@ bool FirstRun(DWORD process, const std::string& title, const std::string& shots)
 
 // Opens the sample search through the Load button's file dialog.
 bool OpenSample(HWND window, DWORD process, const std::string& folder, const std::string& sample) {
-  if (ControlText(window, kIdTerms) == "bike") return true;  // already the current search
+  if (ControlText(window, kIdName) == "sample") return true;  // already the current search
   CopyFileA(sample.c_str(), (folder + "\\sample.vem").c_str(), FALSE);
   PressButton(window, kIdLoad);
   if (!AnswerFileDialog("Please select a search file to load", "sample.vem", process)) return false;
-  return WaitUntil([&] { return ControlText(window, kIdTerms) == "bike"; }, 10000);
+  return WaitUntil([&] { return ControlText(window, kIdName) == "sample"; }, 10000);
 }
 
 }  // namespace
