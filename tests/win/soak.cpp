@@ -1113,7 +1113,7 @@ void Soak::Settle(Figures& into, const char* when) {
       Pause(2000);
       continue;
     }
-    loaded = AnswerFileDialog("Please select a search file to load", "soak.vem") &&
+    loaded = AnswerFileDialog("Please select a search file to load", "checkpoint.vem") &&
              Wait([&] { return ControlText(window_, kIdName) == "soak" && ListCount() == firstCount_; }, 10000);
   }
   if (!loaded) Fail("the search \"soak\" did not load again");
@@ -1161,6 +1161,9 @@ int Soak::Run(const std::string& program) {
     std::fclose(f);
   }
   WriteFullSearch();
+  // The checkpoints load a copy of the search "soak": a watched search saves
+  // itself over the file it was loaded from after every run.
+  CopyFileA((folder_ + "\\soak.vem").c_str(), (folder_ + "\\checkpoint.vem").c_str(), FALSE);
   SimRequest(simPort_, "/__sim/reset");
   SimRequest(simPort_, "/__sim/latency?ms=30");
 

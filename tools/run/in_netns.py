@@ -82,8 +82,10 @@ def main():
             quiet_wine_errors(window.stderr)
             return window.wait()
         if args.mode == "soak":
-            return subprocess.run(["wine", os.path.abspath(args.soak), windows_path(program), args.seed,
-                                   args.minutes, "80"]).returncode
+            soak = subprocess.Popen(["wine", os.path.abspath(args.soak), windows_path(program), args.seed,
+                                     args.minutes, "80"], stderr=subprocess.PIPE, text=True, errors="replace")
+            quiet_wine_errors(soak.stderr)
+            return soak.wait()
         os.makedirs(args.screenshots, exist_ok=True)
         print("run: no display; touring the program on a virtual one")
         tour = subprocess.Popen(["wine", os.path.abspath(args.tour), windows_path(program),
