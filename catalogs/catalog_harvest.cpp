@@ -141,6 +141,9 @@ void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOut
     std::lock_guard<std::mutex> guard(findingsLock);
     Findings() = HarvestFindings();
   }
+  // The Craigslist steps fill the state table as they read; a download that
+  // does not succeed leaves it as it was.
+  const CatalogTable statesBefore = StateTable();
   currentView = &view;
   view.ButtonsEnabled(false, false);
   // Craigslist starts the picture animation; the run itself begins with Backpage.
@@ -174,6 +177,7 @@ void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOut
     FirstRunResult = -1;
     std::lock_guard<std::mutex> guard(keptLock);
     Kept().clear();  // half a download is never taken
+    StateTable() = statesBefore;
   }
   // The picture stops after a failure too: nothing is being harvested any more.
   SetHarvestPhase(SiteId::None);
@@ -208,6 +212,8 @@ bool LastFetchHostNotFound() { return lastFetchHostNotFound; }
 
 bool HarvestStopped() { return harvestStop.load(); }
 
+bool HarvestPause(int ms) { return platform::SleepMsUnless(ms, [] { return HarvestStopped(); }); }
+
 bool FetchGoodPage(const std::string& host, const std::string& path, std::string_view marker, HttpRedirect redirect,
                    const std::string& userAgent, std::string& page) {
   lastFetchHostNotFound = true;
@@ -217,13 +223,14 @@ bool FetchGoodPage(const std::string& host, const std::string& path, std::string
       break;
     }
     HttpOutcome outcome;
-    page = HttpGet(host, path, redirect, HttpDisplay::Quiet, userAgent, &outcome);
+    page = HttpGet(host, path, redirect, HttpDisplay::Quiet, userAgent, &outcome, kHttpMaxResponseBytes,
+                   [] { return HarvestStopped(); });
     if (outcome.end != HttpReadEnd::HostNotFound) lastFetchHostNotFound = false;
     // A server error or a cut-off page would give a catalog with rows missing.
     if (!HttpFailed(outcome) && page.size() >= kMinimumPageLength && (marker.empty() || Contains(page, marker))) {
       return true;
     }
-    if (attempt < kFetchAttempts) platform::SleepMs(kFetchRetryWaitMs);
+    if (attempt < kFetchAttempts) HarvestPause(kFetchRetryWaitMs);
   }
   page.clear();
   return false;

@@ -50,6 +50,8 @@ bool FetchGoodPage(const std::string& host, const std::string& path, std::string
 bool LastFetchHostNotFound();
 // True once StopHarvest asked the download under way to stop.
 bool HarvestStopped();
+// Sleeps ms, asking HarvestStopped every 100 ms; false when it ended the sleep.
+bool HarvestPause(int ms);
 // The log lines of a page that could not be downloaded; FirstRunResult -1
 // (with FatalLine::Deferred only the first line, and nothing else changes).
 void ReportFailedDownload(const std::string& host, const std::string& path, FatalLine fatal);

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "core/web_address.h"
 #include "harvest/http_get.h"
+#include "harvest/site_pace.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
 
@@ -265,11 +266,6 @@ namespace {
 
 constexpr const char* kKijijiTodayHost = "https://www.kijiji.ca";
 constexpr const char* kKijijiTodayRoot = "https://www.kijiji.ca/b-canada/l0";
-// Today's site lets a client in at its own pace: one request at a time,
-// this far apart; a 429 is waited out (its Retry-After, else a minute).
-constexpr int kKijijiPaceMs = 2500;
-constexpr int kKijijiBusyWaitMs = 60000;
-constexpr int kKijijiBusyWaits = 10;
 constexpr std::string_view kFilterMarker = "\"__typename\":\"AttributeValue\"";
 
 // The values of the filter named name ("category", "location"): the JSON
@@ -341,6 +337,18 @@ void AddCity(PageScan& scan, const std::string& province, const FilterValue& cit
   scan.log += "    " + name + " (" + address + ")\r\n";
 }
 
+// A page of today's site at its pace (KijijiPaceMs), as searches ask it: a
+// 429 is waited out within the same bounds, and Cancel ends a wait.
+std::string FetchAtKijijiPace(const std::string& path, const std::string& userAgent, HttpOutcome& outcome) {
+  const auto waitOut = [](int seconds) {
+    Log("  (the site asks to wait " + std::to_string(seconds) + " s)\r\n");
+    return HarvestPause(seconds * 1000);
+  };
+  return PacedHttpGet(RequestPaceMs(kKijijiTodayHost, kLayout2026, AppSettings().KijijiPaceMs), waitOut,
+                      kKijijiTodayHost, path, HttpRedirect::Follow, HttpDisplay::Quiet, userAgent, &outcome,
+                      kHttpMaxResponseBytes, [] { return HarvestStopped(); });
+}
+
 // Reads the filters of one of the site's search pages, at the site's pace
 // (the front search page was asked just before the walk).
 bool FetchFilters(const std::string& address, const std::string& userAgent, KijijiFilters& filters) {
@@ -350,25 +358,15 @@ bool FetchFilters(const std::string& address, const std::string& userAgent, Kiji
     return false;
   }
   const std::string path = target.path.empty() ? "/" : target.path;
-  int busyWaits = 0;
-  for (int attempt = 1; attempt <= kFetchAttempts && !HarvestStopped();) {
-    platform::SleepMs(kKijijiPaceMs);
+  for (int attempt = 1; attempt <= kFetchAttempts && !HarvestStopped(); ++attempt) {
     HttpOutcome outcome;
-    const std::string page =
-        HttpGet(kKijijiTodayHost, path, HttpRedirect::Follow, HttpDisplay::Quiet, userAgent, &outcome);
-    if (outcome.status == 429 && busyWaits < kKijijiBusyWaits) {
-      ++busyWaits;
-      const std::int64_t seconds = LeadingNumber(TextBetween(CutBefore(page, "\r\n\r\n"), "\nRetry-After:", "\r"));
-      const int waitMs = seconds > 0 && seconds <= 600 ? static_cast<int>(seconds) * 1000 : kKijijiBusyWaitMs;
-      Log("  (the site asks to wait " + std::to_string(waitMs / 1000) + " s)\r\n");
-      platform::SleepMs(waitMs);
-      continue;
-    }
+    const std::string page = FetchAtKijijiPace(path, userAgent, outcome);
+    if (HttpWaitGivenUp(outcome)) Log("  (" + HttpFailure(outcome) + ")\r\n");
     if (!HttpFailed(outcome) && outcome.status == 200) {
       filters = ScanKijijiFilters(page);
       if (!filters.locations.empty() || !filters.categories.empty()) return true;
     }
-    if (++attempt <= kFetchAttempts) platform::SleepMs(kFetchRetryWaitMs);
+    if (attempt < kFetchAttempts && !HarvestPause(kFetchRetryWaitMs)) break;
   }
   ReportFailedDownload(kKijijiTodayHost, path, FatalLine::Plain);
   return false;
@@ -468,8 +466,7 @@ bool KijijiSteps(const std::string& userAgent) {
   // has one front search page whose filters lead to the rest. One try.
   const bool hostGone = LastFetchHostNotFound();
   HttpOutcome outcome;
-  const std::string page =
-      HttpGet(kKijijiTodayHost, "/b-canada/l0", HttpRedirect::Follow, HttpDisplay::Quiet, userAgent, &outcome);
+  const std::string page = FetchAtKijijiPace("/b-canada/l0", userAgent, outcome);
   const KijijiFilters root = ScanKijijiFilters(page);
   if (!HttpFailed(outcome) && outcome.status == 200 && !ChildrenOf(root.locations, "0").empty()) {
     return KijijiTodaySteps(userAgent, root);

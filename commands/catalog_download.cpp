@@ -6,6 +6,7 @@
 #include "catalogs/catalog_files.h"
 #include "catalogs/catalog_harvest.h"
 #include "core/text.h"
+#include "harvest/query_site.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
 
@@ -77,6 +78,24 @@ bool ReplaceCatalogsWithDownload(Settings& settings, std::string& problem) {
   if (!problem.empty()) return false;
   ApplyHarvestFindings(LastHarvestFindings(), settings);
   return true;
+}
+
+std::string LayoutSwitchQuestion(SiteId site, int layout) {
+  const SiteCatalogs* catalogs = CatalogsOfSite(site);
+  if (catalogs == nullptr) return {};
+  QueryOptions options;
+  options.CLLayout = layout;
+  options.KJLayout = layout;
+  const CatalogTable& cities = Catalog(catalogs->cities);
+  for (int row = 1; row <= cities.Count(); ++row) {
+    const std::string& address = cities.Field(row, catalogs->cityKey);
+    if (address.empty() || RequestFault(address, "", options).empty()) continue;
+    const std::string name = Site(site).name;
+    return name + "'s sections and cities are those of its site of " + (layout == kLayout2026 ? "2009" : "today") +
+           ", so " + name + " cannot be searched " + (layout == kLayout2026 ? "as it is today" : "as in 2009") +
+           " with them.\n\nDownload Sections and Cities now?";
+  }
+  return {};
 }
 
 }  // namespace vemtrix

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "core/site_id.h"
 
 namespace vemtrix {
 
@@ -18,5 +19,11 @@ namespace vemtrix {
 // when the download kept no catalogs or a file could not be written; the
 // catalogs are then loaded from the files as they stand.
 bool ReplaceCatalogsWithDownload(Settings& settings, std::string& problem);
+
+// What to ask when the user chooses to read site at layout while its
+// catalogs are those of the other layout (so none of its cities could be
+// searched): whether to download the sections and cities now. Empty when
+// the catalogs in use fit the layout (or hold no city).
+std::string LayoutSwitchQuestion(SiteId site, int layout);
 
 }  // namespace vemtrix

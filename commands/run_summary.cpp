@@ -25,8 +25,8 @@ std::string WatchedRunSummaryText(const RunSummary& summary, bool saved) {
 
 std::string NotAsIn2009Text(SiteId site) {
   const std::string name = Site(site).name;
-  return name + " did not answer as in 2009: try \"Read " + name +
-         " as it is today (2026)\" on Vemtrix Settings.";
+  return name + " did not answer as in 2009: tick \"Read " + name +
+         " as it is today (2026)\" on Vemtrix Settings, then press Download Sections and Cities... there.";
 }
 
 std::string FailedSearchLine(const FailedSearch& failed) {

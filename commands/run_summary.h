@@ -20,8 +20,9 @@ std::string RunSummaryText(const RunSummary& summary);
 std::string WatchedRunSummaryText(const RunSummary& summary, bool saved);
 
 // What to do about a site that did not answer as in 2009: 'Craigslist did
-// not answer as in 2009: try "Read Craigslist as it is today (2026)" on
-// Vemtrix Settings.' (the site's check box on the settings page).
+// not answer as in 2009: tick "Read Craigslist as it is today (2026)" on
+// Vemtrix Settings, then press Download Sections and Cities... there.' (the
+// site's check box on the settings page, then the catalogs of today).
 std::string NotAsIn2009Text(SiteId site);
 
 // One given-up search as the list of failed searches shows it:

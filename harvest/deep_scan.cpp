@@ -196,6 +196,7 @@ AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, cons
   std::string page = PacedHttpGet(paceMs, waitOut, host, path, HttpRedirect::Follow, HttpDisplay::StatusBar,
                                   userAgent, &outcome, kDeepScanMaxPageBytes, stop);
   attempt.problem = HttpFailure(outcome);
+  attempt.hopeless = HttpWaitGivenUp(outcome);
   if (!attempt.problem.empty()) return attempt;
   // A removed ad's page sends its reader to a search page and says why in
   // the address: that is the expiry notice of today's site.
@@ -243,7 +244,7 @@ AdDownload DownloadAdText(int slot, const std::string& host, const std::string& 
     }
     // Stopped while the page downloaded: no retry and no give-up message.
     if (StopRequested(settings)) return AdDownload::Aborted;
-    if (++attempts >= 5) {
+    if (++attempts >= 5 || attempt.hopeless) {
       DeepScanAdsGivenUp += 1;
       if (settings.quietGiveUps) return AdDownload::Failed;
       if (settings.audioPrompts) UI().Speak("Oh no! Deep scanning failed!");

@@ -65,6 +65,7 @@ struct AdPageAttempt {
   bool ok = false;
   AdText ad;
   std::string problem;  // why the attempt failed
+  bool hopeless = false;  // the site asked for longer waits than are given: no retry
 };
 AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, const std::string& userAgent,
                           const std::function<bool()>& stop = {}, int paceMs = kUnpaced,

@@ -335,7 +335,10 @@ std::string HttpFailure(const HttpOutcome& outcome) {
   if (outcome.status >= 500 && outcome.status <= 599) return "server error " + std::to_string(outcome.status);
   // A site that refuses the client answers 403: no page without ads.
   if (outcome.status == 403) return "blocked by the site (403)";
-  // Waited out where the caller can (PacedHttpGet); it fails only otherwise.
+  // Waited out where the caller can (PacedHttpGet), within bounds.
+  if (outcome.tooManyWaits) return "the site keeps asking us to wait (429)";
+  if (outcome.waitRefusedSeconds > 0)
+    return "the site asked us to wait " + std::to_string(outcome.waitRefusedSeconds) + " s";
   if (outcome.status == 429) return "too many requests (429)";
   if (outcome.redirectLeft) return "redirect left over";
   if (outcome.cutShort || outcome.end == HttpReadEnd::Cut) return "page cut short";

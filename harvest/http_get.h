@@ -54,6 +54,11 @@ struct HttpOutcome {
   // and the address of the redirect followed (empty when none was).
   int retryAfterSeconds = -1;
   std::string redirectedTo;
+  // Set by PacedHttpGet when it stopped waiting out a site's 429 answers:
+  // the seconds of a wait too long to wait at all, or that the site asked
+  // for more waits than a request is given.
+  int waitRefusedSeconds = 0;
+  bool tooManyWaits = false;
   // Set by the caller that read the page: a 200 answer that has none of the
   // shapes its site's scanner knows.
   bool notRecognised = false;
@@ -62,6 +67,7 @@ struct HttpOutcome {
 // Why a download counts as a failed attempt, in the words the user reads in
 // a run's list of failed searches: "host not found", "no answer",
 // "server error 503", "blocked by the site (403)", "too many requests (429)",
+// "the site keeps asking us to wait (429)", "the site asked us to wait N s",
 // "redirect left over", "page not recognised (the site may have changed)",
 // "page cut short", "too large", "took too long", "stopped", and over TLS
 // "certificate not trusted", "certificate expired", "certificate for another
@@ -69,6 +75,11 @@ struct HttpOutcome {
 // download goes through here, so a new kind of failure is one more case.
 std::string HttpFailure(const HttpOutcome& outcome);
 inline bool HttpFailed(const HttpOutcome& outcome) { return !HttpFailure(outcome).empty(); }
+// Whether asking again soon cannot help: the site asked for longer waits
+// than the program gives it (see HttpOutcome::tooManyWaits).
+inline bool HttpWaitGivenUp(const HttpOutcome& outcome) {
+  return outcome.tooManyWaits || outcome.waitRefusedSeconds > 0;
+}
 
 // The status code of a raw response ("HTTP/x.y NNN ..."), 0 without one;
 // whether it is cut short (see HttpOutcome::cutShort).

@@ -61,6 +61,25 @@ std::string KijijiRequestHost(std::string_view host, const QueryOptions& options
   return NormaliseHost(host);
 }
 
+std::string KijijiRequestFault(std::string_view city, std::string_view sectionCode, const QueryOptions& options) {
+  std::string slug;
+  std::string id;
+  const bool cityOfToday = KijijiCityLocation(city, slug, id);
+  // The sections of 2009 name the folders of the site of then ("b-furniture",
+  // "f-furniture"); today's are plain slugs ("bikes"), "b-" being added to
+  // the path.
+  const std::string_view folder = SplitPart(sectionCode, '\\', 2);
+  const bool sectionOf2009 = folder.size() > 2 && (folder.substr(0, 2) == "b-" || folder.substr(0, 2) == "f-");
+  const std::string advice(kDownloadCatalogsAdvice);
+  if (options.KJLayout == kLayout2026) {
+    if (!cityOfToday) return "this city's address is from the site of 2009: " + advice;
+    if (sectionOf2009) return "this section is from the site of 2009: " + advice;
+    return {};
+  }
+  if (cityOfToday) return "this city's address is from the site of today: " + advice;
+  return {};
+}
+
 std::string KijijiRequestPath(std::string_view term, std::string_view host,
                               std::string_view sectionCode, const QueryOptions& options) {
   const auto part = [&](int k) { return std::string(SplitPart(sectionCode, '\\', k)); };

@@ -78,7 +78,11 @@ std::string RequestPath(std::string_view term, std::string_view host, std::strin
   }
   return {};
 }
-
+std::string RequestFault(std::string_view city, std::string_view sectionCode, const QueryOptions& options) {
+  if (NormaliseHost(city).empty()) return "this city has no address: " + std::string(kDownloadCatalogsAdvice);
+  if (SiteOfHost(city) == SiteId::Kijiji) return KijijiRequestFault(city, sectionCode, options);
+  return {};
+}
 
 int ParseResponse(std::string_view response, std::string_view term, std::string_view host,
                   const QueryOptions& options, AdLists& out) {

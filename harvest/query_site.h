@@ -57,6 +57,13 @@ std::string RequestHost(std::string_view city, const QueryOptions& options);
 std::string RequestPath(std::string_view term, std::string_view host,
                         std::string_view sectionCode, const QueryOptions& options);
 
+// Why no request can be made for a search of sectionCode in a city (its
+// catalog address) at the layouts of options, in the words of the run's
+// list of failed searches: a city or section of the site's other layout
+// ("this city's address is from the site of 2009: press Download Sections
+// and Cities... on Vemtrix Settings", or "... of today") or a city without
+// an address. Empty when the request can be made.
+std::string RequestFault(std::string_view city, std::string_view sectionCode, const QueryOptions& options);
 
 // Runs the parser of host's site over a whole response (headers included).
 // Returns the number of entries stored in out.

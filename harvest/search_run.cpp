@@ -174,7 +174,10 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
   };
   // Abort, or the site given up, ends a wait or a download under way.
   const auto stop = [site] { return AbortFlag != 0 || SiteGivenUp(site); };
-  for (;;) {
+  // A search that cannot be asked fails at once: no request, no retries.
+  const std::string fault = RequestFault(job.host, job.sectionCode, settings.query);
+  if (!fault.empty()) NoteGivenUp(job, fault);
+  for (; fault.empty();) {
     showDownloading();
     if (AbortFlag != 0) break;
     if (SiteGivenUp(site)) {
@@ -201,6 +204,11 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
       break;
     }
     if (count == -1 && SiteGivenUp(site)) continue;
+    // A site that keeps asking for time will not answer at the next attempt.
+    if (count == -1 && HttpWaitGivenUp(outcome)) {
+      NoteGivenUp(job, HttpFailure(outcome));
+      break;
+    }
     if (count == -1) {
       if (++failures >= 5) {
         NoteGivenUp(job, HttpFailure(outcome));

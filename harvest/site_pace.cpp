@@ -53,6 +53,11 @@ int RequestPaceMs(std::string_view host, int kijijiLayout, int kijijiPaceMs) {
 
 PaceTurn::PaceTurn(std::string_view host, int paceMs, const std::function<bool()>& stop) {
   const std::string key = HostKey(host);
+  // Nothing will be asked of a host that names nothing: no gate to wait at.
+  if (key.empty()) {
+    held_ = true;
+    return;
+  }
   const SiteId site = SiteOfHost(key);
   Gates& gates = TheGates();
   std::unique_lock<std::mutex> guard(gates.lock);
@@ -80,13 +85,14 @@ PaceTurn::PaceTurn(std::string_view host, int paceMs, const std::function<bool()
   held_ = true;
   if (!paced) return;
   key_ = key;
+  holdsGate_ = true;
   gate.busy = true;
   gate.started = true;
   gate.lastStart = Clock::now();
 }
 
 PaceTurn::~PaceTurn() {
-  if (key_.empty()) return;
+  if (!holdsGate_) return;
   Gates& gates = TheGates();
   std::lock_guard<std::mutex> guard(gates.lock);
   gates.byHost[key_].busy = false;
@@ -134,7 +140,9 @@ void HeedAnswer(const std::string& host, const HttpOutcome& result) {
     const SiteId site = SiteOfHost(HostKey(host));
     if (site != SiteId::None) HoldOffSite(site, BlockedHoldMs());
   }
-  if (result.status == 429) HoldOffHost(host, TooManyRequestsWait(result));
+  // A wait longer than any the program waits out holds nothing back.
+  if (result.status == 429 && TooManyRequestsWait(result) <= kMaxTooManyRequestsWaitSeconds)
+    HoldOffHost(host, TooManyRequestsWait(result));
 }
 
 // One request at the host's pace (at a paced host a redirect returned as it
@@ -143,6 +151,10 @@ std::string PacedRequest(int paceMs, const std::function<bool(int seconds)>& wai
                          const std::string& path, HttpRedirect redirect, HttpDisplay display,
                          const std::string& userAgent, HttpOutcome& result, std::size_t maxBytes,
                          const std::function<bool()>& stop) {
+  int waits = 0;
+  int waited = 0;
+  result.waitRefusedSeconds = 0;
+  result.tooManyWaits = false;
   for (;;) {
     std::string response;
     {
@@ -153,7 +165,17 @@ std::string PacedRequest(int paceMs, const std::function<bool(int seconds)>& wai
       HeedAnswer(host, result);
     }
     if (result.status != 429 || !waitOut) return response;
-    if (!waitOut(TooManyRequestsWait(result))) break;
+    const int seconds = TooManyRequestsWait(result);
+    if (seconds > kMaxTooManyRequestsWaitSeconds) {
+      result.waitRefusedSeconds = seconds;
+      return response;
+    }
+    if (++waits > kMaxTooManyRequestsWaits || waited + seconds > kMaxTooManyRequestsWaitSeconds) {
+      result.tooManyWaits = true;
+      return response;
+    }
+    waited += seconds;
+    if (!waitOut(seconds)) break;
   }
   result = HttpOutcome();
   result.end = HttpReadEnd::Stopped;

@@ -22,6 +22,11 @@ inline constexpr int kUnpaced = -1;
 inline constexpr int kTooManyRequestsWaitSeconds = 60;
 // How long a site that answered 403 is left alone, in seconds.
 inline constexpr int kBlockedHoldSeconds = 60;
+// What one request waits out of a site answering 429: at most this many
+// answers and this many seconds in all; a single wait asked beyond the
+// seconds is not waited at all.
+inline constexpr int kMaxTooManyRequestsWaits = 5;
+inline constexpr int kMaxTooManyRequestsWaitSeconds = 120;
 
 // The pace of requests to host in milliseconds, or kUnpaced: www.kijiji.ca
 // at Kijiji's layout of 2026 goes at kijijiPaceMs (at least 0).
@@ -31,7 +36,9 @@ int RequestPaceMs(std::string_view host, int kijijiLayout, int kijijiPaceMs);
 // host and any hold of its site (HoldOffSite) are over and, at a paced host,
 // no other turn at the host is held and paceMs have passed since the last
 // one began (an unpaced host has no turns to share); stop, asked at least
-// every 100 ms, ends the wait without a turn. The destructor ends it.
+// every 100 ms, ends the wait without a turn. The destructor ends it. A
+// host that names nothing (an empty or unreadable one) has no gate: its
+// request fails without waiting.
 class PaceTurn {
  public:
   PaceTurn(std::string_view host, int paceMs, const std::function<bool()>& stop = {});
@@ -42,8 +49,9 @@ class PaceTurn {
   bool Held() const { return held_; }
 
  private:
-  std::string key_;
+  std::string key_;  // the paced host whose gate this turn holds
   bool held_ = false;
+  bool holdsGate_ = false;
 };
 
 // Holds every turn at host back for seconds from now (a 429's wait).
@@ -64,7 +72,11 @@ int TooManyRequestsWait(const HttpOutcome& outcome);
 // followed redirect's too) takes a turn of its own. A 429 holds the host
 // back for its wait and, when waitOut is given, calls waitOut(seconds) (the
 // countdown a worker shows) and asks again, without counting it as a failed
-// attempt; a 403 holds the host's site back for BlockedHoldMs. waitOut
+// attempt, up to kMaxTooManyRequestsWaits answers and
+// kMaxTooManyRequestsWaitSeconds in all (then the outcome's
+// tooManyWaits is set); a wait asked beyond kMaxTooManyRequestsWaitSeconds
+// is neither waited nor held (the outcome's waitRefusedSeconds says how
+// long it was). A 403 holds the host's site back for BlockedHoldMs. waitOut
 // returning false, or stop during the wait for a turn, ends it with the
 // outcome Stopped and no response. Unpaced, with no hold and no 429, it is
 // HttpGet.

@@ -13,6 +13,10 @@
 
 namespace vemtrix {
 
+// What to do when the catalogs are not of the layout a site is read in.
+inline constexpr std::string_view kDownloadCatalogsAdvice =
+    "press Download Sections and Cities... on Vemtrix Settings";
+
 std::string CraigslistRequestPath(std::string_view term, std::string_view sectionCode,
                                   const QueryOptions& options);
 std::string CraigslistRequestHost(std::string_view host, const QueryOptions& options);
@@ -36,6 +40,9 @@ AdText KijijiAdText(std::string_view host, std::string_view page);
 // removed ad's page sent its reader to says so ("adRemoved=").
 bool KijijiCityLocation(std::string_view cityAddress, std::string& slug, std::string& id);
 std::string KijijiRequestHost(std::string_view host, const QueryOptions& options);
+// Why a city (or a section) of the other layout gives no request (see
+// RequestFault); empty when the request can be made.
+std::string KijijiRequestFault(std::string_view city, std::string_view sectionCode, const QueryOptions& options);
 bool KijijiAdRemoved(std::string_view redirectedTo);
 
 std::string BackpageRequestPath(std::string_view term, std::string_view sectionCode,

@@ -214,6 +214,10 @@ double SecondsSinceMidnight();
 // A uniformly chosen integer in [low, high].
 int RandomBetween(int low, int high);
 void SleepMs(int milliseconds);
+// Sleeps milliseconds or until stop() is true, asked at least every 100 ms;
+// false when stop ended the sleep (or was true before it). A sleep hook set
+// for testing takes the whole sleep in one call.
+bool SleepMsUnless(int milliseconds, const std::function<bool()>& stop);
 
 // Test hooks: replace the clock, the random source and sleeping. An empty
 // function restores the real one.

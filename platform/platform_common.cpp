@@ -74,6 +74,19 @@ void SleepMs(int milliseconds) {
   }
 }
 
+bool SleepMsUnless(int milliseconds, const std::function<bool()>& stop) {
+  if (stop()) return false;
+  if (auto sleeper = Copy(&Hooks::sleeper)) {
+    sleeper(milliseconds);
+    return !stop();
+  }
+  for (int left = milliseconds; left > 0; left -= 100) {
+    detail::SystemSleepMs(std::min(left, 100));
+    if (stop()) return false;
+  }
+  return true;
+}
+
 std::string ProgramDirectory() {
   std::string directory = Copy(&Hooks::programDirectory);
   if (directory.empty()) directory = detail::SystemProgramDirectory();

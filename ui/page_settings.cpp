@@ -205,6 +205,20 @@ void SettingsControlChanged(int id, int code) {
              code == EN_CHANGE;
   bool click = IsSettingsCheck(id) && code == BN_CLICKED;
   if (box || click) SettingsEdited = true;
+  // A layout the catalogs in use do not fit: offer to download them anew
+  // (with the choice applied, so the download and the searches after it
+  // read the site as chosen).
+  if (click && (id == kIdCraigslistToday || id == kIdKijijiToday)) {
+    const SiteId site = id == kIdCraigslistToday ? SiteId::Craigslist : SiteId::Kijiji;
+    const std::string question = LayoutSwitchQuestion(site, IsChecked(id) ? kLayout2026 : kLayout2009);
+    if (!question.empty()) {
+      PostTask(Main().window, [question] {
+        if (AskUser("Vemtrix Settings", question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        ApplySettingsCommand();
+        DownloadCatalogsCommand();
+      });
+    }
+  }
 }
 
 void ApplySettingsCommand() {

@@ -67,8 +67,9 @@ def fault_catalogs():
                               '"sss","fuo","furniture - by owner"\r\n'}
 
 
-class FaultMatrix(SimulatedSitesCase):
-    CATALOG_FILES = fault_catalogs()
+class FaultsCase(SimulatedSitesCase):
+    """Fault rules set on the simulator, and searches and deep scans of one
+    cell's hosts (search-NAME and deep-NAME) with short retries."""
 
     def control(self, target):
         with urllib.request.urlopen("http://127.0.0.1:%d%s" % (self.port, target), timeout=30) as answer:
@@ -96,6 +97,10 @@ class FaultMatrix(SimulatedSitesCase):
     def deep(self, name, path):
         host = "deep-%s.craigslist.org" % name
         return self.cli("deep", "--link", "http://%s%s" % (host, path)), host
+
+
+class FaultMatrix(FaultsCase):
+    CATALOG_FILES = fault_catalogs()
 
     def run_cell(self, name, rule):
         """Sets the cell's rules, runs its search and its deep scan."""
@@ -180,6 +185,69 @@ class FaultMatrix(SimulatedSitesCase):
             except OSError:
                 self.assertLess(time.monotonic(), deadline)
                 time.sleep(0.2)
+
+
+OLD_CITY, NEW_CITY = "http://toronto.kijiji.ca/", "https://www.kijiji.ca/b-city-of-toronto/l1700273"
+OLD_SECTION, NEW_SECTION = "KJ:27\\b-furniture", "KJ:644\\bikes"
+ADVICE = "press Download Sections and Cities... on Vemtrix Settings"
+
+
+class RunsThatCouldHang(FaultsCase):
+    """Runs that once could wait for ever end, each job with its reason:
+    requests that cannot be made (a city or section of the layout not read)
+    fail before anything is asked, and a site that keeps asking for time
+    is given up instead of waited out without end."""
+    CATALOG_FILES = {
+        "CLcitylist.csv": '"Region","CountryCode","CountryName","CityName","CityURL"\r\n'
+                          '"North America","US","United States","Wait","http://search-429ever.craigslist.org/"\r\n'
+                          '"North America","US","United States","Later","http://search-429long.craigslist.org/"\r\n',
+        "CLsectlist.csv": '"MasterSectionCode","SectionCode","SectionName"\r\n"sss","fuo","furniture - by owner"\r\n',
+        "KJcitylist.csv": '"Country","State","City","URL"\r\n"Canada","Ontario","Toronto","%s"\r\n'
+                          '"Canada","Ontario","City of Toronto","%s"\r\n' % (OLD_CITY, NEW_CITY),
+        "KJsectlist.csv": '"MasterSectionName","SectionID","SectionDir","SectionName"\r\n'
+                          '"Buy and Sell","27","b-furniture","Furniture"\r\n"Buy and Sell","644","bikes","Bikes"\r\n',
+    }
+
+    def requests(self):
+        return len(json.loads(self.control("/__sim/log")))
+
+    def test_a_request_that_cannot_be_made_fails_before_anything_is_asked(self):
+        cases = [  # city, section, layout, the reason
+            (OLD_CITY, OLD_SECTION, "2026", "this city's address is from the site of 2009: " + ADVICE),
+            (NEW_CITY, NEW_SECTION, "2009", "this city's address is from the site of today: " + ADVICE),
+            (NEW_CITY, OLD_SECTION, "2026", "this section is from the site of 2009: " + ADVICE),
+        ]
+        for city, section, layout, reason in cases:
+            with self.subTest(city=city, section=section, layout=layout):
+                before = self.requests()
+                proc = subprocess.run([CLI, "search", "--terms", "sofa", "--cities", city, "--sections", section,
+                                       "--catalogs", self.tmp.name, "--set", "KJLayout=" + layout,
+                                       "--set", "KijijiPaceMs=100", "--connect-to", self.connect_to],
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20, env=self.env)
+                err = proc.stderr.decode("utf-8", "replace")
+                self.assertEqual(proc.returncode, GAVE_UP, err)
+                self.assertIn(": " + reason, err)
+                self.assertNotIn("trouble", err)
+                self.assertEqual(self.requests(), before)
+
+    def test_a_site_that_keeps_asking_for_time_is_given_up(self):
+        # Five waits of a second are waited out, the sixth 429 gives the
+        # search up; a wait of an hour is not waited at all.
+        cells = {"429ever": ("mode=429", 6, "the site keeps asking us to wait (429)"),
+                 "429long": ("mode=429&secs=3600", 1, "the site asked us to wait 3600 s")}
+        for name, (rule, attempts, reason) in cells.items():
+            with self.subTest(cell=name):
+                self.control("/__sim/fault?%s&match=search-%s" % (rule, name))
+                self.control("/__sim/fault?%s&match=deep-%s" % (rule, name))
+                (search, host, rows), (deep, deep_host) = self.search(name), self.deep(name, "/fuo/1.html")
+                err = search.stderr.decode("latin-1")
+                self.assertEqual(search.returncode, GAVE_UP, err[-800:])
+                self.assertEqual(rows, [])
+                self.assertIn(": " + reason, err)
+                self.assertEqual(self.attempts(host, search_path(name)), attempts)
+                # The deep scan gives the ad up at once, with its message.
+                self.assertEqual(deep.returncode, GAVE_UP)
+                self.assertEqual(self.attempts(deep_host, "/fuo/1.html"), attempts)
 
 
 if __name__ == "__main__":

@@ -437,7 +437,8 @@ TEST_F(SearchRunTest, ASiteThatRefusesIsGivenUpAndOneThatAsksForTimeGetsIt) {
   // says what to try.
   EXPECT_EQ(RunSummaryText(summary),
             "Search complete: 3 results, 3 new; 4 of 5 searches failed. Craigslist did not answer as in 2009: "
-            "try \"Read Craigslist as it is today (2026)\" on Vemtrix Settings.");
+            "tick \"Read Craigslist as it is today (2026)\" on Vemtrix Settings, then press Download Sections and "
+            "Cities... there.");
 
   // A 429 waits as long as the site asks (Retry-After: 1), counted down,
   // and is asked again: no failed attempt, no message.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,6 +41,21 @@ TEST_F(SitePaceTest, OnlyTodaysKijijiHostIsPaced) {
   EXPECT_EQ(TooManyRequestsWait(outcome), 60);
   outcome.retryAfterSeconds = 7;
   EXPECT_EQ(TooManyRequestsWait(outcome), 7);
+}
+
+TEST_F(SitePaceTest, AHostThatNamesNothingNeverHoldsAGate) {
+  // A request that cannot be made fails at once, as often as it is asked,
+  // and leaves nothing held for the next.
+  auto asked = std::async(std::launch::async, [] {
+    HttpOutcome outcome;
+    for (int i = 0; i < 3; ++i) {
+      PacedHttpGet(100, {}, "", "/b-x/l0", HttpRedirect::Follow, HttpDisplay::Quiet, kDefaultUserAgent, &outcome);
+      if (outcome.status != 0) return false;
+    }
+    return true;
+  });
+  ASSERT_EQ(asked.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(asked.get());
 }
 
 TEST_F(SitePaceTest, ThreadsAskOneAtATimeAtThePace) {

@@ -390,6 +390,8 @@ TEST_F(CatalogHarvest, ADownloadAgainReplacesTheCatalogsOnlyWhenItSucceeded) {
       folder_ + "CLcitylist.csv", "\"Region\",\"CountryCode\",\"CountryName\",\"StateCode\",\"CityName\",\"CityURL\"\r\n"
                                   "\"North America\",\"US\",\"United States\",\"DE\",\"delaware\","
                                   "\"https://Delaware.craigslist.org\"\r\n"));
+  ASSERT_TRUE(platform::WriteWholeFile(folder_ + "CLstatelist.csv", "\"CityURI\",\"StateName\",\"StateCode\"\r\n"
+                                                                   "\"delaware.craigslist.org\",\"Delaware\",\"DE\"\r\n"));
   LoadCatalogs();
   CityCatalog(SiteId::Backpage).SetMark(1, true);
   CityCatalog(SiteId::Backpage).SetMark(2, true);
@@ -409,6 +411,15 @@ TEST_F(CatalogHarvest, ADownloadAgainReplacesTheCatalogsOnlyWhenItSucceeded) {
   EXPECT_EQ(File("BPsectlist.csv"), "(missing)");
   ASSERT_EQ(CityCatalog(SiteId::Backpage).Count(), 2);
   EXPECT_TRUE(CityCatalog(SiteId::Backpage).Mark(1));
+
+  // Stopped after the Craigslist steps, which read the state table anew:
+  // the table in use is as it was.
+  ui_.stopAtCaption = "Grabbing KJ Sections";
+  HarvestCatalogs(AppSettings().UserAgent, ui_, HarvestOutput::Kept);
+  EXPECT_EQ(FirstRunResult.load(), -1);
+  EXPECT_GT(Requests("geo.craigslist.org/iso/us/de"), 0);
+  ASSERT_EQ(StateTable().Count(), 1);
+  EXPECT_EQ(StateTable().Field(1, 3), "DE");
 
   // The whole download: still no file until the replacement.
   ui_.stopAtCaption.clear();
@@ -433,6 +444,26 @@ TEST_F(CatalogHarvest, ADownloadAgainReplacesTheCatalogsOnlyWhenItSucceeded) {
   // Daype answers again: it is no longer gone and is searched again.
   EXPECT_EQ(settings.GoneSites, "");
   EXPECT_EQ(settings.SearchDaype, 1);
+}
+
+TEST_F(CatalogHarvest, ChoosingALayoutTheCatalogsDoNotFitOffersTheirDownload) {
+  ClearCatalog(CityCatalog(SiteId::Kijiji));
+  AppendCatalogRow(CityCatalog(SiteId::Kijiji), {"Canada", "Ontario", "Toronto", "http://toronto.kijiji.ca/"});
+  EXPECT_EQ(LayoutSwitchQuestion(SiteId::Kijiji, kLayout2009), "");
+  EXPECT_EQ(LayoutSwitchQuestion(SiteId::Kijiji, kLayout2026),
+            "Kijiji's sections and cities are those of its site of 2009, so Kijiji cannot be searched as it is "
+            "today with them.\n\nDownload Sections and Cities now?");
+  ClearCatalog(CityCatalog(SiteId::Kijiji));
+  AppendCatalogRow(CityCatalog(SiteId::Kijiji),
+                   {"Canada", "Ontario", "City of Toronto", "https://www.kijiji.ca/b-city-of-toronto/l1700273"});
+  EXPECT_EQ(LayoutSwitchQuestion(SiteId::Kijiji, kLayout2026), "");
+  EXPECT_NE(LayoutSwitchQuestion(SiteId::Kijiji, kLayout2009).find("those of its site of today"), std::string::npos);
+  // Craigslist's cities of either time are searched at either layout.
+  AppendCatalogRow(CityCatalog(SiteId::Craigslist),
+                   {"North America", "US", "United States", "WA", "Seattle", "http://seattle.craigslist.org/"});
+  EXPECT_EQ(LayoutSwitchQuestion(SiteId::Craigslist, kLayout2026), "");
+  ClearCatalog(CityCatalog(SiteId::Kijiji));
+  ClearCatalog(CityCatalog(SiteId::Craigslist));
 }
 
 }  // namespace

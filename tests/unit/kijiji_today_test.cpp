@@ -56,6 +56,16 @@ TEST(KijijiToday, SearchPathComesFromTheCityAddressAndTheSection) {
   EXPECT_EQ(RequestPath("sofa bed", "http://toronto.kijiji.ca/", "27\\b-furniture", QueryOptions()),
             "/f-SearchAdRss?catId=27&Keyword=sofa+bed");
   EXPECT_EQ(KijijiRequestHost("http://toronto.kijiji.ca/", QueryOptions()), "toronto.kijiji.ca");
+  // What cannot be asked says why, before anything is asked.
+  EXPECT_EQ(RequestFault("https://www.kijiji.ca/b-calgary/l1700199", "10\\buy-sell", today), "");
+  EXPECT_EQ(RequestFault("https://www.kijiji.ca/b-calgary/l1700199", "", today), "");
+  EXPECT_EQ(RequestFault("http://toronto.kijiji.ca/", "27\\b-furniture", QueryOptions()), "");
+  EXPECT_EQ(RequestFault("http://seattle.craigslist.org/", "fuo", today), "");
+  EXPECT_EQ(RequestFault("https://www.kijiji.ca/", "644\\bikes", today),
+            "this city's address is from the site of 2009: press Download Sections and Cities... on Vemtrix "
+            "Settings");
+  EXPECT_EQ(RequestFault("", "fuo", QueryOptions()),
+            "this city has no address: press Download Sections and Cities... on Vemtrix Settings");
 }
 
 TEST(KijijiToday, CardsGiveTheirFieldsOnceEachDatedFromThePageData) {

@@ -1638,9 +1638,10 @@ class SiteSimulator:
         if mode == "403":   # a site that refuses the client, as Craigslist does its feeds today
             send_all(conn, error_page(403, "Forbidden", "Your request has been blocked.").raw())
             return
-        if mode == "429":   # a site that asks the client to slow down, for a second
+        if mode == "429":   # a site that asks the client to slow down, for a second (or secs)
             page = error_page(429, "Too Many Requests", "Too many requests: please wait.")
-            send_all(conn, dataclasses.replace(page, headers=("Retry-After: 1",)).raw())
+            wait = int(rule.params.get("hang_secs", 1))
+            send_all(conn, dataclasses.replace(page, headers=("Retry-After: %d" % wait,)).raw())
             return
         if mode in ("redirect1", "redirect2", "crlf-location"):
             hops = 2 if mode == "redirect2" else 1
