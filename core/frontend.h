@@ -44,6 +44,9 @@ struct FailedSearch {
   std::string section;  // the section's name
   std::string host;     // the city entry the job asked
   std::string reason;
+  // False for a search given up before any request of it was made (its site
+  // refused this run's other searches): it did not fail, it was not asked.
+  bool asked = true;
 };
 
 // How a search run went, told once at its end.

@@ -425,20 +425,29 @@ TEST_F(SearchRunTest, ASiteThatRefusesIsGivenUpAndOneThatAsksForTimeGetsIt) {
   EXPECT_EQ(ui.Messages()[0].text, "Craigslist has blocked my searches (403). Giving up its remaining searches, sorry.");
   EXPECT_EQ(Results().Count(), 3);  // Toronto's: the other site goes on
   RunSummary summary = ui.Summaries().back();
-  std::vector<std::string> lines;
-  for (const FailedSearch& failed : summary.failed) lines.push_back(FailedSearchLine(failed));
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "x in bicycles in Blocked 1: blocked by the site (403)",
-                       "x in bicycles in Blocked 2: blocked by the site (403)",
-                       "x in bicycles in Blocked 3: blocked by the site (403)",
-                       "x in bicycles in Blocked 4: blocked by the site (403)",
-                   }));
+  // Only Blocked 1 was asked: the others are listed apart, as not asked.
+  EXPECT_EQ(FailedSearchLines(summary.failed),
+            (std::vector<std::string>{
+                "x in bicycles in Blocked 1: blocked by the site (403)",
+                "x in bicycles in Blocked 2: not asked: Craigslist refused this run (403)",
+                "x in bicycles in Blocked 3: not asked: Craigslist refused this run (403)",
+                "x in bicycles in Blocked 4: not asked: Craigslist refused this run (403)",
+            }));
+  EXPECT_EQ(FailedSearchesText(summary, 3),
+            "Searches that failed in the last run:\r\n\r\n"
+            "x in bicycles in Blocked 1: blocked by the site (403)\r\n\r\n"
+            "x in bicycles in Blocked 2: not asked: Craigslist refused this run (403)\r\n"
+            "x in bicycles in Blocked 3: not asked: Craigslist refused this run (403)\r\n"
+            "... and 1 more.");
   // Every Craigslist search refused while it is read as in 2009: the summary
-  // says what to try.
+  // says what to try, on the settings page or on the command line.
   EXPECT_EQ(RunSummaryText(summary),
-            "Search complete: 3 results, 3 new; 4 of 5 searches failed. Craigslist did not answer as in 2009: "
-            "tick \"Read Craigslist as it is today (2026)\" on Vemtrix Settings, then press Download Sections and "
-            "Cities... there.");
+            "Search complete: 3 results, 3 new; 1 of 5 searches failed; 3 of 5 searches not asked. Craigslist did "
+            "not answer as in 2009: tick \"Read Craigslist as it is today (2026)\" on Vemtrix Settings, then press "
+            "Download Sections and Cities... there.");
+  EXPECT_NE(RunSummaryText(summary, SummaryHints::CommandLine)
+                .find("Craigslist did not answer as in 2009: run with --set CLLayout=2026 and catalogs of today"),
+            std::string::npos);
 
   // A 429 waits as long as the site asks (Retry-After: 1), counted down,
   // and is asked again: no failed attempt, no message.
@@ -454,6 +463,9 @@ TEST_F(SearchRunTest, ASiteThatRefusesIsGivenUpAndOneThatAsksForTimeGetsIt) {
                             return row.text == "Too many requests (Busy)... Asking again in 1";
                           }),
             2);
+  // The status bar says whose wait it is.
+  const std::vector<std::string> lines = ui.RequestLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Craigslist asked us to wait: 1 s"), lines.end());
   // The first run's refusals do not give up Craigslist in the next.
   summary = ui.Summaries().back();
   EXPECT_EQ(SearchJobsGivenUp - givenUpBefore, 0);

@@ -14,7 +14,7 @@ namespace vemtrix::cli {
 
 int RunExport(const Arguments& args) {
   int status = 0;
-  if (!CheckOptions(args, {"vem", "csv", "html", "scope", "price-from", "price-to", "set", "catalogs"}, {"vem"}, status)) return status;
+  if (!CheckOptions(args, {"vem", "csv", "html", "scope", "price-from", "price-to", "set", "settings", "catalogs"}, {"vem"}, status)) return status;
   const bool csv = args.options.count("csv") != 0;
   if (csv == (args.options.count("html") != 0)) return Usage("export needs one of --csv OUT and --html OUT");
 
@@ -35,12 +35,8 @@ int RunExport(const Arguments& args) {
   }
 
   // The settings (the template among them) come from the file beside the
-  // tool, with --set values over them.
-  std::string settingsText;
-  platform::ReadWholeFile(SettingsFilePath(), settingsText);
-  settingsText += "\r\n";
-  for (const std::string& line : args.sets) settingsText += line + "\r\n";
-  AppSettings() = ParseSettingsText(settingsText);
+  // catalogs, with --set values over them.
+  if (!ApplySets(args, true)) return kExitFileProblem;
   LoadCatalogsFrom(Option(args, "catalogs", platform::ProgramDirectory()));
   // An export takes every result of the file (up to the list's upper bound).
   SizeStoreForSavedSearch(Option(args, "vem"), 0);

@@ -101,7 +101,7 @@ int RunSearch(const Arguments& args) {
   int status = 0;
   const bool saved = args.options.count("vem") != 0;
   if (!CheckOptions(args,
-                    {"terms", "cities", "sections", "catalogs", "set", "connect-to", "deep", "vem", "no-retry-wait",
+                    {"terms", "cities", "sections", "catalogs", "set", "settings", "connect-to", "deep", "vem", "no-retry-wait",
                      "time-cap", "new-only", "repeat", "runs"},
                     saved ? std::vector<std::string>{} : std::vector<std::string>{"terms", "cities", "sections"},
                     status) ||
@@ -119,7 +119,7 @@ int RunSearch(const Arguments& args) {
   // Repeated runs print what each run found new, as it comes.
   const bool newOnly = HasFlag(args, "new-only") || repeating;
 
-  ApplySets(args);
+  if (!ApplySets(args, true)) return kExitFileProblem;
   LoadCatalogsFrom(Option(args, "catalogs", platform::ProgramDirectory()));
   // The whole file and a run's worth of new results: a run of a saved search
   // must not drop what the file holds.
@@ -184,11 +184,11 @@ int RunSearch(const Arguments& args) {
 
 int RunDeep(const Arguments& args) {
   int status = 0;
-  if (!CheckOptions(args, {"link", "set", "connect-to", "no-retry-wait", "time-cap"}, {"link"}, status) ||
+  if (!CheckOptions(args, {"link", "set", "settings", "connect-to", "no-retry-wait", "time-cap"}, {"link"}, status) ||
       !ApplyConnectTo(args, status) || !ApplyTestLimits(args, status)) {
     return status;
   }
-  ApplySets(args);
+  if (!ApplySets(args)) return kExitFileProblem;
   std::string host;
   std::string path;
   if (!AdLinkTarget(Option(args, "link"), host, path)) {
