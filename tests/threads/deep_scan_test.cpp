@@ -1,6 +1,7 @@
 // Deep scans against in-process sites, and the per-site text extraction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -445,4 +446,25 @@ TEST_F(DeepScanTest, SettingsChangedDuringAScanWaitForTheNextScan) {
   }
   EXPECT_EQ(Results().Field(7, kFieldFullText).rfind("<!--RSS-->", 0), 0u);
   EXPECT_TRUE(ui.Spoken().empty());
+}
+
+// Three workers share one bar (rows finished of rows to do, never going
+// back), and the scan's end says what it did: texts, removed ads, failures.
+TEST_F(DeepScanTest, OneBarForTheWholeScanAndALineAtItsEnd) {
+  AppSettings().MaxThreads2 = 3;
+  for (int i = 1; i <= 6; ++i) AddAd("http://toronto.craigslist.ca/apa/" + std::to_string(i) + ".html");
+  AddAd("http://toronto.craigslist.ca/apa/expired-9.html");
+  AddAd("http://toronto.craigslist.ca/apa/short-1.html");
+  Scan();
+  // After the command's first showing of where the bar stood: eight rows to
+  // do, each an eighth of the bar.
+  std::vector<int> progress = ui.Progress();
+  ASSERT_GT(progress.size(), 2u);
+  progress.erase(progress.begin());
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(progress.front(), 0);
+  EXPECT_EQ(progress.back(), 1000);
+  EXPECT_TRUE(std::all_of(progress.begin(), progress.end(), [](int permille) { return permille % 125 == 0; }));
+  EXPECT_EQ(ui.RequestLines().back(), "Deep scan: 6 texts, 1 removed, 1 failed");
+  EXPECT_TRUE(Results().WasRemoved("http://toronto.craigslist.ca/apa/expired-9.html"));
 }
