@@ -201,6 +201,21 @@ TEST_F(HtmlCommand, ScopeQuestionDialogAndBrowser) {
   EXPECT_EQ(ui.Messages().size(), 3u);
 }
 
+// With no program for .html files the page is still written, and a box says
+// where it is.
+TEST_F(HtmlCommand, APageTheSystemCannotOpenIsNamedInABox) {
+  AddRow("old", "http://a.craigslist.org/1");
+  const std::string path = FreshPath("unopened.html");
+  ui.SetOpenFails(true);
+  ui.AnswerNextFileDialogWith(path);
+  ASSERT_TRUE(ViewHtmlCommand({}, settings));
+  EXPECT_FALSE(ReadFile(path).empty());
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(ui.Messages()[0].text, PageNotOpenedText(path));
+  EXPECT_NE(ui.Messages()[0].text.find("\"" + path + "\""), std::string::npos);
+}
+
 TEST_F(HtmlCommand, OnlyOldRecordsNeedNoQuestion) {
   UseShortTemplate();
   AddRow("old", "http://a.craigslist.org/1");
