@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -47,7 +49,7 @@ bool StopRequested(const DeepScanSettings& settings) {
 struct ScanTally {
   std::atomic<std::int32_t> texts{0};
   std::atomic<std::int32_t> removed{0};
-  std::atomic<std::int32_t> failed{0};
+  std::atomic<std::int32_t> failed{0};  // rows, each once however often it was tried
   std::atomic<std::int32_t> inHand{0};  // rows taken and not yet finished
   std::atomic<std::int32_t> todo{0};
   std::atomic<bool> stale{true};
@@ -55,6 +57,13 @@ struct ScanTally {
   // The bar only moves forward, whichever worker shows it.
   std::mutex shown;
   std::int64_t lastDone = 0;
+  std::set<std::string> failedLinks;  // under shown
+
+  // A row given up: a row returned may be taken again by another worker.
+  void Failed(const std::string& link) {
+    std::lock_guard<std::mutex> guard(shown);
+    if (failedLinks.insert(link).second) failed += 1;
+  }
 
   std::int32_t Done() const { return texts + removed + failed; }
   void Reset() {
@@ -63,6 +72,7 @@ struct ScanTally {
     quiet = false;
     std::lock_guard<std::mutex> guard(shown);
     lastDone = 0;
+    failedLinks.clear();
   }
 };
 ScanTally& Tally() {
@@ -169,7 +179,7 @@ void Worker(int slot, const DeepScanSettings& settings) {
     }
     if (taken.link.empty()) {
       Results().MarkRowError(taken.row);
-      tally.failed += 1;
+      tally.Failed("row " + std::to_string(taken.row));
       tally.inHand -= 1;
       outOfWork = true;
       break;
@@ -183,7 +193,7 @@ void Worker(int slot, const DeepScanSettings& settings) {
                          WorkerLight::Problem, SiteId::None);
       Results().StoreDeepScanText(taken, taken.link, "Error", "");
       DeepScanAdsGivenUp += 1;
-      tally.failed += 1;
+      tally.Failed(taken.link);
       tally.inHand -= 1;
       continue;
     }
@@ -193,7 +203,7 @@ void Worker(int slot, const DeepScanSettings& settings) {
       // The row goes back to what it held, so a later deep scan takes it
       // again (and a feed description is not lost).
       Results().ReturnTakenRow(taken);
-      if (download == AdDownload::Failed) tally.failed += 1;
+      if (download == AdDownload::Failed) tally.Failed(taken.link);
       tally.inHand -= 1;
       break;
     }
