@@ -41,6 +41,22 @@ extern "C" void OnInterrupt(int) {
   DeepScanAbort = 1;
 }
 
+// The console of a search: once a run's summary is out (and no deep scan
+// follows it), the run is over for Ctrl-C, which then ends the watch as in
+// the wait, not the run; the summary comes before the run's threads have
+// told the command so.
+class SearchConsole : public ConsoleFrontend {
+ public:
+  explicit SearchConsole(bool deepScanFollows) : deepScanFollows_(deepScanFollows) {}
+  void ShowRunSummary(const RunSummary& summary) override {
+    if (!deepScanFollows_) runUnderWay = 0;
+    ConsoleFrontend::ShowRunSummary(summary);
+  }
+
+ private:
+  const bool deepScanFollows_;
+};
+
 // The status of a shell command that Ctrl-C stopped.
 constexpr int kExitInterrupted = 130;
 
@@ -126,7 +142,7 @@ int RunSearch(const Arguments& args) {
   if (saved) SizeStoreForSavedSearch(Option(args, "vem"), AppSettings().MaxResults);
   Results().Create();
 
-  ConsoleFrontend console;
+  SearchConsole console(HasFlag(args, "deep"));
   SetFrontend(&console);
   SearchInputs inputs{Option(args, "cities"), Option(args, "sections"), Option(args, "terms")};
   if (saved && !OpenSavedSearch(Option(args, "vem"))) {
