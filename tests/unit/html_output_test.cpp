@@ -168,7 +168,11 @@ TEST(AdTextAsHtml, KeepsOnlyFormattingLinksAndPictures) {
       {"a < b > c <3 </ x", "a &lt; b > c &lt;3 &lt;/ x"},
       {"<b>ok</b> <a title=\"x <b>never", "<b>ok</b> &lt;a title=\"x &lt;b>never"},
   };
-  for (const auto& [text, html] : cases) EXPECT_EQ(AdTextAsHtml(text), html) << text;
+  for (const auto& [text, html] : cases) {
+    EXPECT_EQ(AdTextAsHtml(text), html) << text;
+    // What it writes it keeps: every "<" left is one it allows.
+    EXPECT_EQ(AdTextAsHtml(html), html) << text;
+  }
 }
 
 TEST_F(HtmlOutput, TimestampHasTwoDigitFields) {
