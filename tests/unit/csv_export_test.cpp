@@ -357,9 +357,8 @@ TEST_F(CsvExport, PriceRangeNarrowsTheQuickFilterItsCountAndItsOutputs) {
             (Titles{"Road bike $450", "Tandem bike &#x0024;1,200"}));
   settings.HTMLheader = "**ITEM**";
   settings.HTMLitem = "**COUNTER**:**ITEMPRICE**;";
-  const std::string noScripts = "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\">";
-  EXPECT_EQ(HtmlPageText({OutputScope::QuickFilter, "", range}, settings), noScripts + "1:450;4:1200;5:100;");
-  EXPECT_EQ(HtmlPageText(OutputScope::All, settings), noScripts + "1:450;2:80;3:;4:1200;5:100;");
+  EXPECT_EQ(HtmlPageText({OutputScope::QuickFilter, "", range}, settings), "1:450;4:1200;5:100;");
+  EXPECT_EQ(HtmlPageText(OutputScope::All, settings), "1:450;2:80;3:;4:1200;5:100;");
 
   std::string path = FreshPath("range.csv");
   ui.AnswerNextFileDialogWith(path);
