@@ -319,7 +319,7 @@ TEST_F(MainWindowTest, SaveAndLoadGoThroughTheFileDialogsAndKeepOnlyTheBareName)
 }
 
 TEST_F(MainWindowTest, GuardsQuestionsSortingDeletingApplyAndSynchronisedTicks) {
-  std::string noTerms, clearQuestion, discardNotice, clampedBox, sortedTop, kijijiBeforeTick;
+  std::string noTerms, clearQuestion, discardNotice, clampedBox, sortedTop, kijijiBeforeTick, layoutOffer;
   int afterNo = 0, afterDelete = 0, afterYes = 0;
   bool kijijiTicked = false, emptyClearAsked = true;
   std::int32_t storedMaxResults = 0;
@@ -364,6 +364,9 @@ TEST_F(MainWindowTest, GuardsQuestionsSortingDeletingApplyAndSynchronisedTicks) 
     clampedBox = TextOf(window, kIdMaxResults);
     storedMaxResults = AppSettings().MaxResults;
     storedLayouts = {AppSettings().CLLayout, AppSettings().KJLayout};
+    // Kijiji of today with the cities of 2009: its download is offered.
+    Click(window, kIdKijijiToday);
+    layoutOffer = Answer("Vemtrix Settings", IDNO);
     SetWindowTextA(Find(window, kIdMaxThreads2), "9");
     SelectTab(window, 1);
     discardNotice = Answer("Vemtrix Settings", IDOK);
@@ -385,6 +388,9 @@ TEST_F(MainWindowTest, GuardsQuestionsSortingDeletingApplyAndSynchronisedTicks) 
   EXPECT_EQ(clampedBox, "5000");
   EXPECT_EQ(storedMaxResults, 5000);
   EXPECT_EQ(storedLayouts, (std::pair<std::int32_t, std::int32_t>{kLayout2026, kLayout2009}));
+  EXPECT_EQ(layoutOffer,
+            "Kijiji's sections and cities are those of its site of 2009, so Kijiji cannot be searched as it is "
+            "today with them.\n\nDownload Sections and Cities now?");
   EXPECT_EQ(discardNotice,
             "Changes to the settings have been canceled (if you wanted to keep them, you should have clicked the "
             "'apply' button to save).");

@@ -87,6 +87,8 @@ int RunParse(const Arguments& args);
 int RunQuery(const Arguments& args);
 int RunPath(const Arguments& args);
 int RunSearch(const Arguments& args);
+// Called as a search run's summary is shown (see RunSearch's Ctrl-C).
+void NoteRunReported();
 int RunExport(const Arguments& args);
 int RunDeep(const Arguments& args);
 int RunCatalogs(const Arguments& args);

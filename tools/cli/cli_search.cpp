@@ -33,6 +33,7 @@ namespace {
 std::atomic<int> interrupted{0};
 std::atomic<int> runUnderWay{0};
 std::atomic<int> interruptedRun{0};
+std::atomic<int> deepScanFollows{0};
 
 extern "C" void OnInterrupt(int) {
   interrupted = 1;
@@ -40,6 +41,16 @@ extern "C" void OnInterrupt(int) {
   AbortFlag = 1;
   DeepScanAbort = 1;
 }
+
+}  // namespace
+
+// A run whose summary is out is over, unless its deep scan follows: Ctrl-C
+// from now on stops no run.
+void NoteRunReported() {
+  if (deepScanFollows == 0) runUnderWay = 0;
+}
+
+namespace {
 
 // The status of a shell command that Ctrl-C stopped.
 constexpr int kExitInterrupted = 130;
@@ -146,6 +157,7 @@ int RunSearch(const Arguments& args) {
     const std::int32_t rowsBefore = Results().Count();
     const std::int32_t overflowsBefore = OverflowsReported;
     const std::int32_t givenUpBefore = SearchJobsGivenUp + DeepScanAdsGivenUp;
+    deepScanFollows = HasFlag(args, "deep") ? 1 : 0;
     runUnderWay = 1;
     bool started = StartSearchRun(inputs, AppSettings());
     if (started) WaitForSearchRunEnd();

@@ -222,6 +222,7 @@ void ConsoleFrontend::ShowWorkerRow(WorkerBlock block, int slot, const std::stri
 void ConsoleFrontend::ShowRunSummary(const RunSummary& summary) {
   std::string text = RunSummaryText(summary) + "\n";
   for (const FailedSearch& failed : summary.failed) text += "  failed: " + FailedSearchLine(failed) + "\n";
+  NoteRunReported();
   PrintLines(text);
 }
 
