@@ -180,7 +180,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   echo "$m_file" >"$applied_marker"
   printf '%s' "$mutated" >"$root/$m_file"
   if ! cmake --build "$build" -j "$jobs" --target vemtrix_unit_tests vemtrix_thread_tests >>"$log" 2>&1; then
-    result="not built" caught="(does not compile; see the log)"
+    result="not built" caught=""
     unbuilt=$((unbuilt + 1))
   else
     result="survived" caught=""
@@ -195,6 +195,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   restore
   printf '%-3s %-9s %-34s %s\n' "$n" "$result" "$m_file:$where" "$change"
   [ -n "$caught" ] && printf '%-3s %-9s %-34s   caught by %s\n' "" "" "" "$caught"
+  [ "$result" = "not built" ] && printf '%-3s %-9s %-34s   does not compile, see %s\n' "" "" "" "${log#"$root"/}"
 done <"$mutants"
 
 [ "$list_only" = 1 ] && exit $(( broken > 0 ))

@@ -101,6 +101,7 @@ TEST(WindowTextTest, RunStatePartFollowsWhatRuns) {
     view.searchRunning = c.search;
     view.deepScanRunning = c.scan;
     view.nextRun = c.nextRun;
-    EXPECT_EQ(RunStatePartText(view), c.shown) << c.search << c.scan << c.nextRun;
+    EXPECT_EQ(RunStatePartText(view), c.shown)
+        << "search " << c.search << ", deep scan " << c.scan << ", next run \"" << c.nextRun << "\"";
   }
 }
