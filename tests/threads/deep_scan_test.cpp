@@ -250,6 +250,30 @@ TEST_F(DeepScanTest, ErrorAndOversizedPagesFailButAnExpiryNoticeCounts) {
   EXPECT_NE(attempt.ad.text.find("/apa/5.html, long enough"), std::string::npos);
 }
 
+// A row whose link leads off the sites (a router on the local network,
+// another web site) is never asked: it reads "Error" at once and the scan
+// goes on with the next row.
+TEST_F(DeepScanTest, ALinkOffTheSitesIsMarkedErrorWithoutBeingAsked) {
+  AppSettings().MaxThreads2 = 1;
+  const std::int32_t givenUpBefore = DeepScanAdsGivenUp;
+  AddAd("http://192.168.1.1/router");
+  AddAd("http://www.example.com/apa/2.html");
+  AddAd("http://toronto.craigslist.ca/apa/3.html");
+  Scan();
+  EXPECT_EQ(Paths(), std::vector<std::string>{"/apa/3.html"});
+  EXPECT_EQ(Results().Field(1, kFieldFullText), "Error");
+  EXPECT_EQ(Results().Field(2, kFieldFullText), "Error");
+  EXPECT_NE(Results().Field(3, kFieldFullText).find("/apa/3.html, long enough"), std::string::npos);
+  EXPECT_EQ(DeepScanAdsGivenUp - givenUpBefore, 2);
+  EXPECT_TRUE(ui.Messages().empty());
+  bool named = false;
+  for (const auto& row : ui.WorkerRows()) {
+    named = named || (row.text == "not the site's own address: http://192.168.1.1/router" &&
+                      row.light == WorkerLight::Problem);
+  }
+  EXPECT_TRUE(named);
+}
+
 TEST_F(DeepScanTest, AbortDuringACountdownLeavesNoRowPending) {
   AppSettings().MaxThreads2 = 1;
   AddAd("http://toronto.craigslist.ca/apa/short-1.html");

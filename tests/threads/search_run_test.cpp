@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "catalogs/catalog_files.h"
@@ -19,6 +20,7 @@
 #include "platform/platform.h"
 #include "support/fake_sites.h"
 #include "support/recording_frontend.h"
+#include "support/simulator_process.h"
 #include "support/test_folder.h"
 
 using namespace vemtrix;
@@ -324,6 +326,27 @@ TEST_F(SearchRunTest, AFeedOneByteShortIsRetriedAndEachRunNamesOnlyItsOwnErrorPa
   Run("seattle.craigslist.org", "CL:bik", "y");
   EXPECT_EQ(ui.RequestLines().back(), "");
   EXPECT_EQ(Results().Count(), 6);  // Seattle's three for each term; nothing from the short feed
+}
+
+// Today's Craigslist is asked over https whatever the catalog's address says,
+// and an error page there is named by the https address that was asked.
+TEST_F(SearchRunTest, AnErrorPageOfTodaysCraigslistNamesTheHttpsAddressAsked) {
+  const std::string folder = TestFolder("https-ca");
+  ASSERT_TRUE(vemtrix::testing::MakeTestCertificates(folder, "*.craigslist.org"));
+  setenv("SSL_CERT_FILE", (folder + "ca.pem").c_str(), 1);
+  struct TrustGoes {
+    ~TrustGoes() { unsetenv("SSL_CERT_FILE"); }
+  } trustGoes;
+  vemtrix::testing::SimulatorProcess sim;
+  ASSERT_TRUE(sim.Start({"--fault", "404"}, folder + "good.pem", folder + "good.key"));
+  SetHttpConnectTo("127.0.0.1", sim.Port(), sim.TlsPort());
+  AppSettings().CLLayout = kLayout2026;
+  Run("seattle.craigslist.org", "CL:bik", "x");
+  ASSERT_FALSE(ui.RequestLines().empty());
+  EXPECT_EQ(ui.RequestLines().back(), "Error 404 for https://seattle.craigslist.org/search/bik?query=x");
+  const std::string log = sim.Control("/__sim/log");
+  EXPECT_NE(log.find("\"tls\": true, \"server_name\": \"seattle.craigslist.org\""), std::string::npos) << log;
+  EXPECT_EQ(Results().Count(), 0);
 }
 
 // The end of a run tells how it went: the searches given up and why, the
