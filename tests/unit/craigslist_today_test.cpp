@@ -12,6 +12,7 @@
 #include "harvest/ad_text.h"
 #include "harvest/query_site.h"
 #include "support/real_pages.h"
+#include "support/site_domains.h"
 
 #ifndef VEMTRIX_REALPAGES_DIR
 #define VEMTRIX_REALPAGES_DIR ""
@@ -194,6 +195,7 @@ TEST(CraigslistToday, AdPagesTextDateAndRemoval) {
 
   // The 2009 body still wins where a page has it.
   REAL_PAGE_OR_SKIP(old, "craigslist_ad_toronto-apa_2012_userbody.html");
+  vemtrix::testing::ListTheSitesOtherDomains();
   ad = ExtractAdText("toronto.en.craigslist.ca", old);
   EXPECT_NE(ad.text.find("<br /><br />\r\n"), std::string::npos);
   EXPECT_EQ(ad.date, "");

@@ -11,6 +11,7 @@
 #include "harvest/query_site.h"
 #include "platform/platform.h"
 #include "support/real_pages.h"
+#include "support/site_domains.h"
 
 #ifndef VEMTRIX_REALPAGES_DIR
 #define VEMTRIX_REALPAGES_DIR ""
@@ -358,6 +359,7 @@ TEST(ScanDates, YearRuleAndFormat) {
 class ParseResponseTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    vemtrix::testing::ListTheSitesOtherDomains();
     platform::SetClockForTesting([] {
       platform::LocalDateTime now;
       now.year = 2014;
