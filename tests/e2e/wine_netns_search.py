@@ -219,7 +219,7 @@ def inside(exe, sim, https_only=False):
                 with open(os.path.join(catalogs, name), "w", newline="") as f:
                     f.write(text)
             case = search.CliSearch("test_one_worker_fills_the_store_in_job_order")
-            expected = case.expected_store()
+            expected = case.expected_store("Z:" + catalogs)
             started = time.time()
             out = run(["search", "--terms", search.TERMS, "--cities", search.CITIES, "--sections", search.SECTIONS,
                        "--catalogs", "Z:" + catalogs, "--set", "SearchBackpage=1", "--set", "SearchDaype=1",

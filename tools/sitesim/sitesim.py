@@ -1607,6 +1607,7 @@ class SiteSimulator:
     def _answer(self, conn, host, target):
         if "/" in host:
             return      # no host name (a path sent as part of it): on the real net it does not resolve
+        host = host.lower()     # a host's name is the same in any letter case
         with self.lock:
             published, news = self.published, tuple(self.news)
         req = make_request(host, target)
