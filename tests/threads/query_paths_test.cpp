@@ -62,6 +62,8 @@ TEST(Sites, AHostIsASitesOnlyOnItsOwnDomainsAndPorts) {
   const std::pair<const char*, SiteId> cases[] = {
       {"sfbay.craigslist.org", SiteId::Craigslist},
       {"https://SFBAY.Craigslist.ORG/fuo/1.html", SiteId::Craigslist},
+      {"https://seattle.craigslist.org/see/bik/d/some-title/7812345678.html", SiteId::Craigslist},
+      {"https://www.craigslist.org/view/d/SLUG/TOKEN", SiteId::Craigslist},
       {"craigslist.org", SiteId::Craigslist},
       {"montreal.craigslist.ca", SiteId::Craigslist},  // listed through Toronto
       {"daype.backpage.kijiji.craigslist.org", SiteId::Craigslist},
