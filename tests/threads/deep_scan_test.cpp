@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "support/fake_sites.h"
 #include "support/recording_frontend.h"
+#include "support/site_domains.h"
 
 using namespace vemtrix;
 using vemtrix::testing::FakeSites;
@@ -38,6 +39,7 @@ std::string ReadRealPage(const std::string& name) {
 }  // namespace
 
 TEST(AdText, CraigslistContactAndBody) {
+  vemtrix::testing::ListTheSitesOtherDomains();
   std::string page = kHeaders + "<h2>Loft</h2><a href=\"mailto:x@y.org\">x@y.org</a> <div id=\"userbody\">Body text</div>";
   EXPECT_EQ(ExtractAdText("toronto.craigslist.ca", page).text,
             "<a href=\"mailto:x@y.org\">x@y.org</a><br /><br />\r\nBody text");
@@ -51,6 +53,7 @@ TEST(AdText, CraigslistContactAndBody) {
 }
 
 TEST(AdText, KijijiBothDomains) {
+  vemtrix::testing::ListTheSitesOtherDomains();
   std::string page = kHeaders + "<h1 id=\"preview-local-title\">Sofa</h1> <img title='Zoom'>http://i/1.jpg\" /> x "
                                 "<span id=\"preview-local-desc\">Comfy.</span>";
   EXPECT_EQ(ExtractAdText("toronto.kijiji.ca", page).text,
@@ -79,6 +82,7 @@ TEST(AdText, BackpageAndDaype) {
 }
 
 TEST(AdText, RealCraigslistPages) {
+  vemtrix::testing::ListTheSitesOtherDomains();
   std::string page = ReadRealPage("craigslist_ad_toronto-apa_2012_userbody.html");
   if (page.empty()) GTEST_SKIP() << "real pages not available";
   std::string text = ExtractAdText("toronto.en.craigslist.ca", page).text;
@@ -98,6 +102,7 @@ class DeepScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AppSettings() = DefaultSettings();
+    vemtrix::testing::ListTheSitesOtherDomains();
     Results().CreateWithCapacity(1000);
     DeepScanAbort = 0;
     platform::SetRandomForTesting([](int low, int) { return low; });

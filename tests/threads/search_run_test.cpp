@@ -356,11 +356,13 @@ TEST_F(SearchRunTest, TheRunsSummaryNamesEachGivenUpSearchAndItsReason) {
   ui.WhileMessageShown([] {});
   AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Looping", "redirect.craigslist.org"});
   AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Bloated", "huge.craigslist.org"});
-  AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Unknown", "gone.craigslist.invalid"});
+  AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Unknown", "gone.craigslist.org"});
   const std::string cities =
       "seattle.craigslist.org,down.craigslist.org,error.craigslist.org,cut.craigslist.org,"
-      "redirect.craigslist.org,huge.craigslist.org,gone.craigslist.invalid,missing.craigslist.org";
+      "redirect.craigslist.org,huge.craigslist.org,gone.craigslist.org,missing.craigslist.org";
+  SetHttpUnresolvedDomains("gone.craigslist.org");
   Run(cities, "CL:bik", "x");
+  SetHttpUnresolvedDomains("");
 
   ASSERT_EQ(ui.Summaries().size(), 1u);
   RunSummary summary = ui.Summaries()[0];
@@ -374,11 +376,11 @@ TEST_F(SearchRunTest, TheRunsSummaryNamesEachGivenUpSearchAndItsReason) {
                        "x in bicycles in Bloated: too large",
                        "x in bicycles in Unknown: host not found",
                    }));
-  EXPECT_EQ(summary.failed[5].host, "gone.craigslist.invalid");
+  EXPECT_EQ(summary.failed[5].host, "gone.craigslist.org");
   EXPECT_EQ(RunSummaryText(summary), "Search complete: 3 results, 3 new; 6 of 8 searches failed");
   EXPECT_EQ(LastRunSummary().failed.size(), 6u);
-  // The unknown host was never asked through the override.
-  for (const std::string& line : RequestLines()) EXPECT_EQ(line.find(".invalid"), std::string::npos);
+  // The unknown host was never asked.
+  for (const std::string& line : RequestLines()) EXPECT_EQ(line.find("gone.craigslist"), std::string::npos);
 
   // The same search again finds nothing new; an aborted run says so.
   Run("seattle.craigslist.org", "CL:bik", "x");

@@ -325,6 +325,13 @@ TEST_F(CsvExport, SpreadsheetCellsNeverBeginAFormula) {
             "\"http://toronto.craigslist.ca/bik/1.html\",\"Craigslist\",\"'=1+1\",\"\"\r\n"
             "\"2026-03-01\",\"a = b, -5 off\",\"Toronto\",\"'--\",\"bikes\",\"http://toronto.craigslist.ca/bik/2.html\","
             "\"Craigslist\",\"'quoted\",\"\"\r\n");
+
+  // A spreadsheet skips a tab or a carriage return before a formula.
+  AddRow("\t=1+1", "http://toronto.craigslist.ca/bik/3.html", false, "\r=2+2");
+  const std::string all = records();
+  EXPECT_EQ(all.substr(all.rfind("\r\n\"2026") + 2),
+            "\"2026-03-01\",\"'\t=1+1\",\"Toronto\",\"'--\",\"bikes\",\"http://toronto.craigslist.ca/bik/3.html\","
+            "\"Craigslist\",\"'\r=2+2\",\"\"\r\n");
 }
 
 TEST_F(CsvExport, PriceRangeNarrowsTheQuickFilterItsCountAndItsOutputs) {

@@ -10,6 +10,7 @@
 
 #include "harvest/query_site.h"
 #include "platform/platform.h"
+#include "support/site_domains.h"
 
 namespace vemtrix {
 namespace {
@@ -353,6 +354,7 @@ TEST(ScanDates, YearRuleAndFormat) {
 class ParseResponseTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    vemtrix::testing::ListTheSitesOtherDomains();
     platform::SetClockForTesting([] {
       platform::LocalDateTime now;
       now.year = 2014;

@@ -16,6 +16,7 @@
 #include "harvest/ad_text.h"
 #include "harvest/query_site.h"
 #include "support/real_pages.h"
+#include "support/site_domains.h"
 
 #ifndef VEMTRIX_REALPAGES_DIR
 #define VEMTRIX_REALPAGES_DIR ""
@@ -420,6 +421,8 @@ void CheckNotRecognised(const RealPage& row, const std::string& page) {
 }
 
 TEST(RealPages, EveryPageOfTheFolderReadsAsTheTableSays) {
+  // Toronto's pages are on craigslist.ca, a site's domain while the catalogs list it.
+  vemtrix::testing::ListTheSitesOtherDomains();
   const std::filesystem::path folder = VEMTRIX_REALPAGES_DIR;
   std::error_code error;
   if (folder.empty() || !std::filesystem::is_directory(folder, error)) {

@@ -44,6 +44,10 @@ bool HasFlag(const Arguments& args, const std::string& name);
 
 // Sets the settings record to the defaults with the --set values applied.
 void ApplySets(const Arguments& args);
+// Loads the catalogs from --catalogs DIR (the program's folder when not
+// given): a host's site depends on them. Each row left out is told on
+// standard error.
+void LoadCliCatalogs(const Arguments& args);
 // Applies --connect-to ADDR:PORT when given; false (usage printed) when malformed.
 bool ApplyConnectTo(const Arguments& args, int& status);
 // Applies the switches that make failing downloads quick to test:

@@ -5,6 +5,7 @@
 #include "core/price.h"
 #include "core/result_store.h"
 #include "core/settings.h"
+#include "harvest/sites.h"
 #include "output/csv_export.h"
 #include "output/html_output.h"
 #include "platform/platform.h"
@@ -41,7 +42,8 @@ int RunExport(const Arguments& args) {
   settingsText += "\r\n";
   for (const std::string& line : args.sets) settingsText += line + "\r\n";
   AppSettings() = ParseSettingsText(settingsText);
-  LoadCatalogsFrom(Option(args, "catalogs", platform::ProgramDirectory()));
+  SetGoneSites(AppSettings().GoneSites);
+  LoadCliCatalogs(args);
   // An export takes every result of the file (up to the list's upper bound).
   SizeStoreForSavedSearch(Option(args, "vem"), 0);
   Results().CreateWithCapacity(AppSettings().MaxResults);

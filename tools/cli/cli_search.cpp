@@ -131,7 +131,7 @@ int RunSearch(const Arguments& args) {
   const bool newOnly = HasFlag(args, "new-only") || repeating;
 
   ApplySets(args);
-  LoadCatalogsFrom(Option(args, "catalogs", platform::ProgramDirectory()));
+  LoadCliCatalogs(args);
   // The whole file and a run's worth of new results: a run of a saved search
   // must not drop what the file holds.
   if (saved) SizeStoreForSavedSearch(Option(args, "vem"), AppSettings().MaxResults);
@@ -196,11 +196,12 @@ int RunSearch(const Arguments& args) {
 
 int RunDeep(const Arguments& args) {
   int status = 0;
-  if (!CheckOptions(args, {"link", "set", "connect-to", "no-retry-wait", "time-cap"}, {"link"}, status) ||
+  if (!CheckOptions(args, {"link", "catalogs", "set", "connect-to", "no-retry-wait", "time-cap"}, {"link"}, status) ||
       !ApplyConnectTo(args, status) || !ApplyTestLimits(args, status)) {
     return status;
   }
   ApplySets(args);
+  LoadCliCatalogs(args);
   std::string host;
   std::string path;
   if (!AdLinkTarget(Option(args, "link"), host, path)) {
