@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "core/text.h"
+#include "harvest/sites.h"
 #include "harvest/worker_runs.h"
 #include "support/fake_sites.h"
 #include "ui/logic/result_order.h"
@@ -202,6 +203,36 @@ TEST_F(MainWindowTest, GoHarvestsIntoTheTopOfTheListAndRestoresTheWindow) {
   EXPECT_EQ(listedAfter, 9);
   EXPECT_EQ(topTitle.rfind("Ad bik-tandem-", 0), 0u) << topTitle;  // the latest rows go to the top
   EXPECT_EQ(exitQuestion, "You have unsaved results. Are you sure you want to exit without saving?");
+}
+
+// A feed whose links only look like a site's own: Go! keeps its ads, and
+// Deep Scan marks each "Error" without asking anything of their hosts.
+TEST_F(MainWindowTest, LinksOffTheSitesOwnHostsAreNeverAsked) {
+  testing::FakeSites sites;
+  AppSettings().GoneSites = "BP";
+  SetGoneSites(AppSettings().GoneSites);
+  Results().Clear();
+  std::vector<std::string> fullText;
+  Run([&](HWND window) {
+    SetWindowTextA(Find(window, kIdTerms), "hostile");
+    Click(window, kIdGo);
+    WaitUntil([&] { return TextOf(window, kIdGo) == "Abort"; }, 5000);
+    WaitUntil([&] { return TextOf(window, kIdGo) == "Go!"; }, 60000);
+    Click(window, kIdDeepScan);
+    WaitUntil([&] { return TextOf(window, kIdDeepScan) == "Abort DS"; }, 5000);
+    WaitUntil([&] { return TextOf(window, kIdDeepScan) == "Deep Scan"; }, 60000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  });
+  for (int row = 1; row <= Results().Count(); ++row) {
+    if (Results().Field(row, kFieldTitle).rfind("Hostile", 0) == 0) fullText.push_back(Results().Field(row, kFieldFullText));
+  }
+  SetGoneSites("");
+  AppSettings().GoneSites.clear();
+  EXPECT_EQ(fullText, (std::vector<std::string>(4, "Error")));
+  for (const std::string& request : sites.Server().Requests()) {
+    for (const char* host : {"router.craigslist.tk", "x.craigslist.zz", "backpage.com", ":8081"})
+      EXPECT_EQ(request.find(host), std::string::npos) << request.substr(0, 120);
+  }
 }
 
 // A site that never answers: its job retries (the countdowns cut short
