@@ -143,7 +143,9 @@ void AppendFlattened(std::string& out, std::string_view text) {
 }
 
 void AppendForSpreadsheet(std::string& out, std::string_view text) {
-  if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) out += '\'';
+  // A formula's first characters, and the tab and carriage return a
+  // spreadsheet skips before one.
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) out += '\'';
   for (std::size_t quote = text.find('"'); quote != std::string_view::npos; quote = text.find('"')) {
     out.append(text.substr(0, quote + 1));
     out += '"';

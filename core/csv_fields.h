@@ -45,8 +45,8 @@ enum class CsvText {
   Flattened,  // a double quote becomes a single quote, a line break a space
   Spreadsheet  // a double quote doubled, everything else as it is (RFC 4180),
                // and an apostrophe before a value that begins with "=", "+",
-               // "-" or "@", so that a spreadsheet reads it as text, never as a
-               // formula
+               // "-", "@", a tab or a carriage return, so that a spreadsheet
+               // reads it as text, never as a formula
 };
 struct CsvField {
   std::string_view value;

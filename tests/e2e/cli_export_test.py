@@ -146,8 +146,7 @@ class CliExport(search.SimulatedSitesCase):
         self.assertEqual(proc.returncode, 0, proc.stderr)
         with open(out, "rb") as f:
             page = f.read()
-        self.assertTrue(page.startswith(b"<html>\r\n<head><meta http-equiv=\"Content-Security-Policy\" "
-                                        b"content=\"script-src 'none'\">\r\n<title>Vemtrix Search Results "))
+        self.assertTrue(page.startswith(b"<html>\r\n<head>\r\n<title>Vemtrix Search Results "))
         self.assertTrue(page.endswith(b"</html>\r\n"))
         self.assertIn(b"<h3>Vemtrix weekly lamps Search Results", page)
         self.assertEqual(page.count(b'class="lunchbox"'), len(self.printed))

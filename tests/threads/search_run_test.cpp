@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "catalogs/catalog_files.h"
@@ -19,6 +20,7 @@
 #include "platform/platform.h"
 #include "support/fake_sites.h"
 #include "support/recording_frontend.h"
+#include "support/simulator_process.h"
 #include "support/test_folder.h"
 
 using namespace vemtrix;
@@ -326,6 +328,27 @@ TEST_F(SearchRunTest, AFeedOneByteShortIsRetriedAndEachRunNamesOnlyItsOwnErrorPa
   EXPECT_EQ(Results().Count(), 6);  // Seattle's three for each term; nothing from the short feed
 }
 
+// Today's Craigslist is asked over https whatever the catalog's address says,
+// and an error page there is named by the https address that was asked.
+TEST_F(SearchRunTest, AnErrorPageOfTodaysCraigslistNamesTheHttpsAddressAsked) {
+  const std::string folder = TestFolder("https-ca");
+  ASSERT_TRUE(vemtrix::testing::MakeTestCertificates(folder, "*.craigslist.org"));
+  setenv("SSL_CERT_FILE", (folder + "ca.pem").c_str(), 1);
+  struct TrustGoes {
+    ~TrustGoes() { unsetenv("SSL_CERT_FILE"); }
+  } trustGoes;
+  vemtrix::testing::SimulatorProcess sim;
+  ASSERT_TRUE(sim.Start({"--fault", "404"}, folder + "good.pem", folder + "good.key"));
+  SetHttpConnectTo("127.0.0.1", sim.Port(), sim.TlsPort());
+  AppSettings().CLLayout = kLayout2026;
+  Run("seattle.craigslist.org", "CL:bik", "x");
+  ASSERT_FALSE(ui.RequestLines().empty());
+  EXPECT_EQ(ui.RequestLines().back(), "Error 404 for https://seattle.craigslist.org/search/bik?query=x");
+  const std::string log = sim.Control("/__sim/log");
+  EXPECT_NE(log.find("\"tls\": true, \"server_name\": \"seattle.craigslist.org\""), std::string::npos) << log;
+  EXPECT_EQ(Results().Count(), 0);
+}
+
 // The end of a run tells how it went: the searches given up and why, the
 // rows it added, and whether Abort stopped it.
 TEST_F(SearchRunTest, TheRunsSummaryNamesEachGivenUpSearchAndItsReason) {
@@ -333,11 +356,13 @@ TEST_F(SearchRunTest, TheRunsSummaryNamesEachGivenUpSearchAndItsReason) {
   ui.WhileMessageShown([] {});
   AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Looping", "redirect.craigslist.org"});
   AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Bloated", "huge.craigslist.org"});
-  AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Unknown", "gone.craigslist.invalid"});
+  AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Unknown", "gone.craigslist.org"});
   const std::string cities =
       "seattle.craigslist.org,down.craigslist.org,error.craigslist.org,cut.craigslist.org,"
-      "redirect.craigslist.org,huge.craigslist.org,gone.craigslist.invalid,missing.craigslist.org";
+      "redirect.craigslist.org,huge.craigslist.org,gone.craigslist.org,missing.craigslist.org";
+  SetHttpUnresolvedDomains("gone.craigslist.org");
   Run(cities, "CL:bik", "x");
+  SetHttpUnresolvedDomains("");
 
   ASSERT_EQ(ui.Summaries().size(), 1u);
   RunSummary summary = ui.Summaries()[0];
@@ -351,11 +376,11 @@ TEST_F(SearchRunTest, TheRunsSummaryNamesEachGivenUpSearchAndItsReason) {
                        "x in bicycles in Bloated: too large",
                        "x in bicycles in Unknown: host not found",
                    }));
-  EXPECT_EQ(summary.failed[5].host, "gone.craigslist.invalid");
+  EXPECT_EQ(summary.failed[5].host, "gone.craigslist.org");
   EXPECT_EQ(RunSummaryText(summary), "Search complete: 3 results, 3 new; 6 of 8 searches failed");
   EXPECT_EQ(LastRunSummary().failed.size(), 6u);
-  // The unknown host was never asked through the override.
-  for (const std::string& line : RequestLines()) EXPECT_EQ(line.find(".invalid"), std::string::npos);
+  // The unknown host was never asked.
+  for (const std::string& line : RequestLines()) EXPECT_EQ(line.find("gone.craigslist"), std::string::npos);
 
   // The same search again finds nothing new; an aborted run says so.
   Run("seattle.craigslist.org", "CL:bik", "x");

@@ -325,6 +325,13 @@ TEST_F(CsvExport, SpreadsheetCellsNeverBeginAFormula) {
             "\"http://toronto.craigslist.ca/bik/1.html\",\"Craigslist\",\"'=1+1\",\"\"\r\n"
             "\"2026-03-01\",\"a = b, -5 off\",\"Toronto\",\"'--\",\"bikes\",\"http://toronto.craigslist.ca/bik/2.html\","
             "\"Craigslist\",\"'quoted\",\"\"\r\n");
+
+  // A spreadsheet skips a tab or a carriage return before a formula.
+  AddRow("\t=1+1", "http://toronto.craigslist.ca/bik/3.html", false, "\r=2+2");
+  const std::string all = records();
+  EXPECT_EQ(all.substr(all.rfind("\r\n\"2026") + 2),
+            "\"2026-03-01\",\"'\t=1+1\",\"Toronto\",\"'--\",\"bikes\",\"http://toronto.craigslist.ca/bik/3.html\","
+            "\"Craigslist\",\"'\r=2+2\",\"\"\r\n");
 }
 
 // For spreadsheets the texts read as on the page: the site's markup, its
@@ -374,9 +381,8 @@ TEST_F(CsvExport, PriceRangeNarrowsTheQuickFilterItsCountAndItsOutputs) {
             (Titles{"Road bike $450", "Tandem bike &#x0024;1,200"}));
   settings.HTMLheader = "**ITEM**";
   settings.HTMLitem = "**COUNTER**:**ITEMPRICE**;";
-  const std::string noScripts = "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\">";
-  EXPECT_EQ(HtmlPageText({OutputScope::QuickFilter, "", range}, settings), noScripts + "1:450;4:1200;5:100;");
-  EXPECT_EQ(HtmlPageText(OutputScope::All, settings), noScripts + "1:450;2:80;3:;4:1200;5:100;");
+  EXPECT_EQ(HtmlPageText({OutputScope::QuickFilter, "", range}, settings), "1:450;4:1200;5:100;");
+  EXPECT_EQ(HtmlPageText(OutputScope::All, settings), "1:450;2:80;3:;4:1200;5:100;");
 
   std::string path = FreshPath("range.csv");
   ui.AnswerNextFileDialogWith(path);

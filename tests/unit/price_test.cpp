@@ -157,7 +157,7 @@ TEST(CharacterReferences, DecodedForDisplayIn8BitText) {
 // Real pages: every title that shows a price is read as it shows it.
 TEST(Price, RealFeedAndListingTitles) {
   std::string page;
-  if (!ReadRealPage("craigslist_rss_sfbay-apa_2017.rss", page)) GTEST_SKIP() << "real pages not available";
+  if (!ReadRealPage("craigslist_rss_sfbay-apa_2017.rss", page)) REAL_PAGES_MISSING("the real pages");
   AdLists feed(1000);
   ASSERT_EQ(ParseCraigslistRss(page, feed), 25);
   for (const std::string& title : feed.titles) {

@@ -90,3 +90,24 @@ TEST(WindowTextTest, RowsCountAsSeenOnlyAfterARealLook) {
   EXPECT_EQ(SeenRowsOnLeaving(6, 7, kSeenAfterMs), 7);
   EXPECT_EQ(SeenRowsOnLeaving(6, 7, 600000), 7);
 }
+
+// The status bar's run-state part: a run's own deep scan reads as the
+// search, a Deep Scan on its own as scanning, and the next watched run's
+// time shows only while nothing runs.
+TEST(WindowTextTest, RunStatePartFollowsWhatRuns) {
+  const std::string next = "Next search at 14:05";
+  const struct {
+    bool search, scan;
+    std::string nextRun, shown;
+  } cases[] = {{false, false, "", "Inactive"},   {true, false, "", "Searching"},
+               {false, true, "", "Scanning"},    {true, true, "", "Searching"},
+               {false, true, next, "Scanning"},  {false, false, next, next}};
+  for (const auto& c : cases) {
+    RunStateView view;
+    view.searchRunning = c.search;
+    view.deepScanRunning = c.scan;
+    view.nextRun = c.nextRun;
+    EXPECT_EQ(RunStatePartText(view), c.shown)
+        << "search " << c.search << ", deep scan " << c.scan << ", next run \"" << c.nextRun << "\"";
+  }
+}

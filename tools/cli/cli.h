@@ -47,6 +47,10 @@ bool HasFlag(const Arguments& args, const std::string& name);
 // the program's, when there is one), then the --set values over them. False
 // (after a message) when --settings names a file that cannot be read.
 bool ApplySets(const Arguments& args, bool besideCatalogs = false);
+// Loads the catalogs from --catalogs DIR (the program's folder when not
+// given): a host's site depends on them. Each row left out is told on
+// standard error.
+void LoadCliCatalogs(const Arguments& args);
 // Applies --connect-to ADDR:PORT when given; false (usage printed) when malformed.
 bool ApplyConnectTo(const Arguments& args, int& status);
 // Applies the switches that make failing downloads quick to test:

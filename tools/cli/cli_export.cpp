@@ -5,6 +5,7 @@
 #include "core/price.h"
 #include "core/result_store.h"
 #include "core/settings.h"
+#include "harvest/sites.h"
 #include "output/csv_export.h"
 #include "output/html_output.h"
 #include "platform/platform.h"
@@ -37,7 +38,7 @@ int RunExport(const Arguments& args) {
   // The settings (the template among them) come from the file beside the
   // catalogs, with --set values over them.
   if (!ApplySets(args, true)) return kExitFileProblem;
-  LoadCatalogsFrom(Option(args, "catalogs", platform::ProgramDirectory()));
+  LoadCliCatalogs(args);
   // An export takes every result of the file (up to the list's upper bound).
   SizeStoreForSavedSearch(Option(args, "vem"), 0);
   Results().CreateWithCapacity(AppSettings().MaxResults);

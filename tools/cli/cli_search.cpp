@@ -136,7 +136,7 @@ int RunSearch(const Arguments& args) {
   const bool newOnly = HasFlag(args, "new-only") || repeating;
 
   if (!ApplySets(args, true)) return kExitFileProblem;
-  LoadCatalogsFrom(Option(args, "catalogs", platform::ProgramDirectory()));
+  LoadCliCatalogs(args);
   // The whole file and a run's worth of new results: a run of a saved search
   // must not drop what the file holds.
   if (saved) SizeStoreForSavedSearch(Option(args, "vem"), AppSettings().MaxResults);
@@ -200,11 +200,12 @@ int RunSearch(const Arguments& args) {
 
 int RunDeep(const Arguments& args) {
   int status = 0;
-  if (!CheckOptions(args, {"link", "set", "settings", "connect-to", "no-retry-wait", "time-cap"}, {"link"}, status) ||
+  if (!CheckOptions(args, {"link", "catalogs", "set", "settings", "connect-to", "no-retry-wait", "time-cap"}, {"link"}, status) ||
       !ApplyConnectTo(args, status) || !ApplyTestLimits(args, status)) {
     return status;
   }
   if (!ApplySets(args)) return kExitFileProblem;
+  LoadCliCatalogs(args);
   std::string host;
   std::string path;
   if (!AdLinkTarget(Option(args, "link"), host, path)) {

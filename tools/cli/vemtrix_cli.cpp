@@ -7,11 +7,13 @@
 #include <iostream>
 #include <mutex>
 
+#include "catalogs/catalog_files.h"
 #include "commands/run_summary.h"
 #include "commands/search_commands.h"
 #include "core/settings.h"
 #include "harvest/http_get.h"
 #include "harvest/site_pace.h"
+#include "harvest/sites.h"
 #include "output/saved_search.h"
 #include "platform/platform.h"
 #include "tools/cli/cli.h"
@@ -27,10 +29,10 @@ struct Command {
 
 const Command kCommands[] = {
     {"parse", RunParse,
-     "parse --host HOST --term TERM --file PAGE [--section CODE] [--settings FILE] [--set KEY=VALUE]..."},
+     "parse --host HOST --term TERM --file PAGE [--section CODE] [--catalogs DIR] [--settings FILE] [--set KEY=VALUE]..."},
     {"query", RunQuery,
-     "query --host HOST --term TERM --section CODE [--settings FILE] [--set KEY=VALUE]... [--connect-to ADDR:PORT[,TLSPORT]]"},
-    {"path", RunPath, "path --host HOST --term TERM --section CODE [--settings FILE] [--set KEY=VALUE]..."},
+     "query --host HOST --term TERM --section CODE [--catalogs DIR] [--settings FILE] [--set KEY=VALUE]... [--connect-to ADDR:PORT[,TLSPORT]]"},
+    {"path", RunPath, "path --host HOST --term TERM --section CODE [--catalogs DIR] [--settings FILE] [--set KEY=VALUE]..."},
     {"search", RunSearch,
      "search --terms TERMS --cities LIST --sections LIST [--catalogs DIR] [--settings FILE] [--set KEY=VALUE]... "
      "[--connect-to ADDR:PORT[,TLSPORT]] [--deep] [--no-retry-wait] [--time-cap SECONDS]\n"
@@ -38,7 +40,7 @@ const Command kCommands[] = {
      "[--connect-to ADDR:PORT[,TLSPORT]] [--deep] [--no-retry-wait] [--time-cap SECONDS]\n"
      "    either form also: [--new-only] [--repeat MINUTES [--runs N]]"},
     {"deep", RunDeep,
-     "deep --link URL [--settings FILE] [--set KEY=VALUE]... [--connect-to ADDR:PORT[,TLSPORT]] [--no-retry-wait] "
+     "deep --link URL [--catalogs DIR] [--settings FILE] [--set KEY=VALUE]... [--connect-to ADDR:PORT[,TLSPORT]] [--no-retry-wait] "
      "[--time-cap SECONDS]"},
     {"export", RunExport,
      "export --vem FILE --csv OUT | --html OUT [--scope all|new|filter:TEXT] [--price-from N] [--price-to N] "
@@ -126,7 +128,13 @@ bool ApplySets(const Arguments& args, bool besideCatalogs) {
   settingsText += "\r\n";
   for (const std::string& line : args.sets) settingsText += line + "\r\n";
   AppSettings() = ParseSettingsText(settingsText);
+  SetGoneSites(AppSettings().GoneSites);
   return true;
+}
+
+void LoadCliCatalogs(const Arguments& args) {
+  LoadCatalogsFrom(Option(args, "catalogs", platform::ProgramDirectory()));
+  for (const std::string& problem : CatalogProblems()) std::cerr << "vemtrix-cli: " << problem << "\n";
 }
 
 bool ApplyTestLimits(const Arguments& args, int& status) {
