@@ -326,12 +326,13 @@ TEST_F(CsvExport, SpreadsheetCellsNeverBeginAFormula) {
             "\"2026-03-01\",\"a = b, -5 off\",\"Toronto\",\"'--\",\"bikes\",\"http://toronto.craigslist.ca/bik/2.html\","
             "\"Craigslist\",\"'quoted\",\"\"\r\n");
 
-  // A spreadsheet skips a tab or a carriage return before a formula.
+  // A spreadsheet skips a tab or a carriage return before a formula; the
+  // text as a person reads it has none before it, and the formula its mark.
   AddRow("\t=1+1", "http://toronto.craigslist.ca/bik/3.html", false, "\r=2+2");
   const std::string all = records();
   EXPECT_EQ(all.substr(all.rfind("\r\n\"2026") + 2),
-            "\"2026-03-01\",\"'\t=1+1\",\"Toronto\",\"'--\",\"bikes\",\"http://toronto.craigslist.ca/bik/3.html\","
-            "\"Craigslist\",\"'\r=2+2\",\"\"\r\n");
+            "\"2026-03-01\",\"'=1+1\",\"Toronto\",\"'--\",\"bikes\",\"http://toronto.craigslist.ca/bik/3.html\","
+            "\"Craigslist\",\"'=2+2\",\"\"\r\n");
 }
 
 // For spreadsheets the texts read as on the page: the site's markup, its
