@@ -15,35 +15,69 @@ cd "$root"
 quick=0
 if [ "${1:-}" = "--quick" ]; then quick=1; fi
 
+# Each step's time, printed as it ends and again at the end.
+steps=()
+step_started=0
+step() {
+  step_end
+  echo "== $1"
+  step_name=$1
+  step_started=$SECONDS
+}
+step_end() {
+  if [ "$step_started" != 0 ]; then
+    local took=$((SECONDS - step_started))
+    steps+=("$(printf '%4d:%02d  %s' $((took / 60)) $((took % 60)) "$step_name")")
+    echo "   ($((took / 60)) min $((took % 60)) s)"
+  fi
+  step_started=0
+}
+summary() {
+  step_end
+  echo "== time of each step"
+  printf '%s\n' "${steps[@]}"
+  printf '%4d:%02d  in all\n' $((SECONDS / 60)) $((SECONDS % 60))
+}
+
+# Two tests under Wine at a time, each in a Wine slot of its own (a prefix
+# and a virtual display): see scripts/wine-slot.sh.
+wine_tests() {
+  # shellcheck source=/dev/null
+  source "$root/scripts/wine-env.sh" build/win 2
+  ctest --test-dir build/win --output-on-failure --timeout 180 -j 2 \
+    --resource-spec-file "$root/scripts/wine-slots.json" "$@"
+  wine_env_stop
+}
+
+step "set-up"
 "$root/scripts/setup.sh"
 
 jobs=2
-echo "== native build"
+step "native build"
 cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/native -j "$jobs"
-echo "== native tests"
+step "native tests"
 ctest --test-dir build/native --output-on-failure --timeout 300 -j "$jobs"
 
 if [ "$quick" = 1 ]; then
-  echo "== quick: cross build and the Wine tests of the window's pages and dialogs"
+  step "quick: cross build"
   cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
   cmake --build build/win -j "$jobs"
-  # shellcheck source=/dev/null
-  source "$root/scripts/wine-env.sh" build/win
-  ctest --test-dir build/win --output-on-failure --timeout 180 -R '^(MainWindowTest|DialogsTest)\.'
-  wine_env_stop
+  step "quick: the Wine tests of the window's pages and dialogs"
+  wine_tests -R '^(MainWindowTest|DialogsTest)\.'
+  summary
   echo "== quick checks passed (the whole suite is scripts/test.sh)"
   exit 0
 fi
 
-echo "== thread sanitizer: the engine's concurrent paths"
+step "thread sanitizer: the engine's concurrent paths"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMTRIX_SANITIZE=thread \
   -DVEMTRIX_BUILD_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target vemtrix_thread_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build/tsan/tests/vemtrix_thread_tests --gtest_brief=1
 
-echo "== address and undefined-behaviour sanitizers: the native unit and thread tests"
+step "address and undefined-behaviour sanitizers: the native unit and thread tests"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMTRIX_SANITIZE=address,undefined \
   -DVEMTRIX_BUILD_BENCH=OFF >/dev/null
 cmake --build build/asan -j "$jobs" --target vemtrix_unit_tests vemtrix_thread_tests
@@ -52,19 +86,17 @@ build/asan/tests/vemtrix_unit_tests --gtest_brief=1
 build/asan/tests/vemtrix_thread_tests --gtest_brief=1
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
-echo "== cross build (Windows)"
+step "cross build (Windows)"
 cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build build/win -j "$jobs"
 
-echo "== Windows tests under Wine"
-# shellcheck source=/dev/null
-source "$root/scripts/wine-env.sh" build/win
-ctest --test-dir build/win --output-on-failure --timeout 180
-wine_env_stop
+step "Windows tests under Wine, two at a time"
+wine_tests
 
-echo "== the soak: the real window used at random for two minutes"
+step "the soak: the real window used at random for two minutes"
 # A fixed seed, so that a failure here can be repeated as it happened.
 "$root/scripts/soak.sh" 2 20261210
 
+summary
 echo "== all tests passed"

@@ -1,11 +1,15 @@
 # Sourced (not run) by the scripts that run Windows programs under Wine:
-#   source scripts/wine-env.sh BUILD_DIR
+#   source scripts/wine-env.sh BUILD_DIR [SLOTS]
 # Exports a quiet Wine environment with its prefix inside BUILD_DIR, starts a
 # private virtual display when none is given, and creates the prefix once.
-# Call wine_env_stop (or let the EXIT trap do it) to end the wineserver and
-# the display.
+# With SLOTS (default 1) above 1 it makes that many Wine slots, each with a
+# prefix and a virtual display of its own, so that tests can run side by side
+# (scripts/wine-slot.sh picks the slot CTest gave a test). Slot 0 is the
+# environment exported here. Call wine_env_stop (or let the EXIT trap do it)
+# to end the wineservers and the displays.
 
-_wine_build_dir=$(cd "${1:?usage: source scripts/wine-env.sh BUILD_DIR}" && pwd)
+_wine_build_dir=$(cd "${1:?usage: source scripts/wine-env.sh BUILD_DIR [SLOTS]}" && pwd)
+_wine_slots=${2:-1}
 
 export WINEPREFIX="$_wine_build_dir/wineprefix"
 # No menu and desktop entries on the host for the shortcuts tests create.
@@ -13,26 +17,35 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEDEBUG=-all
 export WINEARCH=win64
 
-_wine_xvfb_pid=""
-if [ -z "${VEMTRIX_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
-  # A display number nobody uses yet.
+_wine_xvfb_pids=()
+# Starts a virtual display on a number nobody uses yet; sets _wine_display.
+_wine_start_display() {
   _wine_display=90
   while [ -e "/tmp/.X11-unix/X$_wine_display" ] || [ -e "/tmp/.X$_wine_display-lock" ]; do
     _wine_display=$((_wine_display + 1))
   done
   Xvfb ":$_wine_display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  _wine_xvfb_pid=$!
-  export DISPLAY=":$_wine_display"
+  _wine_xvfb_pids+=($!)
   for _ in $(seq 1 100); do
     [ -e "/tmp/.X11-unix/X$_wine_display" ] && break
     sleep 0.1
   done
+}
+
+if [ -z "${VEMTRIX_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
+  _wine_start_display
+  export DISPLAY=":$_wine_display"
 fi
 
 wine_env_stop() {
+  local slot
+  for slot in $(seq 1 $((_wine_slots - 1))); do
+    WINEPREFIX="$_wine_build_dir/wineprefix-$slot" wineserver -k >/dev/null 2>&1 || true
+  done
   wineserver -k >/dev/null 2>&1 || true
-  if [ -n "$_wine_xvfb_pid" ]; then kill "$_wine_xvfb_pid" >/dev/null 2>&1 || true; fi
-  _wine_xvfb_pid=""
+  local pid
+  for pid in "${_wine_xvfb_pids[@]}"; do kill "$pid" >/dev/null 2>&1 || true; done
+  _wine_xvfb_pids=()
 }
 trap wine_env_stop EXIT
 
@@ -66,6 +79,26 @@ if ! grep -q '"Decorated"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
   wineserver -w
 fi
 
-# Keep one wineserver running and warm, so each test does not pay for it.
-wineserver -p
-wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+# The other slots: a copy of the prepared prefix each (much faster than
+# making one), and a display each.
+export VEMTRIX_WINE_PREFIX_0="$WINEPREFIX" VEMTRIX_WINE_DISPLAY_0="$DISPLAY"
+for _wine_slot in $(seq 1 $((_wine_slots - 1))); do
+  _wine_slot_prefix="$_wine_build_dir/wineprefix-$_wine_slot"
+  if [ ! -f "$_wine_slot_prefix/system.reg" ]; then
+    wineserver -w
+    rm -rf "$_wine_slot_prefix"
+    cp -a "$WINEPREFIX" "$_wine_slot_prefix"
+  fi
+  _wine_start_display
+  export "VEMTRIX_WINE_PREFIX_$_wine_slot=$_wine_slot_prefix" "VEMTRIX_WINE_DISPLAY_$_wine_slot=:$_wine_display"
+done
+
+# Keep one wineserver per slot running and warm, so each test does not pay
+# for it.
+for _wine_slot in $(seq 0 $((_wine_slots - 1))); do
+  _wine_slot_prefix_var="VEMTRIX_WINE_PREFIX_$_wine_slot"
+  _wine_slot_display_var="VEMTRIX_WINE_DISPLAY_$_wine_slot"
+  WINEPREFIX="${!_wine_slot_prefix_var}" DISPLAY="${!_wine_slot_display_var}" wineserver -p
+  WINEPREFIX="${!_wine_slot_prefix_var}" DISPLAY="${!_wine_slot_display_var}" \
+    wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+done
