@@ -70,7 +70,7 @@ def inside(tests, sim, program, artifacts, https_only, gtest_args, today=False):
     try:
         with tempfile.TemporaryDirectory() as work:
             env = dict(os.environ, VEMTRIX_E2E_PROGRAM=windows_path(program), VEMTRIX_E2E_WORK=windows_path(work),
-                       VEMTRIX_E2E_ARTIFACTS=windows_path(artifacts))
+                       VEMTRIX_E2E_ARTIFACTS=windows_path(artifacts), VEMTRIX_E2E_WORLD="today" if today else "2009")
             done = subprocess.run(["wine", tests] + gtest_args, env=env, timeout=840)
             failures = [] if done.returncode == 0 else ["the Windows tests failed (status %d)" % done.returncode]
             # The first run's folder, and the one whose catalogs were downloaded again.

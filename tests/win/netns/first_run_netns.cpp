@@ -217,7 +217,11 @@ TEST_F(SimulatedSitesTest, ClosingTheDialogDuringTheRunEndsTheProgram) {
 TEST_F(SimulatedSitesTest, DownloadAgainFromTheSettingsPageReplacesTheCatalogsAndKeepsTheTicks) {
   std::string folder = FreshProgramFolder("again");
   ASSERT_TRUE(WriteSampleCatalogs(folder));
-  ASSERT_TRUE(WriteBytes(folder + "vemtrix.ini", "CurrentSearchName: default\r\nCheckForUpdates: 0\r\n"));
+  // On today's web the settings are those a first run there leaves: Backpage
+  // and Daype recorded as gone, so the download does not wait for them again.
+  const bool today = Environment("VEMTRIX_E2E_WORLD") == "today";
+  ASSERT_TRUE(WriteBytes(folder + "vemtrix.ini", std::string("CurrentSearchName: default\r\nCheckForUpdates: 0\r\n") +
+                                                     (today ? "GoneSites: BP,DA\r\n" : "")));
   ASSERT_TRUE(WriteBytes(folder + "default.vem",
                          "Vemtrix Saved Search\r\nCurrentSearchname: default\r\nSearchTerms: bike\r\n"
                          "CLcityList: http://seattle.craigslist.org/\r\nKJcityList: \r\nBPcityList: \r\n"
