@@ -382,7 +382,7 @@ TEST_F(ParseResponseTest, ChoosesTheParserByHostAndMode) {
   EXPECT_EQ(ParseResponse(daypeBoth, "bike", "losangeles.daype.com", Options(0, 0, 1), out), 1);
   EXPECT_EQ(ParseResponse(daypeBoth, "bike", "losangeles.daype.com", Options(0, 0, 0), out), 1);
   EXPECT_EQ(ParseResponse(both, "sofa", "www.example.com", Options(0, 0), out), 0);
-  EXPECT_EQ(out.titles,
+  ASSERT_EQ(out.titles,
             (std::vector<std::string>{"Feed sofa", "Page sofa", "Feed bike", "Page bike"}));
   // Dates without a year and "today" come from the local clock.
   EXPECT_EQ(out.dates[1], "2014-03-01");
