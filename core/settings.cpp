@@ -82,6 +82,10 @@ void ApplySetting(Settings& s, const std::string& key, const std::string& value)
   else if (key == "kjlayout") s.KJLayout = LayoutOf(LeadingNumber(value));
   else if (key == "kijijipacems") s.KijijiPaceMs = Clamp(LeadingNumber(value), 0, kMaxKijijiPaceMs);
   else if (key == "gonesites") s.GoneSites = value;
+  else if (key == "alerturl") s.AlertURL = value;
+  else if (key == "alertkind") s.AlertKind = ToLower(value);
+  else if (key == "alertchat") s.AlertChat = value;
+  else if (key == "alertonfirstrun") s.AlertOnFirstRun = LeadingNumber(value) != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -200,6 +204,10 @@ std::string FormatSettingsText(const Settings& s, const WindowSizeAtSave& window
   if (LayoutOf(s.KJLayout) != kLayout2009) number("KJLayout", LayoutOf(s.KJLayout));
   if (s.KijijiPaceMs != defaults.KijijiPaceMs) number("KijijiPaceMs", s.KijijiPaceMs);
   if (!s.GoneSites.empty()) line("GoneSites", s.GoneSites);
+  if (!s.AlertURL.empty()) line("AlertURL", s.AlertURL);
+  if (s.AlertKind != defaults.AlertKind) line("AlertKind", s.AlertKind);
+  if (!s.AlertChat.empty()) line("AlertChat", s.AlertChat);
+  if (s.AlertOnFirstRun != defaults.AlertOnFirstRun) number("AlertOnFirstRun", s.AlertOnFirstRun);
   return out;
 }
 
@@ -218,6 +226,10 @@ bool IsSettingsKey(const std::string& key) {
     all.KJLayout = kLayout2026;
     all.KijijiPaceMs = 0;
     all.GoneSites = "BP";
+    all.AlertURL = "x";
+    all.AlertKind = "x";
+    all.AlertChat = "x";
+    all.AlertOnFirstRun = 1;
     std::string text = "\n" + ToLower(FormatSettingsText(all, WindowSizeAtSave(), 0));
     return ReplaceAll(text, "\r\n", "\n");
   }();

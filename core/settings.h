@@ -118,6 +118,15 @@ struct Settings {
   // The sites whose hosts no longer resolve, by code ("BP,DA"), as the last
   // catalog download found them. Written only when not empty.
   std::string GoneSites;
+  // Where a watched search's new and cheaper ads are sent after each run: a
+  // web address (empty: nowhere) and its kind ("ntfy", "discord", "slack" or
+  // "telegram", with the chat's ID for a Telegram bot); with AlertOnFirstRun
+  // the first run of a search without rows sends them too. Written only when
+  // set.
+  std::string AlertURL;
+  std::string AlertKind = "ntfy";
+  std::string AlertChat;
+  std::int32_t AlertOnFirstRun = 0;
 
   // Not stored in the file: set once at start-up.
   std::int64_t ProgramStartTime = 0;  // seconds since local midnight
@@ -151,7 +160,8 @@ struct WindowSizeAtSave {
 
 // The file text SaveSettings writes: all 34 keys, CR LF, templates escaped,
 // then each of RepeatSearch, RepeatMinutes, NotifyNewAds, CsvForSpreadsheets
-// IncludePriceInCSV, ResultColumns, CLLayout, KJLayout, KijijiPaceMs and GoneSites that differs from its default (at their defaults the
+// IncludePriceInCSV, ResultColumns, CLLayout, KJLayout, KijijiPaceMs, GoneSites, AlertURL,
+// AlertKind, AlertChat and AlertOnFirstRun that differs from its default (at their defaults the
 // file is as it always was). programTimeTotal is the SuperProgramTime value
 // to write.
 std::string FormatSettingsText(const Settings& settings, const WindowSizeAtSave& window,

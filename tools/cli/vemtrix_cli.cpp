@@ -38,7 +38,8 @@ const Command kCommands[] = {
      "[--connect-to ADDR:PORT[,TLSPORT]] [--deep] [--no-retry-wait] [--time-cap SECONDS]\n"
      "  vemtrix-cli search --vem FILE [--catalogs DIR] [--settings FILE] [--set KEY=VALUE]... "
      "[--connect-to ADDR:PORT[,TLSPORT]] [--deep] [--no-retry-wait] [--time-cap SECONDS]\n"
-     "    either form also: [--new-only] [--repeat MINUTES [--runs N]]"},
+     "    either form also: [--new-only] [--repeat MINUTES [--runs N]]\n"
+     "    and [--alert-url URL --alert-kind ntfy|discord|slack|telegram [--alert-chat ID]]"},
     {"deep", RunDeep,
      "deep --link URL [--catalogs DIR] [--settings FILE] [--set KEY=VALUE]... [--connect-to ADDR:PORT[,TLSPORT]] [--no-retry-wait] "
      "[--time-cap SECONDS]"},
