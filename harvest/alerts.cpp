@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "core/web_address.h"
 #include "harvest/http_get.h"
+#include "harvest/mail.h"
 #include "harvest/worker_runs.h"
 
 namespace vemtrix {
@@ -110,10 +111,11 @@ std::string AlertFailure(const HttpOutcome& outcome) {
   return "the server answered " + std::to_string(outcome.status);
 }
 
-// The message waiting for the next run, for the web address.
+// The messages waiting for the next run: for the web address, for the mail.
 struct Outbox {
   std::mutex lock;
   std::string waiting;
+  std::string waitingMail;
 };
 
 Outbox& TheOutbox() {
@@ -236,6 +238,11 @@ RunAlertSettings RunAlertSettingsFrom(const Settings& settings, const std::strin
   RunAlertSettings alerts;
   alerts.web = AlertTarget{settings.AlertURL, settings.AlertKind, settings.AlertChat};
   alerts.onFirstRun = settings.AlertOnFirstRun != 0;
+  alerts.mail.to = settings.MailTo;
+  alerts.mail.server = settings.SmtpServer;
+  ParseSmtpSecurity(settings.SmtpSecurity, alerts.mail.security);
+  alerts.mail.user = settings.SmtpUser;
+  alerts.mail.password = SmtpPassword(settings);
   alerts.userAgent = settings.UserAgent;
   alerts.searchName = searchName;
   return alerts;
@@ -244,25 +251,47 @@ RunAlertSettings RunAlertSettingsFrom(const Settings& settings, const std::strin
 std::vector<std::string> SendRunAlerts(const RunAlertSettings& settings, const AlertNews& news, bool firstRun) {
   std::vector<std::string> failures;
   Outbox& outbox = TheOutbox();
-  std::string waiting;
-  {
-    std::lock_guard<std::mutex> guard(outbox.lock);
-    waiting.swap(outbox.waiting);
-  }
-  if (Trim(settings.web.url).empty()) return failures;
   const auto stop = [] { return AbortFlag != 0; };
-  if (!waiting.empty()) {
-    const std::string reason = SendAlert(settings.web, waiting, settings.userAgent, stop);
-    if (!reason.empty()) failures.push_back("alert not sent: " + reason + " (given up)");
-  }
   const bool newsFound = news.added > 0 || news.cheaper > 0;
-  if (!newsFound || (firstRun && !settings.onFirstRun)) return failures;
-  const std::string text = AlertMessage(news, AlertRoom(settings.web));
-  const std::string reason = SendAlert(settings.web, text, settings.userAgent, stop);
-  if (!reason.empty()) {
-    failures.push_back("alert not sent: " + reason);
-    std::lock_guard<std::mutex> guard(outbox.lock);
-    outbox.waiting = text;
+  const bool due = newsFound && (!firstRun || settings.onFirstRun);
+  // Each channel: its address set, its message waiting, how it sends, what
+  // it takes at most, and the words before its reasons.
+  struct Channel {
+    bool set;
+    std::string* waiting;
+    std::function<std::string(const std::string&)> send;
+    std::size_t room;
+    const char* label;
+  };
+  const Channel channels[] = {
+      {!Trim(settings.web.url).empty(), &outbox.waiting,
+       [&](const std::string& text) { return SendAlert(settings.web, text, settings.userAgent, stop); },
+       AlertRoom(settings.web), ""},
+      {!Trim(settings.mail.to).empty(), &outbox.waitingMail,
+       [&](const std::string& text) {
+         return SendMail(settings.mail, text.substr(0, text.find('\n')), text, stop);
+       },
+       std::size_t{1} << 20, "mail: "},
+  };
+  for (const Channel& channel : channels) {
+    std::string waiting;
+    {
+      std::lock_guard<std::mutex> guard(outbox.lock);
+      waiting.swap(*channel.waiting);
+    }
+    if (!channel.set) continue;
+    if (!waiting.empty()) {
+      const std::string reason = channel.send(waiting);
+      if (!reason.empty()) failures.push_back("alert not sent: " + std::string(channel.label) + reason + " (given up)");
+    }
+    if (!due) continue;
+    const std::string text = AlertMessage(news, channel.room);
+    const std::string reason = channel.send(text);
+    if (!reason.empty()) {
+      failures.push_back("alert not sent: " + std::string(channel.label) + reason);
+      std::lock_guard<std::mutex> guard(outbox.lock);
+      *channel.waiting = text;
+    }
   }
   return failures;
 }
@@ -271,6 +300,7 @@ void ForgetWaitingAlerts() {
   Outbox& outbox = TheOutbox();
   std::lock_guard<std::mutex> guard(outbox.lock);
   outbox.waiting.clear();
+  outbox.waitingMail.clear();
 }
 
 }  // namespace vemtrix

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "harvest/mail.h"
 
 namespace vemtrix {
 
@@ -93,6 +94,7 @@ std::string SendAlert(const AlertTarget& target, const std::string& text, const 
 // What the alerts of a run take from the settings, copied when it starts.
 struct RunAlertSettings {
   AlertTarget web;  // web.url empty: no web alerts
+  MailTarget mail;  // mail.to empty: no mail
   bool onFirstRun = false;
   std::string userAgent;
   std::string searchName;
@@ -104,8 +106,9 @@ RunAlertSettings RunAlertSettingsFrom(const Settings& settings, const std::strin
 // the first run of a search that had no rows, unless onFirstRun), this run's
 // message, which waits for the next run when it cannot go. Returns the
 // summary's lines: "alert not sent: REASON" for this run's message, and
-// "alert not sent: REASON (given up)" for the one dropped. A target without
-// an address drops any message waiting.
+// "alert not sent: REASON (given up)" for the one dropped (a mail's reasons
+// after "mail: "); each channel (the web address, the mail) on its own. A
+// target without an address drops any message waiting for it.
 std::vector<std::string> SendRunAlerts(const RunAlertSettings& settings, const AlertNews& news, bool firstRun);
 
 // For tests: forgets the message waiting.

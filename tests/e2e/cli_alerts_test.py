@@ -25,8 +25,9 @@ KINDS = {
 }
 
 
-class CliAlerts(search.SimulatedSitesCase):
-    """A simulator serving the sites over http and taking alerts over https."""
+class WatchedSearch(search.SimulatedSitesCase):
+    """A simulator serving the sites over http and taking alerts over https,
+    and a saved search to run against it."""
     CATALOG_FILES = search.CATALOGS
     CATALOG_FOLDER = "catalogs"
     TLS = True
@@ -63,6 +64,8 @@ class CliAlerts(search.SimulatedSitesCase):
         self.assertIsNotNone(counts, summary)
         return out.split("\n")[:-1], summary, int(counts.group(1))
 
+
+class CliAlerts(WatchedSearch):
     def test_cheaper_ads_are_printed_marked_saved_and_counted(self):
         lines, summary, cheaper = self.second_run()
         self.assertGreater(cheaper, 0)

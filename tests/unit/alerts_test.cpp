@@ -3,7 +3,9 @@
 
 #include "commands/run_summary.h"
 #include "core/json_reader.h"
+#include "core/settings.h"
 #include "harvest/alerts.h"
+#include "harvest/mail.h"
 
 using namespace vemtrix;
 
@@ -100,4 +102,34 @@ TEST(AlertRequest, TheRunSummaryTellsCheaperAdsAndAlertsNotSent) {
   EXPECT_EQ(RunSummaryText(summary),
             "Search complete: 40 results, 2 new, 1 cheaper; alert not sent: no answer (given up); "
             "alert not sent: the server answered 403");
+}
+
+TEST(MailAlert, TheMailIsPlainTextWithItsDotsDoubledAndThePasswordNeverInClear) {
+  EXPECT_EQ(Base64(std::string("\0me\0pw", 6)), "AG1lAHB3");
+  EXPECT_EQ(Base64("ab"), "YWI=");
+  EXPECT_EQ(MailData("a@x.org", "b@y.org", "Vemtrix: \"bikes\": 1 new", "first\n.hidden\n\nlast"),
+            "From: <a@x.org>\r\nTo: <b@y.org>\r\nSubject: Vemtrix: \"bikes\": 1 new\r\nMIME-Version: 1.0\r\n"
+            "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+            "first\r\n..hidden\r\n\r\nlast\r\n.\r\n");
+  const std::string data = MailData("a@x.org", "b@y.org", "caf\xC3\xA9\r\nBcc: c@z.org", "x");
+  EXPECT_NE(data.find("\r\nSubject: =?UTF-8?B?" + Base64("caf\xC3\xA9  Bcc: c@z.org") + "?=\r\n"), std::string::npos);
+  EXPECT_EQ(data.find("\r\nBcc:"), std::string::npos);
+
+  EXPECT_EQ(SendMail({"not an address", "localhost:25", SmtpSecurity::None, "", ""}, "s", "t"), "the mail address is not an address");
+  EXPECT_EQ(SendMail({"me@x.org", "https://mail.x.org", SmtpSecurity::None, "", ""}, "s", "t"), "the mail server is not HOST:PORT");
+
+  Settings settings = DefaultSettings();
+  settings.MailTo = "me@x.org";
+  settings.SmtpUser = "me@x.org";
+  settings.SmtpPasswordGiven = "s3cret";
+  // Where it cannot be protected for the user (here), nothing is kept.
+  EXPECT_FALSE(KeepSmtpPassword(settings, "s3cret"));
+  EXPECT_EQ(settings.SmtpPasswordProtected, "");
+  const std::string file = FormatSettingsText(settings, WindowSizeAtSave(), 0);
+  EXPECT_EQ(file.find("s3cret"), std::string::npos);
+  EXPECT_NE(file.find("\r\nMailTo: me@x.org\r\n"), std::string::npos);
+  EXPECT_EQ(SmtpPassword(settings), "s3cret");
+  settings.SmtpPasswordGiven.clear();
+  settings.SmtpPasswordProtected = "0badc0de";  // not this user's: no password
+  EXPECT_EQ(SmtpPassword(settings), "");
 }

@@ -155,6 +155,40 @@ bool ApplyAlertOptions(const Arguments& args, int& status) {
   return true;
 }
 
+// --mail-to ADDRESS --smtp HOST:PORT [--smtp-starttls|--smtp-tls]
+// [--smtp-user USER], the password from VEMTRIX_SMTP_PASSWORD; false (usage
+// printed into status) when they do not go together.
+bool ApplyMailOptions(const Arguments& args, int& status) {
+  const bool mail = args.options.count("mail-to") != 0;
+  const bool starttls = HasFlag(args, "smtp-starttls");
+  const bool tls = HasFlag(args, "smtp-tls");
+  if (!mail && (args.options.count("smtp") || args.options.count("smtp-user") || starttls || tls)) {
+    status = Usage("--smtp, --smtp-starttls, --smtp-tls and --smtp-user go with --mail-to");
+    return false;
+  }
+  if (!mail) return true;
+  if (!args.options.count("smtp")) {
+    status = Usage("--mail-to needs --smtp HOST:PORT");
+    return false;
+  }
+  if (starttls && tls) {
+    status = Usage("--smtp-starttls or --smtp-tls, not both");
+    return false;
+  }
+  Settings& settings = AppSettings();
+  settings.MailTo = Option(args, "mail-to");
+  settings.SmtpServer = Option(args, "smtp");
+  settings.SmtpSecurity = starttls ? "starttls" : tls ? "tls" : "none";
+  settings.SmtpUser = Option(args, "smtp-user");
+  const char* password = std::getenv("VEMTRIX_SMTP_PASSWORD");
+  settings.SmtpPasswordGiven = password != nullptr ? password : "";
+  if (!settings.SmtpUser.empty() && settings.SmtpPasswordGiven.empty()) {
+    status = Usage("--smtp-user needs the password in VEMTRIX_SMTP_PASSWORD");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunSearch(const Arguments& args) {
@@ -162,7 +196,8 @@ int RunSearch(const Arguments& args) {
   const bool saved = args.options.count("vem") != 0;
   if (!CheckOptions(args,
                     {"terms", "cities", "sections", "catalogs", "set", "settings", "connect-to", "deep", "vem", "no-retry-wait",
-                     "time-cap", "new-only", "repeat", "runs", "alert-url", "alert-kind", "alert-chat"},
+                     "time-cap", "new-only", "repeat", "runs", "alert-url", "alert-kind", "alert-chat",
+                     "mail-to", "smtp", "smtp-starttls", "smtp-tls", "smtp-user"},
                     saved ? std::vector<std::string>{} : std::vector<std::string>{"terms", "cities", "sections"},
                     status) ||
       !ApplyConnectTo(args, status) || !ApplyTestLimits(args, status)) {
@@ -180,7 +215,7 @@ int RunSearch(const Arguments& args) {
   const bool newOnly = HasFlag(args, "new-only") || repeating;
 
   if (!ApplySets(args, true)) return kExitFileProblem;
-  if (!ApplyAlertOptions(args, status)) return status;
+  if (!ApplyAlertOptions(args, status) || !ApplyMailOptions(args, status)) return status;
   LoadCliCatalogs(args);
   // The whole file and a run's worth of new results: a run of a saved search
   // must not drop what the file holds.
