@@ -174,6 +174,17 @@ enum ControlId : int {
   kIdAlertTestResult = 7409,
   kIdAlertOk = 7410,
   kIdAlertCancel = 7411,
+  kIdMailToLabel = 7412,
+  kIdMailTo = 7413,
+  kIdSmtpServerLabel = 7414,
+  kIdSmtpServer = 7415,
+  kIdSmtpSecurity = 7416,
+  kIdSmtpUserLabel = 7417,
+  kIdSmtpUser = 7418,
+  kIdSmtpPasswordLabel = 7419,
+  kIdSmtpPassword = 7420,
+  kIdMailTest = 7421,
+  kIdMailTestResult = 7422,
 };
 
 // The worker rows of "Diagnostics", one block per kind of control and
@@ -241,7 +252,9 @@ inline constexpr IdRange kEveryId[] = {
     kIdQuickPriceTo,
     kIdNewPrompt, kIdNewName, kIdNewButton, kIdNewCancel,
     kIdAlerts, kIdAlertUrlLabel, kIdAlertUrl, kIdAlertKindLabel, kIdAlertKind, kIdAlertChatLabel, kIdAlertChat,
-    kIdAlertFirstRun, kIdAlertTest, kIdAlertTestResult, kIdAlertOk, kIdAlertCancel,
+    kIdAlertFirstRun, kIdAlertTest, kIdAlertTestResult, kIdAlertOk, kIdAlertCancel, kIdMailToLabel, kIdMailTo,
+    kIdSmtpServerLabel, kIdSmtpServer, kIdSmtpSecurity, kIdSmtpUserLabel, kIdSmtpUser, kIdSmtpPasswordLabel,
+    kIdSmtpPassword, kIdMailTest, kIdMailTestResult,
     kRecentMenuTitle, kCmdRecentSearches, kCmdShowDiagnostics, kCmdClose,
     static_cast<int>(kTimerAboutSecond), static_cast<int>(kTimerAboutRadar), static_cast<int>(kTimerQuickRefill),
     static_cast<int>(kTimerRepeat), static_cast<int>(kTrayIconId),
