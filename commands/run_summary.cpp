@@ -9,6 +9,7 @@ namespace vemtrix {
 std::string RunSummaryText(const RunSummary& summary, SummaryHints hints) {
   std::string text = std::string(summary.aborted ? "Search aborted: " : "Search complete: ") +
                      FormatCount(summary.results) + " results, " + FormatCount(summary.added) + " new";
+  if (summary.cheaper > 0) text += ", " + FormatCount(summary.cheaper) + " cheaper";
   const auto notAsked = std::count_if(summary.failed.begin(), summary.failed.end(),
                                      [](const FailedSearch& failed) { return !failed.asked; });
   const auto failed = static_cast<std::int64_t>(summary.failed.size()) - notAsked;
@@ -22,6 +23,7 @@ std::string RunSummaryText(const RunSummary& summary, SummaryHints hints) {
     text += "; " + FormatCount(summary.adTextsGivenUp) + (summary.adTextsGivenUp == 1 ? " ad text" : " ad texts") +
             " given up";
   }
+  for (const std::string& failure : summary.alertFailures) text += "; " + failure;
   for (const SiteId site : summary.notAsIn2009) text += ". " + NotAsIn2009Text(site, hints);
   return text;
 }

@@ -10,12 +10,14 @@
 
 namespace vemtrix {
 
-// "Search complete: N results, M new", with "; K of J searches failed" when
+// "Search complete: N results, M new" (", K cheaper" after it when the run
+// found ads again at lower prices), with "; K of J searches failed" when
 // searches were given up after being asked, and "; L of J searches not asked"
 // when searches were given up unasked (their site refused the run); "Search aborted: N results, M new" for a run that
 // Abort stopped; "; K ad texts given up" when a watched run's deep scan gave
-// some up; then, for each site that did not answer as in 2009,
-// ". " and NotAsIn2009Text. Counts with thousands separators.
+// some up; "; alert not sent: REASON" for each alert that could not go;
+// then, for each site that did not answer as in 2009, ". " and
+// NotAsIn2009Text. Counts with thousands separators.
 // Where the user changes a site's layout: the window's settings page, or the
 // command line's --set.
 enum class SummaryHints { Window, CommandLine };

@@ -53,6 +53,7 @@ struct FailedSearch {
 struct RunSummary {
   std::int32_t results = 0;  // rows in the results list at the end
   std::int32_t added = 0;    // new rows this run added (not the ads a load left out as old)
+  std::int32_t cheaper = 0;  // rows whose ad the run found again at a lower price
   std::int32_t jobs = 0;     // the run's searches (its job total)
   std::vector<FailedSearch> failed;  // in the order they were given up
   bool aborted = false;      // Abort (or closing) stopped the run
@@ -62,6 +63,9 @@ struct RunSummary {
   // Watching (no boxes): the ad texts the run's automatic deep scan gave up
   // so far (see QuietAdTextsGivenUp); 0 otherwise.
   std::int32_t adTextsGivenUp = 0;
+  // Why the run's alerts (or one still waiting from the run before) could
+  // not be sent, each as "alert not sent: REASON"; empty when all went.
+  std::vector<std::string> alertFailures;
 };
 
 // What a save or open dialog shows.

@@ -63,15 +63,19 @@ void LinkIndex::InsertExact(std::uint32_t row, std::uint64_t hash) {
 
 void LinkIndex::GrowExact() { Reserve(exactUsed_ + 1); }
 
-bool LinkIndex::ContainsExact(std::string_view text) const {
-  if (exact_.empty()) return false;
+bool LinkIndex::ContainsExact(std::string_view text) const { return FindExact(text) != kNone; }
+
+std::uint32_t LinkIndex::FindExact(std::string_view text) const {
+  if (exact_.empty()) return kNone;
   std::uint64_t hash = HashText(text);
   std::uint32_t fingerprint = static_cast<std::uint32_t>(hash >> 32);
   std::size_t mask = exact_.size() - 1;
   for (std::size_t i = static_cast<std::size_t>(hash) & mask; exact_[i].rowPlusOne != 0; i = (i + 1) & mask) {
-    if (exact_[i].fingerprint == fingerprint && linkOf_(exact_[i].rowPlusOne - 1) == text) return true;
+    if (exact_[i].fingerprint == fingerprint && linkOf_(exact_[i].rowPlusOne - 1) == text) {
+      return exact_[i].rowPlusOne - 1;
+    }
   }
-  return false;
+  return kNone;
 }
 
 // ---------------------------------------------------------------- grams

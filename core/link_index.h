@@ -36,11 +36,15 @@ class LinkIndex {
   void Add(std::uint32_t row, std::string_view link);
   // True when text equals a stored link.
   bool ContainsExact(std::string_view text) const;
+  // The first row whose link equals text; kNone when none does.
+  std::uint32_t FindExact(std::string_view text) const;
   // True when text occurs in some stored link; rowCount bounds the plain scan.
   bool ContainsSubstring(std::string_view text, std::uint32_t rowCount) const;
 
   // Bytes held by the index (for the benchmark's report).
   std::size_t MemoryBytes() const;
+
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
  private:
   struct ExactSlot {
@@ -56,8 +60,6 @@ class LinkIndex {
     std::uint32_t row;
     std::uint32_t next;
   };
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-
   static std::uint64_t HashText(std::string_view text);
   static std::uint64_t GramAt(std::string_view text, std::size_t position);
   static std::size_t MixGram(std::uint64_t gram);

@@ -15,6 +15,13 @@ namespace {
 
 const char kOverflowSpeech[] = "Oh no! The results list has over-flowed!";
 
+// The full text a row takes from its search list: the feed's description,
+// marked, when it is kept and says something; else nothing.
+std::string FeedText(const AppendOptions& options, std::string_view description) {
+  if (!options.keepFeedText || description.size() <= 25) return std::string();
+  return std::string(kRssMarker) + std::string(Trim(description));
+}
+
 }  // namespace
 
 const std::string& SearchResult::Field(int field) const {
@@ -99,6 +106,7 @@ void ResultStore::CreateWithCapacity(std::int32_t capacity) {
   leftOutAsOld_.clear();
   removed_.clear();
   removedInOrder_.clear();
+  drops_.clear();
 }
 
 void ResultStore::RememberRemoved(std::string_view link) {
@@ -175,8 +183,9 @@ void ResultStore::EnsureIndexedLocked() {
 
 bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view date, std::string_view title,
                                 std::string_view link, std::string_view description, std::string_view city,
-                                std::string_view section, bool* addedRow) {
+                                std::string_view section, bool* addedRow, bool* cheaper) {
   if (addedRow != nullptr) *addedRow = false;
+  if (cheaper != nullptr) *cheaper = false;
   std::string_view trimmedTitle = Trim(title);
   std::string_view trimmedLink = Trim(link);
   // A link that is no web address (a "file:" link, one holding a line break)
@@ -188,9 +197,7 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
   // A date never breaks its line in the saved file.
   std::erase_if(row.date, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
   row.title = std::string(trimmedTitle);
-  if (options.keepFeedText && description.size() > 25) {
-    row.fullText = std::string(kRssMarker) + std::string(Trim(description));
-  }
+  row.fullText = FeedText(options, description);
   row.city = std::string(city);
   row.section = std::string(section);
   row.link = std::string(trimmedLink);
@@ -198,27 +205,43 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
 
   std::int32_t added = 0;
   std::int32_t total = 0;
+  std::int32_t cheaperRow = 0;
   {
     std::lock_guard<std::mutex> guard(lock_);
     // The duplicate check runs under the lock, so two workers holding the
     // same ad cannot both add it.
     EnsureIndexedLocked();
-    if (index_.ContainsSubstring(row.link, static_cast<std::uint32_t>(rows_.size()))) return true;
-    // Gone from the site, though its list still shows it.
-    if (!removed_.empty() && removed_.count(row.link) != 0) return true;
-    total = static_cast<std::int32_t>(rows_.size());
-    if (!AppendLocked(row)) {
-      added = -1;
+    const std::uint32_t same = index_.FindExact(row.link);
+    if (same != LinkIndex::kNone) {
+      // The same ad again: news only when it got cheaper (and not gone).
+      if ((!removed_.empty() && removed_.count(row.link) != 0) ||
+          !TakeLowerPriceLocked(same, options, row.title, description)) return true;
+      cheaperRow = static_cast<std::int32_t>(same) + 1;
+    } else if (index_.ContainsSubstring(row.link, static_cast<std::uint32_t>(rows_.size()))) {
+      return true;
+    } else if (!removed_.empty() && removed_.count(row.link) != 0) {
+      return true;  // gone from the site, though its list still shows it
     } else {
-      // A list that shows the price only in a short description (not kept
-      // as the row's text) still gives the row its price.
-      if (rows_.back().price == kNoPrice) rows_.back().price = ReadPrice(description);
-      EnsureIndexedLocked();
-      added = total + 1;
-      total = added;
-      NewThisRun += 1;
-      AppSettings().SuperResults += 1;
+      total = static_cast<std::int32_t>(rows_.size());
+      if (!AppendLocked(row)) {
+        added = -1;
+      } else {
+        // A list that shows the price only in a short description (not kept
+        // as the row's text) still gives the row its price.
+        if (rows_.back().price == kNoPrice) rows_.back().price = ReadPrice(description);
+        EnsureIndexedLocked();
+        added = total + 1;
+        total = added;
+        NewThisRun += 1;
+        AppSettings().SuperResults += 1;
+      }
     }
+  }
+  if (cheaperRow != 0) {
+    Dirty = 1;
+    if (cheaper != nullptr) *cheaper = true;
+    UI().ResultChanged(cheaperRow);
+    return true;
   }
   if (added < 0) {
     ReportOverflow(total, options.audioPrompts);
@@ -229,6 +252,96 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
   UI().ShowResultCounters(NewThisRun.load(), total);
   UI().ResultAddedAtTop(added);
   return true;
+}
+
+bool ResultStore::TakeLowerPriceLocked(std::size_t index, const AppendOptions& options, std::string_view title,
+                                       std::string_view description) {
+  PackedRow& packed = rows_[index];
+  const std::int32_t was = packed.price;
+  const std::int32_t now = PriceOfAd(title, description);
+  if (was == kNoPrice || now == kNoPrice || now >= was) return false;
+  SearchResult fields = packed.Unpack();
+  fields.title = std::string(title);
+  // A text that still names the old price is the ad as it was: the row takes
+  // what the list shows now (a deep scan fetches the page again). A text
+  // being downloaded is left to its download.
+  if (fields.fullText != "Pending" && PriceOfAd(fields.title, fields.fullText) != now) {
+    fields.fullText = FeedText(options, description);
+  }
+  packed.Set(fields);
+  packed.price = now;
+  LowerHints(index);
+  auto known = drops_.find(fields.link);
+  // Drops the user has not seen yet are told from the price last seen.
+  const std::int32_t former = known != drops_.end() && known->second.unseen ? known->second.was : was;
+  drops_[fields.link] = PriceDrop{former, true};
+  return true;
+}
+
+std::int32_t ResultStore::FormerPriceLocked(std::int32_t row) const {
+  if (drops_.empty() || row < 1 || row > static_cast<std::int32_t>(rows_.size())) return kNoPrice;
+  auto found = drops_.find(std::string(rows_[static_cast<std::size_t>(row - 1)].Get(kFieldLink)));
+  return found == drops_.end() ? kNoPrice : found->second.was;
+}
+
+std::int32_t ResultStore::FormerPrice(std::int32_t row) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return FormerPriceLocked(row);
+}
+
+std::string ResultStore::PriceShown(std::int32_t row) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (row < 1 || row > static_cast<std::int32_t>(rows_.size())) return std::string();
+  const std::int32_t price = rows_[static_cast<std::size_t>(row - 1)].price;
+  if (price == kNoPrice) return std::string();
+  const std::int32_t former = FormerPriceLocked(row);
+  return FormatCount(price) + (former == kNoPrice ? std::string() : " (was " + FormatCount(former) + ")");
+}
+
+std::int32_t ResultStore::RowOfLink(std::string_view link) {
+  std::lock_guard<std::mutex> guard(lock_);
+  EnsureIndexedLocked();
+  const std::uint32_t found = index_.FindExact(Trim(link));
+  return found == LinkIndex::kNone ? 0 : static_cast<std::int32_t>(found) + 1;
+}
+
+bool ResultStore::IsUnseenDrop(std::int32_t row) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (drops_.empty() || row < 1 || row > static_cast<std::int32_t>(rows_.size())) return false;
+  auto found = drops_.find(std::string(rows_[static_cast<std::size_t>(row - 1)].Get(kFieldLink)));
+  return found != drops_.end() && found->second.unseen;
+}
+
+std::vector<std::int32_t> ResultStore::UnseenDropRows() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::vector<std::int32_t> rows;
+  if (drops_.empty()) return rows;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    auto found = drops_.find(std::string(rows_[i].Get(kFieldLink)));
+    if (found != drops_.end() && found->second.unseen) rows.push_back(static_cast<std::int32_t>(i + 1));
+  }
+  return rows;
+}
+
+bool ResultStore::MarkDropsSeen() {
+  std::lock_guard<std::mutex> guard(lock_);
+  bool any = false;
+  for (auto& [link, drop] : drops_) {
+    any = any || drop.unseen;
+    drop.unseen = false;
+  }
+  return any;
+}
+
+void ResultStore::RememberPriceDrop(std::string_view link, std::int32_t was) {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::string trimmed(Trim(link));
+  if (!trimmed.empty() && was != kNoPrice) drops_[trimmed] = PriceDrop{was, false};
+}
+
+std::unordered_map<std::string, ResultStore::PriceDrop> ResultStore::PriceDrops() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return drops_;
 }
 
 bool ResultStore::AppendLoaded(const SearchResult& row) {
@@ -285,6 +398,12 @@ void ResultStore::DeleteRows(const std::vector<std::int32_t>& rows) {
       ++kept;
     }
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end());
+    // A deleted ad found again is a new one, with no former price.
+    if (!drops_.empty()) {
+      std::unordered_set<std::string_view> links;
+      for (const PackedRow& row : rows_) links.insert(row.Get(kFieldLink));
+      std::erase_if(drops_, [&links](const auto& drop) { return links.count(drop.first) == 0; });
+    }
     RebuildIndexLocked();
     emptyHint_ = rssHint_ = 0;
   }

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -92,9 +93,16 @@ class ResultStore {
   // link and ads whose trimmed link occurs in a stored link. Returns false
   // only after an overflow (the worker then stops its page and job).
   // added (when given) tells whether a row was added.
+  //
+  // An ad whose link equals a stored row's, listed at a lower price than the
+  // row's, is a price drop: the row takes the ad's title and price (and its
+  // feed text, unless the row's text already gives the new price), and the
+  // price it had is remembered as the row's former price (PriceDrop), not
+  // yet seen. cheaper (when given) tells whether that happened. A higher or
+  // equal price, or none on either side, changes nothing.
   bool AddFromSearch(const AppendOptions& options, std::string_view date, std::string_view title, std::string_view link,
                      std::string_view description, std::string_view city, std::string_view section,
-                     bool* added = nullptr);
+                     bool* added = nullptr, bool* cheaper = nullptr);
   // The load path: appends a row as it stands (no duplicate check). False
   // after an overflow, which has been reported.
   bool AppendLoaded(const SearchResult& row);
@@ -122,6 +130,30 @@ class ResultStore {
   bool WasRemoved(std::string_view link) const;
   // In the order they were found.
   std::vector<std::string> RemovedLinks() const;
+
+  // ---- price drops, by link; forgotten when the table is created afresh
+  // or the row is deleted.
+  struct PriceDrop {
+    std::int32_t was = kNoPrice;  // the price before the drop
+    bool unseen = false;          // found by a run and not yet shown to the user
+  };
+  // The former price of row `row`; kNoPrice when its price never dropped.
+  std::int32_t FormerPrice(std::int32_t row) const;
+  // The price as the user reads it: with thousands separators ("1,200"),
+  // "450 (was 500)" for an ad that got cheaper, empty for none.
+  std::string PriceShown(std::int32_t row) const;
+  // The row whose link equals link; 0 when none.
+  std::int32_t RowOfLink(std::string_view link);
+  // Whether row `row` got cheaper and the user has not seen it yet.
+  bool IsUnseenDrop(std::int32_t row) const;
+  // The rows with an unseen drop, in store order.
+  std::vector<std::int32_t> UnseenDropRows() const;
+  // Every drop counts as seen; false when none was unseen.
+  bool MarkDropsSeen();
+  // A drop as a saved search keeps it (loaded drops count as seen).
+  void RememberPriceDrop(std::string_view link, std::int32_t was);
+  // Every drop by link.
+  std::unordered_map<std::string, PriceDrop> PriceDrops() const;
 
   // The overflow report (speech, then the error box), with more (when given)
   // after the standard text; counted in OverflowsReported.
@@ -248,6 +280,11 @@ class ResultStore {
   std::unordered_set<std::string> leftOutAsOld_;
   std::unordered_set<std::string> removed_;
   std::vector<std::string> removedInOrder_;
+  std::unordered_map<std::string, PriceDrop> drops_;
+  // Takes the lower price of an ad found again at rows_[index] (see AddFromSearch).
+  bool TakeLowerPriceLocked(std::size_t index, const AppendOptions& options, std::string_view title,
+                            std::string_view description);
+  std::int32_t FormerPriceLocked(std::int32_t row) const;
 };
 
 // The process-wide store.

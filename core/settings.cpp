@@ -82,6 +82,15 @@ void ApplySetting(Settings& s, const std::string& key, const std::string& value)
   else if (key == "kjlayout") s.KJLayout = LayoutOf(LeadingNumber(value));
   else if (key == "kijijipacems") s.KijijiPaceMs = Clamp(LeadingNumber(value), 0, kMaxKijijiPaceMs);
   else if (key == "gonesites") s.GoneSites = value;
+  else if (key == "alerturl") s.AlertURL = value;
+  else if (key == "alertkind") s.AlertKind = ToLower(value);
+  else if (key == "alertchat") s.AlertChat = value;
+  else if (key == "alertonfirstrun") s.AlertOnFirstRun = LeadingNumber(value) != 0 ? 1 : 0;
+  else if (key == "mailto") s.MailTo = value;
+  else if (key == "smtpserver") s.SmtpServer = value;
+  else if (key == "smtpsecurity") s.SmtpSecurity = ToLower(value);
+  else if (key == "smtpuser") s.SmtpUser = value;
+  else if (key == "smtppasswordprotected") s.SmtpPasswordProtected = value;
 }
 
 }  // namespace
@@ -89,6 +98,30 @@ void ApplySetting(Settings& s, const std::string& key, const std::string& value)
 std::int32_t LayoutOf(std::int64_t value) { return value == kLayout2026 ? kLayout2026 : kLayout2009; }
 
 std::int32_t ClampThreadCount(std::int64_t count) { return Clamp(count, 1, kMaxWorkerSlots); }
+
+std::string SmtpPassword(const Settings& s) {
+  if (!s.SmtpPasswordGiven.empty()) return s.SmtpPasswordGiven;
+  const std::string& hex = s.SmtpPasswordProtected;
+  if (hex.empty() || hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
+    return std::string();
+  }
+  std::string blob;
+  for (std::size_t i = 0; i < hex.size(); i += 2) blob += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  std::string password;
+  return platform::UnprotectForUser(blob, password) ? password : std::string();
+}
+
+bool KeepSmtpPassword(Settings& s, const std::string& password) {
+  s.SmtpPasswordProtected.clear();
+  std::string blob;
+  if (password.empty() || !platform::ProtectForUser(password, blob)) return password.empty();
+  static const char kHex[] = "0123456789abcdef";
+  for (char c : blob) {
+    s.SmtpPasswordProtected += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+    s.SmtpPasswordProtected += kHex[static_cast<unsigned char>(c) & 0xF];
+  }
+  return true;
+}
 
 bool SiteSearched(const Settings& s, SiteId site) {
   switch (site) {
@@ -200,6 +233,15 @@ std::string FormatSettingsText(const Settings& s, const WindowSizeAtSave& window
   if (LayoutOf(s.KJLayout) != kLayout2009) number("KJLayout", LayoutOf(s.KJLayout));
   if (s.KijijiPaceMs != defaults.KijijiPaceMs) number("KijijiPaceMs", s.KijijiPaceMs);
   if (!s.GoneSites.empty()) line("GoneSites", s.GoneSites);
+  if (!s.AlertURL.empty()) line("AlertURL", s.AlertURL);
+  if (s.AlertKind != defaults.AlertKind) line("AlertKind", s.AlertKind);
+  if (!s.AlertChat.empty()) line("AlertChat", s.AlertChat);
+  if (s.AlertOnFirstRun != defaults.AlertOnFirstRun) number("AlertOnFirstRun", s.AlertOnFirstRun);
+  if (!s.MailTo.empty()) line("MailTo", s.MailTo);
+  if (!s.SmtpServer.empty()) line("SmtpServer", s.SmtpServer);
+  if (s.SmtpSecurity != defaults.SmtpSecurity) line("SmtpSecurity", s.SmtpSecurity);
+  if (!s.SmtpUser.empty()) line("SmtpUser", s.SmtpUser);
+  if (!s.SmtpPasswordProtected.empty()) line("SmtpPasswordProtected", s.SmtpPasswordProtected);
   return out;
 }
 
@@ -218,6 +260,15 @@ bool IsSettingsKey(const std::string& key) {
     all.KJLayout = kLayout2026;
     all.KijijiPaceMs = 0;
     all.GoneSites = "BP";
+    all.AlertURL = "x";
+    all.AlertKind = "x";
+    all.AlertChat = "x";
+    all.AlertOnFirstRun = 1;
+    all.MailTo = "x";
+    all.SmtpServer = "x";
+    all.SmtpSecurity = "x";
+    all.SmtpUser = "x";
+    all.SmtpPasswordProtected = "x";
     std::string text = "\n" + ToLower(FormatSettingsText(all, WindowSizeAtSave(), 0));
     return ReplaceAll(text, "\r\n", "\n");
   }();

@@ -118,11 +118,41 @@ struct Settings {
   // The sites whose hosts no longer resolve, by code ("BP,DA"), as the last
   // catalog download found them. Written only when not empty.
   std::string GoneSites;
+  // Where a watched search's new and cheaper ads are sent after each run: a
+  // web address (empty: nowhere) and its kind ("ntfy", "discord", "slack" or
+  // "telegram", with the chat's ID for a Telegram bot); with AlertOnFirstRun
+  // the first run of a search without rows sends them too. Written only when
+  // set.
+  std::string AlertURL;
+  std::string AlertKind = "ntfy";
+  std::string AlertChat;
+  std::int32_t AlertOnFirstRun = 0;
+  // The same news by mail: to MailTo through SmtpServer ("host:port"), with
+  // SmtpSecurity "starttls", "tls" or "none", logging in as SmtpUser. The
+  // password is kept only protected for the user who saved it
+  // (SmtpPasswordProtected: hex of platform::ProtectForUser), never in clear.
+  // Written only when set.
+  std::string MailTo;
+  std::string SmtpServer;
+  std::string SmtpSecurity = "starttls";
+  std::string SmtpUser;
+  std::string SmtpPasswordProtected;
+
+  // Not stored in the file: the mail password the command line took from
+  // VEMTRIX_SMTP_PASSWORD (it goes before the protected one).
+  std::string SmtpPasswordGiven;
 
   // Not stored in the file: set once at start-up.
   std::int64_t ProgramStartTime = 0;  // seconds since local midnight
   std::int64_t ProgramStartDay = 0;   // Julian Day Number
 };
+
+// The mail password: the one given (SmtpPasswordGiven), else the protected
+// one read back; empty when there is none or it cannot be read here.
+std::string SmtpPassword(const Settings& settings);
+// Keeps password protected in SmtpPasswordProtected; false (nothing kept)
+// where it cannot be protected.
+bool KeepSmtpPassword(Settings& settings, const std::string& password);
 
 // Whether a site is searched (SearchCraigslist, SearchKijiji, ...).
 bool SiteSearched(const Settings& settings, SiteId site);
@@ -151,7 +181,9 @@ struct WindowSizeAtSave {
 
 // The file text SaveSettings writes: all 34 keys, CR LF, templates escaped,
 // then each of RepeatSearch, RepeatMinutes, NotifyNewAds, CsvForSpreadsheets
-// IncludePriceInCSV, ResultColumns, CLLayout, KJLayout, KijijiPaceMs and GoneSites that differs from its default (at their defaults the
+// IncludePriceInCSV, ResultColumns, CLLayout, KJLayout, KijijiPaceMs, GoneSites, AlertURL,
+// AlertKind, AlertChat, AlertOnFirstRun, MailTo, SmtpServer, SmtpSecurity, SmtpUser and
+// SmtpPasswordProtected that differs from its default (at their defaults the
 // file is as it always was). programTimeTotal is the SuperProgramTime value
 // to write.
 std::string FormatSettingsText(const Settings& settings, const WindowSizeAtSave& window,

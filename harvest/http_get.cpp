@@ -147,8 +147,15 @@ bool LengthMet(const std::string& response) {
          static_cast<std::int64_t>(response.size() - (headEnd + 4)) >= length;
 }
 
+// What a POST sends after its head.
+struct RequestBody {
+  std::string_view contentType;
+  std::string_view data;
+};
+
 std::string Download(const std::string& host, const std::string& path, const std::string& userAgent,
-                     std::size_t maxBytes, HttpOutcome& outcome) {
+                     std::size_t maxBytes, HttpOutcome& outcome, const RequestBody* body = nullptr,
+                     int capMs = 0) {
   HttpReadEnd& end = outcome.end;
   end = HttpReadEnd::NoAnswer;
   outcome.tls = platform::TlsCheck::Ok;
@@ -163,8 +170,8 @@ std::string Download(const std::string& host, const std::string& path, const std
   // The time cap covers the whole download: connecting, the handshake and
   // every receive.
   platform::WaitLimit limit;
-  limit.deadline = std::chrono::steady_clock::now() +
-                   std::chrono::milliseconds(timeCapMs.load() > 0 ? timeCapMs.load() : kHttpMaxTotalMs);
+  if (capMs <= 0) capMs = timeCapMs.load() > 0 ? timeCapMs.load() : kHttpMaxTotalMs;
+  limit.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(capMs);
   if (downloadStop != nullptr) limit.stop = *downloadStop;
 
   Channel connection;
@@ -183,17 +190,22 @@ std::string Download(const std::string& host, const std::string& path, const std
     }
   }
 
-  const std::string lines[] = {
+  std::vector<std::string> lines = {
       // The request line holds the path and query: a fragment is the reader's.
-      "GET " + path.substr(0, path.find('#')) + " HTTP/1.0\r\n",
+      std::string(body != nullptr ? "POST " : "GET ") + path.substr(0, path.find('#')) + " HTTP/1.0\r\n",
       "Host: " + target.hostHeader + "\r\n",
       "User-Agent: " + userAgent + "\r\n",
       "Accept-Language: en-us\r\n",
-      "\r\n",
   };
+  if (body != nullptr) {
+    lines.push_back("Content-Type: " + std::string(body->contentType) + "\r\n");
+    lines.push_back("Content-Length: " + std::to_string(body->data.size()) + "\r\n");
+  }
+  lines.push_back("\r\n");
   for (const std::string& line : lines) {
     if (!connection.Send(line)) return std::string();
   }
+  if (body != nullptr && !body->data.empty() && !connection.Send(body->data)) return std::string();
 
   std::string response;
   char buffer[4096];
@@ -438,6 +450,26 @@ std::string FetchUpgrading(const std::string& host, const std::string& path, Htt
 }
 
 }  // namespace
+
+std::string HttpPost(const std::string& host, const std::string& path, std::string_view contentType,
+                     std::string_view body, const std::string& userAgent, HttpOutcome* outcome, int capMs,
+                     const std::function<bool()>& stop) {
+  const StopDuring stopping(stop);
+  HttpOutcome local;
+  HttpOutcome& result = outcome != nullptr ? *outcome : local;
+  result = HttpOutcome();
+  if (HoldsControlOrSpace(host) || HoldsControlOrSpace(path) || HoldsControlOrSpace(ReplaceAll(contentType, " ", ""))) {
+    return std::string();
+  }
+  const RequestBody request{contentType, body};
+  std::string response = Download(host, path.empty() ? "/" : path, userAgent, kHttpMaxPostAnswerBytes, result,
+                                  &request, capMs);
+  AppSettings().SuperBytes += static_cast<std::int64_t>(response.size());
+  result.status = HttpStatusOf(response);
+  result.cutShort = HttpCutShort(response);
+  result.retryAfterSeconds = RetryAfterSeconds(response);
+  return response;
+}
 
 std::string HttpGet(const std::string& host, const std::string& path, HttpRedirect redirect,
                     HttpDisplay display, const std::string& userAgent, HttpOutcome* outcome, std::size_t maxBytes,

@@ -110,6 +110,21 @@ std::string HttpGet(const std::string& host, const std::string& path, HttpRedire
                     HttpDisplay display, const std::string& userAgent, HttpOutcome* outcome = nullptr,
                     std::size_t maxBytes = kHttpMaxResponseBytes, const std::function<bool()>& stop = {});
 
+// The most of a POST's answer that is read: the caller needs its status.
+inline constexpr std::size_t kHttpMaxPostAnswerBytes = 64u * 1024u;
+
+// Sends body (of the given Content-Type, with its Content-Length) to host
+// and path (as HttpGet takes them; https with its certificate checked, the
+// connect-to override obeyed) in a POST request, and returns the raw
+// response; outcome (when given) says how it went, as for HttpGet. Quiet (no
+// status bar, not in BytesThisRun); no redirect is followed. The download is
+// capped at capMs milliseconds (0: as HttpGet is), and stop (when given)
+// ends it as it ends HttpGet. Text holding a control character or a space
+// where a request's head would take it is never sent.
+std::string HttpPost(const std::string& host, const std::string& path, std::string_view contentType,
+                     std::string_view body, const std::string& userAgent, HttpOutcome* outcome = nullptr,
+                     int capMs = 0, const std::function<bool()>& stop = {});
+
 // Whether host (as HttpGet takes it) is fetched over TLS.
 bool IsSecureHost(std::string_view host);
 // The address of host for people to read: "http://" + host, or host itself

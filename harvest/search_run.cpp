@@ -5,7 +5,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "core/character_references.h"
+#include "core/current_search.h"
 #include "core/frontend.h"
+#include "core/text.h"
 #include "harvest/site_pace.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
@@ -71,6 +74,9 @@ constexpr const char* kNotRecognisedReason = "page not recognised (the site may 
 struct RunRecord {
   std::mutex lock;
   std::int32_t added = 0;
+  std::int32_t cheaper = 0;
+  std::vector<std::string> cheaperLinks;  // in the order found
+  std::int32_t rowsAtStart = 0;
   std::vector<FailedSearch> failed;
   std::array<int, kSiteCount + 1> refusals{};  // by SiteId
   std::array<bool, kSiteCount + 1> blocked{};
@@ -133,6 +139,38 @@ void NoteAdded() {
   RunRecord& record = TheRunRecord();
   std::lock_guard<std::mutex> guard(record.lock);
   record.added += 1;
+}
+
+void NoteCheaper(const std::string& link) {
+  RunRecord& record = TheRunRecord();
+  std::lock_guard<std::mutex> guard(record.lock);
+  record.cheaper += 1;
+  record.cheaperLinks.push_back(link);
+}
+
+AlertAd AdOfRow(std::int32_t row) {
+  const SearchResult result = Results().Row(row);
+  return AlertAd{DecodeCharacterReferences(result.title), Results().PriceShown(row), result.city, result.link};
+}
+
+// What the run found for its alerts: the rows it added (not those a load
+// left out as old), then the rows that got cheaper; as many as a message
+// lists.
+AlertNews NewsOfRun(const std::string& searchName, std::int32_t rowsAtStart, const std::vector<std::string>& cheaper,
+                    std::int32_t added) {
+  AlertNews news;
+  news.searchName = searchName;
+  news.added = added;
+  news.cheaper = static_cast<std::int32_t>(cheaper.size());
+  const std::int32_t count = Results().Count();
+  for (std::int32_t row = rowsAtStart + 1; row <= count && news.ads.size() < kAlertAdsListed; ++row) {
+    if (!Results().WasLeftOutAsOld(Results().Field(row, kFieldLink))) news.ads.push_back(AdOfRow(row));
+  }
+  for (const std::string& link : cheaper) {
+    if (news.ads.size() == kAlertAdsListed) break;
+    if (const std::int32_t row = Results().RowOfLink(link)) news.ads.push_back(AdOfRow(row));
+  }
+  return news;
 }
 
 // The request part at the end of a run: empty, or the error pages met.
@@ -227,12 +265,14 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
     if (outcome.status >= 400 && outcome.status <= 499) NoteErrorPage(job, settings.query, outcome.status);
     for (std::size_t i = 0; i < ads.Count(); ++i) {
       bool added = false;
+      bool cheaper = false;
       if (!Results().AddFromSearch(settings.append, ads.dates[i], ads.titles[i], ads.links[i], ads.descriptions[i],
-                                   job.cityName, job.sectionName, &added)) {
+                                   job.cityName, job.sectionName, &added, &cheaper)) {
         break;  // the list is full: this job ends
       }
       // An ad the load left out as old is back in the list, but it is no news.
       if (added && !Results().WasLeftOutAsOld(ads.links[i])) NoteAdded();
+      if (cheaper) NoteCheaper(std::string(Trim(ads.links[i])));
       if (added && (settings.autoDeepScan || DeepScanActive != 0)) StartDeepScanLauncher(settings.deepScan);
     }
     break;
@@ -297,12 +337,27 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
   summary.results = Results().Count();
   summary.jobs = static_cast<std::int32_t>(plan.jobs.size());
   summary.aborted = aborted || AbortFlag != 0;
+  std::vector<std::string> cheaperLinks;
+  std::int32_t rowsAtStart = 0;
   {
     RunRecord& record = TheRunRecord();
     std::lock_guard<std::mutex> guard(record.lock);
     summary.added = record.added;
+    summary.cheaper = record.cheaper;
     summary.failed = record.failed;
+    cheaperLinks = record.cheaperLinks;
+    rowsAtStart = record.rowsAtStart;
     if (!summary.aborted) summary.notAsIn2009 = SitesNotAsIn2009(plan, summary.failed, settings.query);
+  }
+  // A run the user stopped sends nothing; a message waiting stays for the next.
+  if (!summary.aborted) {
+    summary.alertFailures =
+        SendRunAlerts(settings.alerts, NewsOfRun(settings.alerts.searchName, rowsAtStart, cheaperLinks, summary.added),
+                      rowsAtStart == 0);
+  }
+  {
+    RunRecord& record = TheRunRecord();
+    std::lock_guard<std::mutex> guard(record.lock);
     if (record.quiet) summary.adTextsGivenUp = DeepScanAdsGivenUp.load() - record.adsGivenUpBefore;
     record.last = summary;
   }
@@ -325,6 +380,7 @@ SearchRunSettings SearchRunSettingsFrom(const Settings& s) {
   settings.deepScan = DeepScanSettingsFrom(s);
   settings.deepScan.partOfSearchRun = true;
   settings.deepScan.quietGiveUps = settings.quietGiveUps;
+  settings.alerts = RunAlertSettingsFrom(s, CurrentSearch().name);
   return settings;
 }
 
@@ -342,6 +398,9 @@ bool StartSearchPlan(SearchPlan plan, const SearchRunSettings& settings) {
     RunRecord& record = TheRunRecord();
     std::lock_guard<std::mutex> guard(record.lock);
     record.added = 0;
+    record.cheaper = 0;
+    record.cheaperLinks.clear();
+    record.rowsAtStart = Results().Count();
     record.failed.clear();
     record.refusals.fill(0);
     record.blocked.fill(false);

@@ -11,6 +11,7 @@
 #include "core/frontend.h"
 #include "core/result_store.h"
 #include "core/settings.h"
+#include "harvest/alerts.h"
 #include "harvest/deep_scan.h"
 #include "harvest/query_site.h"
 #include "harvest/worker_runs.h"
@@ -59,6 +60,9 @@ struct SearchRunSettings {
   bool quietGiveUps = false;
   AppendOptions append;
   DeepScanSettings deepScan;  // for deep scans the run's workers start
+  // Where the run's news goes (harvest/alerts.h); sent before the summary,
+  // whose alertFailures say what could not go.
+  RunAlertSettings alerts;
 };
 SearchRunSettings SearchRunSettingsFrom(const Settings& settings);
 

@@ -50,6 +50,19 @@ bool BreaksItsLine(std::string_view date, std::string_view city, std::string_vie
 // The header key of the links of ads a deep scan found removed (a watched
 // search's): older versions pass over it as any key they do not know.
 constexpr std::string_view kRemovedKey = "RemovedAds";
+// The header key of the ads that got cheaper, each as its link and the price
+// it had; older versions pass over it too, and show the new price.
+constexpr std::string_view kDropsKey = "PriceDrops";
+
+// A list of quoted, escaped fields ("a","b") as a header key's value.
+void AppendQuotedList(std::string& out, const std::vector<std::string>& items) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ',';
+    out += '"';
+    EscapeCsvTextTo(out, items[i]);
+    out += '"';
+  }
+}
 
 // Whether a row's link is of a site read as it is today: only such a row's
 // list price goes into the file, so a search of the 2009 layouts is written
@@ -129,30 +142,38 @@ bool FormatSavedSearch(const std::string& cleanName, const std::string& terms, s
     const std::vector<std::string> removed = Results().RemovedLinks();
     if (!removed.empty()) {
       out += std::string(kRemovedKey) + ": ";
-      for (std::size_t i = 0; i < removed.size(); ++i) {
-        if (i > 0) out += ',';
-        out += '"';
-        EscapeCsvTextTo(out, removed[i]);
-        out += '"';
-      }
+      AppendQuotedList(out, removed);
       out += "\r\n";
     }
   }
   auto written = [](const std::string_view* f) {
     return !Trim(f[kFieldTitle]).empty() && f[kFieldDate] != "0000-00-00";
   };
-  // One pass for the size, so the text is built without regrowing, and for
-  // a result the file cannot hold.
+  // One pass for the size, so the text is built without regrowing, for a
+  // result the file cannot hold, and for the former prices of the rows written.
+  const auto drops = Results().PriceDrops();
+  std::vector<std::string> dropped;
   std::size_t size = out.size();
   Results().ForEachRow([&](std::int32_t, const std::string_view* f) {
     for (int i = 1; i <= 6; ++i) size += f[i].size() + 3;
     size += 16 + f[kFieldTitle].size() / 8 + f[kFieldFullText].size() / 8;
-    if (refusedTitle.empty() && written(f) &&
-        BreaksItsLine(f[kFieldDate], f[kFieldCity], f[kFieldSection], f[kFieldLink])) {
+    if (!written(f)) return;
+    if (refusedTitle.empty() && BreaksItsLine(f[kFieldDate], f[kFieldCity], f[kFieldSection], f[kFieldLink])) {
       refusedTitle = Trim(f[kFieldTitle]);
+    }
+    if (drops.empty()) return;
+    const auto drop = drops.find(std::string(f[kFieldLink]));
+    if (drop != drops.end() && !HoldsLineBreak(drop->first)) {
+      dropped.push_back(drop->first);
+      dropped.push_back(PriceText(drop->second.was));
     }
   });
   if (!refusedTitle.empty()) return false;
+  if (!dropped.empty()) {
+    out += std::string(kDropsKey) + ": ";
+    AppendQuotedList(out, dropped);
+    out += "\r\n";
+  }
   out.reserve(size);
   // Every field gets the escapes the reader undoes in all six: date, city,
   // section and link, which hold no backslash or double quote in practice,
@@ -275,6 +296,13 @@ class SearchFileReader {
       else if (key == "searchterms") terms = value;
       if (key == ToLower(kRemovedKey) && !countOnly_) {
         for (const std::string& link : ReadAllEscapedFields(value)) Results().RememberRemoved(link);
+      }
+      if (key == ToLower(kDropsKey) && !countOnly_) {
+        const std::vector<std::string> items = ReadAllEscapedFields(value);
+        for (std::size_t k = 0; k + 1 < items.size(); k += 2) {
+          std::int32_t was = kNoPrice;
+          if (ParsePriceBound(items[k + 1], was) && was != kNoPrice) Results().RememberPriceDrop(items[k], was);
+        }
       }
       for (std::size_t k = 0; k < listKeys_.size(); ++k) {
         if (key == listKeys_[k]) lists[k] = value;

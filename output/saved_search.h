@@ -24,8 +24,10 @@ std::string SearchFilePath(const std::string& cleanName);
 // left out). A row of a site read as it is today whose price came from its
 // search list (its title and text give none) keeps that price as a seventh
 // field; a watched search (RepeatSearch on) also writes the links of the ads
-// a deep scan found removed, on a line of their own ("RemovedAds: ").
-// Older versions read neither. A stored result whose date, city, section or link holds a line
+// a deep scan found removed, on a line of their own ("RemovedAds: "); the
+// rows whose ad got cheaper have their former prices on one more line
+// ("PriceDrops: " link, price, link, price...). Older versions read none of
+// these, and show such a row at its new price. A stored result whose date, city, section or link holds a line
 // break (CR, LF or form feed) cannot be written on its line: then nothing is
 // written, and an error box names the ad. An error box also says when the
 // file could not be written (quiet: no box). Either way any old file is
@@ -60,7 +62,8 @@ bool LooksLikeSavedSearch(const std::string& path);
 // links: ResultStore::WasLeftOutAsOld; a row's kept list price is its price
 // when its title and text give none; the removed ads' links are remembered:
 // ResultStore::WasRemoved), and every catalog row is
-// marked exactly when the file lists it. A result whose date, city, section
+// marked exactly when the file lists it; the former prices are remembered
+// (ResultStore::RememberPriceDrop). A result whose date, city, section
 // or link holds a line break is left out, as one with a blank title is. The
 // name is fallbackName unless the file names itself. When the store fills up, the rest of the file is only
 // counted; nothing is reported (the caller does).

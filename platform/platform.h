@@ -160,6 +160,16 @@ class Thread {
 // could not create it.
 bool StartDetachedThread(std::function<void()> body);
 
+// ---------------------------------------------------------------- secrets
+
+// A secret (a mail password) protected so that only the user who protected
+// it can read it back, on this computer: the system's data protection on
+// Windows. False where the system has none (the secret is then never kept).
+bool ProtectForUser(std::string_view secret, std::string& blob);
+// The secret back from ProtectForUser's blob; false when it cannot be read
+// (another user's, damaged, or no protection here).
+bool UnprotectForUser(std::string_view blob, std::string& secret);
+
 inline constexpr std::size_t kThreadStackBytes = 1024 * 1024;
 
 // ---------------------------------------------------------------- files

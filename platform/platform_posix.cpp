@@ -390,4 +390,8 @@ void detail::SystemSleepMs(int milliseconds) {
   }
 }
 
+// No per-user protection of secrets here: a password is never kept.
+bool ProtectForUser(std::string_view, std::string&) { return false; }
+bool UnprotectForUser(std::string_view, std::string&) { return false; }
+
 }  // namespace vemtrix::platform

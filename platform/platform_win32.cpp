@@ -2,6 +2,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+#include <wincrypt.h>
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
@@ -376,5 +377,24 @@ LocalDateTime detail::SystemLocalNow() {
 }
 
 void detail::SystemSleepMs(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+
+bool ProtectForUser(std::string_view secret, std::string& blob) {
+  DATA_BLOB in{static_cast<DWORD>(secret.size()), reinterpret_cast<BYTE*>(const_cast<char*>(secret.data()))};
+  DATA_BLOB out{};
+  if (!CryptProtectData(&in, L"Vemtrix", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return false;
+  blob.assign(reinterpret_cast<const char*>(out.pbData), out.cbData);
+  LocalFree(out.pbData);
+  return true;
+}
+
+bool UnprotectForUser(std::string_view blob, std::string& secret) {
+  DATA_BLOB in{static_cast<DWORD>(blob.size()), reinterpret_cast<BYTE*>(const_cast<char*>(blob.data()))};
+  DATA_BLOB out{};
+  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return false;
+  secret.assign(reinterpret_cast<const char*>(out.pbData), out.cbData);
+  SecureZeroMemory(out.pbData, out.cbData);
+  LocalFree(out.pbData);
+  return true;
+}
 
 }  // namespace vemtrix::platform

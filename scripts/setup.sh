@@ -12,6 +12,7 @@ packages=(
   imagemagick iproute2 util-linux procps
   libssl-dev openssl ca-certificates
   chromium chromium-driver python3-selenium
+  python3-aiosmtpd
 )
 
 missing=()

@@ -11,6 +11,8 @@ namespace vemtrix::ui {
 void ShowNewSearchDialog();
 // "Search inside search results".
 void ShowQuickFilter();
+// "Alerts": where a watched search's news is sent, and a test message.
+void ShowAlertsDialog();
 // The About box.
 void ShowAboutBox();
 // Ends any secondary dialog still open (the main window is closing).

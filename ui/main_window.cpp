@@ -344,6 +344,7 @@ void Command(HWND from, int id, int code) {
     case kIdSettingsCancel: CancelSettingsCommand(); return;
     case kIdAbout: ShowAboutBox(); return;
     case kIdDownloadCatalogs: DownloadCatalogsCommand(); return;
+    case kIdAlerts: ShowAlertsDialog(); return;
     case IDOK:
       // Enter: on the results list it opens the selected ad.
       if (GetFocus() == Main().list) OpenSelectedResult();

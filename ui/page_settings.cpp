@@ -182,6 +182,8 @@ std::vector<ControlSpec> SettingsPageTable() {
       {kIdUserAgent, "EDIT", "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 140, 130, 200, 12},
       {kIdRepeatMinutes, "EDIT", "", ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | WS_TABSTOP, 304, 84, 30, 12},
       {kIdRepeatMinutesLabel, "STATIC", "minutes", SS_LEFT, 337, 86, 35, 10},
+      // Where a watched search's news is sent: a dialog of its own.
+      {kIdAlerts, "BUTTON", "Alerts...", BS_PUSHBUTTON | WS_TABSTOP, 262, 112, 78, 14},
   };
   table.insert(table.end(), fields.begin(), fields.end());
   addChecks(false);

@@ -19,6 +19,7 @@
 #include "core/settings.h"
 #include "ui/app_messages.h"
 #include "ui/boxes_and_shell.h"
+#include "ui/logic/result_order.h"
 #include "ui/logic/window_text.h"
 #include "ui/win32_frontend.h"
 #include "ui/window_state.h"
@@ -61,10 +62,20 @@ std::vector<std::string> NewestTitles(std::size_t wanted) {
   return titles;
 }
 
+// The ads that got cheaper and were not seen yet: "TITLE: 450 (was 500)".
+std::vector<std::string> CheaperLines(std::size_t wanted) {
+  std::vector<std::string> lines;
+  for (const std::int32_t row : Results().UnseenDropRows()) {
+    if (lines.size() == wanted) break;
+    lines.push_back(Results().Field(row, kFieldTitle) + ": " + ResultCellText(Results(), row, kColumnPrice));
+  }
+  return lines;
+}
+
 void AnnounceNewAds(const RunSummary& summary, std::int64_t failed) {
   MainWindowState& state = Main();
   Balloon balloon = NewAdsBalloon(summary.added, CurrentSearch().name, NewestTitles(3), failed,
-                                  FailedSearchLines(summary.failed));
+                                  FailedSearchLines(summary.failed), summary.cheaper, CheaperLines(3));
   NOTIFYICONDATAA data = IconData();
   data.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP | NIF_INFO;
   data.uCallbackMessage = kMsgTrayIcon;
@@ -116,7 +127,7 @@ void RunSummaryArrived(const RunSummary& summary) {
   }
   // Unattended, the failures are told by the balloon, never by a box.
   const std::int64_t failed = watching && !summary.aborted ? static_cast<std::int64_t>(summary.failed.size()) : 0;
-  if (summary.added > 0 || failed > 0) {
+  if (summary.added > 0 || summary.cheaper > 0 || failed > 0) {
     InvalidateRect(state.list, nullptr, FALSE);
     if (AppSettings().NotifyNewAds != 0 && WindowOutOfSight()) AnnounceNewAds(summary, failed);
   }
@@ -178,7 +189,10 @@ void ResultsPageInFront(bool inFront) {
     // on only later rows are new.
     const std::int32_t seen = SeenRowsOnLeaving(state.seenRows, Results().Count(),
                                                 static_cast<std::int64_t>(now - state.inFrontSinceMs));
-    if (seen != state.seenRows) {
+    // Rows that got cheaper are seen with the rest.
+    const bool dropsSeen = now - state.inFrontSinceMs >= static_cast<std::uint64_t>(kSeenAfterMs) &&
+                           Results().MarkDropsSeen();
+    if (seen != state.seenRows || dropsSeen) {
       state.seenRows = seen;
       InvalidateRect(state.list, nullptr, FALSE);
     }
@@ -189,10 +203,15 @@ void ResultsPageInFront(bool inFront) {
 
 void WindowInFront() { RemoveTrayIcon(); }
 
-void ForgetNewRows() { Main().seenRows = Results().Count(); }
+void ForgetNewRows() {
+  Main().seenRows = Results().Count();
+  Results().MarkDropsSeen();
+}
 
-// An ad a load left out as old, found again, is no news.
+// An ad a load left out as old, found again, is no news; one that got
+// cheaper is, until seen.
 bool RowIsNew(std::int32_t storeRow) {
+  if (Results().IsUnseenDrop(storeRow)) return true;
   return storeRow > Main().seenRows && !Results().WasLeftOutAsOld(Results().Field(storeRow, kFieldLink));
 }
 

@@ -69,10 +69,13 @@ class SimulatedSitesCase(unittest.TestCase):
     With HTTPS_ONLY the simulated sites have moved to https: TLS with a
     certificate of a CA made for the class, which cls.env (SSL_CERT_FILE)
     trusts for the client; cls.connect_to routes both kinds of connection.
-    SIM_ARGS go to the simulator (a world: "--world", "2026")."""
+    With TLS alone the simulator takes https beside http (the sites stay on
+    http; alerts go over https). SIM_ARGS go to the simulator (a world:
+    "--world", "2026")."""
     CATALOG_FILES = {}
     CATALOG_FOLDER = ""
     HTTPS_ONLY = False
+    TLS = False
     SIM_ARGS = ()
 
     @classmethod
@@ -80,16 +83,18 @@ class SimulatedSitesCase(unittest.TestCase):
         cls.tmp = tempfile.TemporaryDirectory()
         cls.env = dict(os.environ)
         args = [sys.executable, SIM, "--port", "0"] + list(cls.SIM_ARGS)
-        if cls.HTTPS_ONLY:
+        secure = cls.HTTPS_ONLY or cls.TLS
+        if secure:
             sys.path.insert(0, os.path.dirname(os.path.abspath(SIM)))
             import tls_ca
             ca, cert, key = tls_ca.make_site_world(os.path.join(cls.tmp.name, "tls"))
-            args += ["--tls-port", "0", "--tls-cert", cert, "--tls-key", key, "--https-only"]
+            args += ["--tls-port", "0", "--tls-cert", cert, "--tls-key", key]
+            args += ["--https-only"] if cls.HTTPS_ONLY else []
             cls.env["SSL_CERT_FILE"] = ca
         cls.sim = subprocess.Popen(args, stdout=subprocess.PIPE)
         cls.port = int(cls.sim.stdout.readline().decode().split()[-1])
         cls.connect_to = "127.0.0.1:%d" % cls.port
-        if cls.HTTPS_ONLY:
+        if secure:
             cls.connect_to += ",%d" % int(cls.sim.stdout.readline().decode().split()[-1])
         cls.catalogs = os.path.join(cls.tmp.name, cls.CATALOG_FOLDER) if cls.CATALOG_FOLDER else cls.tmp.name
         os.makedirs(cls.catalogs, exist_ok=True)

@@ -147,6 +147,64 @@ TEST_F(ResultStoreTest, DeletionCompactsInOrderAndDropsUndatedRows) {
   EXPECT_EQ(store.Field(4, kFieldTitle), "t2 again");
 }
 
+TEST_F(ResultStoreTest, AnAdFoundAgainCheaperTakesTheNewPriceAndKeepsTheOldForDisplay) {
+  auto again = [this](const std::string& title, const std::string& link, const std::string& description = "") {
+    bool added = true;
+    bool cheaper = false;
+    AppendOptions options{true, false};
+    store.AddFromSearch(options, "2026-11-04", title, link, description, "Toronto", "apartments", &added, &cheaper);
+    EXPECT_FALSE(added);
+    return cheaper;
+  };
+  Add("Loft - $1,500", Link(1), "Bright loft near the lake, $1,500 a month.");
+  Add("Studio", Link(2), "Studio downtown, asking $900 monthly, heat included.");
+  Add("Room", Link(3));  // no price: never cheaper
+  ResultStore::TakenRow taken = store.TakeRowForDeepScan(false);
+  ASSERT_EQ(taken.row, 3);
+  store.StoreDeepScanText(taken, Link(3), "A room.", "");
+  NewThisRun = 0;
+  Dirty = 0;
+
+  EXPECT_FALSE(again("Loft - $1,600", Link(1)));  // dearer: nothing changes
+  EXPECT_FALSE(again("Loft - $1,500", Link(1)));  // the same
+  EXPECT_FALSE(again("Room - $400", Link(3)));
+  EXPECT_EQ(store.Field(1, kFieldTitle), "Loft - $1,500");
+  EXPECT_EQ(store.PriceShown(1), "1,500");
+  EXPECT_EQ(Dirty.load(), 0);
+
+  EXPECT_TRUE(again("Loft - $1,400", Link(1), "Bright loft near the lake, now $1,400 a month."));
+  EXPECT_EQ(store.Count(), 3);
+  EXPECT_EQ(NewThisRun.load(), 0);  // no new row
+  EXPECT_EQ(Dirty.load(), 1);
+  EXPECT_EQ(store.Field(1, kFieldTitle), "Loft - $1,400");
+  EXPECT_EQ(store.Price(1), 1400);
+  EXPECT_EQ(store.PriceShown(1), "1,400 (was 1,500)");
+  EXPECT_TRUE(store.IsUnseenDrop(1));
+  EXPECT_FALSE(store.IsUnseenDrop(2));
+  // A text that named the old price gives way to what the list shows now.
+  EXPECT_FALSE(again("Studio", Link(2)));  // the list shows no price
+  EXPECT_TRUE(again("Studio", Link(2), "Studio downtown, now $850 monthly, heat included."));
+  EXPECT_EQ(store.Field(2, kFieldFullText), "<!--RSS-->Studio downtown, now $850 monthly, heat included.");
+  EXPECT_EQ(store.PriceShown(2), "850 (was 900)");
+  EXPECT_EQ(store.UnseenDropRows(), (std::vector<std::int32_t>{1, 2}));
+
+  // Not seen yet: a second drop is told from the price last seen.
+  EXPECT_TRUE(again("Loft - $1,300", Link(1)));
+  EXPECT_EQ(store.PriceShown(1), "1,300 (was 1,500)");
+  EXPECT_TRUE(store.MarkDropsSeen());
+  EXPECT_FALSE(store.MarkDropsSeen());
+  EXPECT_TRUE(store.UnseenDropRows().empty());
+  EXPECT_EQ(store.PriceShown(1), "1,300 (was 1,500)");  // still shown, no longer bold
+  EXPECT_TRUE(again("Loft - $1,250", Link(1)));
+  EXPECT_EQ(store.PriceShown(1), "1,250 (was 1,300)");
+
+  // A deleted ad found again is new, with no former price.
+  store.DeleteRows({1});
+  Add("Loft - $1,200", Link(1));
+  EXPECT_EQ(store.PriceShown(store.Count()), "1,200");
+  EXPECT_EQ(store.RowOfLink(Link(1)), store.Count());
+}
+
 TEST_F(ResultStoreTest, CapacityFollowsMaxResultsOnlyWhenCreated) {
   AppSettings().MaxResults = 5000;
   store.Create();

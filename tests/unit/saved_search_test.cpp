@@ -8,6 +8,7 @@
 #include "commands/search_commands.h"
 #include "core/csv_fields.h"
 #include "core/current_search.h"
+#include "core/price.h"
 #include "core/recent_searches.h"
 #include "core/result_store.h"
 #include "core/settings.h"
@@ -703,4 +704,41 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   // A new search forgets the removed ads.
   StartNewSearch("other");
   EXPECT_FALSE(Results().WasRemoved(removed));
+}
+
+TEST_F(SavedSearchTest, APriceDropSurvivesASaveAndALoadAndOlderVersionsReadTheNewPrice) {
+  FixedDate today(2026, 11, 20);
+  const std::string road = "http://seattle.craigslist.org/bik/7001.html";
+  const std::string bmx = "http://seattle.craigslist.org/bik/7002.html";
+  AppendOptions options;
+  Results().AddFromSearch(options, "2026-11-19", "Road bike - $500", road, "", "Seattle", "bicycles");
+  Results().AddFromSearch(options, "2026-11-19", "BMX - $80", bmx, "", "Seattle", "bicycles");
+  CurrentSearch().name = "bikes";
+  ASSERT_TRUE(SaveSearch(AppSettings()));
+  EXPECT_EQ(Written("bikes").find("PriceDrops"), std::string::npos);  // no drop: as it always was
+
+  bool cheaper = false;
+  Results().AddFromSearch(options, "2026-11-20", "Road bike - $450", road, "", "Seattle", "bicycles", nullptr,
+                          &cheaper);
+  ASSERT_TRUE(cheaper);
+  ASSERT_TRUE(SaveSearch(AppSettings()));
+  const std::string text = Written("bikes");
+  EXPECT_NE(text.find("PriceDrops: \"" + road + "\",\"500\"\r\n"), std::string::npos);
+  EXPECT_LT(text.find("PriceDrops: "), text.find("Result: "));
+  // An older version skips the key and reads the row at its new price.
+  const std::size_t line = text.find("Result: \"2026-11-19\",\"Road bike");
+  ASSERT_NE(line, std::string::npos);
+  const auto six = ReadEscapedFields(text.substr(line + 8, text.find("\r\n", line) - line - 8));
+  EXPECT_EQ(PriceOfAd(six[1], six[5]), 450);
+
+  ASSERT_TRUE(LoadSearch("bikes", true, AppSettings()));
+  ASSERT_EQ(Results().Count(), 2);
+  EXPECT_EQ(Results().PriceShown(1), "450 (was 500)");
+  EXPECT_EQ(Results().PriceShown(2), "80");
+  EXPECT_FALSE(Results().IsUnseenDrop(1));  // what was loaded is no news
+  // A damaged list of drops loads what it can.
+  Write("damaged", "Vemtrix Saved Search\r\nPriceDrops: \"" + bmx + "\",\"x\",\"" + road +
+                       "\"\r\nResult: \"2026-11-19\",\"BMX - $80\",\"Seattle\",\"bicycles\",\"" + bmx + "\",\"\"\r\n");
+  ASSERT_TRUE(LoadSearch("damaged", true, AppSettings()));
+  EXPECT_EQ(Results().PriceShown(1), "80");
 }

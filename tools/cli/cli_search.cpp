@@ -17,7 +17,9 @@
 #include "core/frontend.h"
 #include "core/result_store.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "harvest/ad_text.h"
+#include "harvest/alerts.h"
 #include "harvest/deep_scan.h"
 #include "harvest/http_get.h"
 #include "harvest/search_run.h"
@@ -95,20 +97,96 @@ int WholeOption(const Arguments& args, const std::string& name, int first, int l
   return value;
 }
 
+// One row's seven fields, tab-separated, escaped.
+void AppendRow(std::string& out, const SearchResult& result) {
+  for (int field = 1; field <= kResultFieldCount; ++field) {
+    if (field > 1) out += '\t';
+    out += Escape(result.Field(field));
+  }
+}
+
 // Rows first..last of the store, one line each; with onlyNews, not the ads a
-// load left out as old that a run found again.
+// load left out as old that a run found again, and after the new rows the
+// rows that got cheaper since the last print, each with an eighth field
+// "cheaper (was PRICE)".
 void PrintRows(std::int32_t first, std::int32_t last, bool onlyNews) {
   std::string out;
   for (std::int32_t row = first; row <= last; ++row) {
     SearchResult result = Results().Row(row);
     if (onlyNews && Results().WasLeftOutAsOld(result.link)) continue;
-    for (int field = 1; field <= kResultFieldCount; ++field) {
-      out += Escape(result.Field(field));
-      out += field == kResultFieldCount ? "\n" : "\t";
+    AppendRow(out, result);
+    out += '\n';
+  }
+  if (onlyNews) {
+    for (const std::int32_t row : Results().UnseenDropRows()) {
+      AppendRow(out, Results().Row(row));
+      out += "\tcheaper (was " + PriceText(Results().FormerPrice(row)) + ")\n";
     }
+    Results().MarkDropsSeen();
   }
   Print(out);
   std::fflush(stdout);
+}
+
+// --alert-url URL --alert-kind KIND [--alert-chat ID]: where each run's news
+// goes, over the settings'; false (usage printed into status) when they do
+// not make an address alerts can go to.
+bool ApplyAlertOptions(const Arguments& args, int& status) {
+  const bool url = args.options.count("alert-url") != 0;
+  if (!url && (args.options.count("alert-kind") || args.options.count("alert-chat"))) {
+    status = Usage("--alert-kind and --alert-chat go with --alert-url");
+    return false;
+  }
+  if (!url) return true;
+  if (!args.options.count("alert-kind")) {
+    status = Usage("--alert-url needs --alert-kind ntfy|discord|slack|telegram");
+    return false;
+  }
+  const AlertTarget target{Option(args, "alert-url"), Option(args, "alert-kind"), Option(args, "alert-chat")};
+  AlertRequest request;
+  std::string problem;
+  if (!BuildAlertRequest(target, "", request, problem)) {
+    status = Usage(problem);
+    return false;
+  }
+  AppSettings().AlertURL = target.url;
+  AppSettings().AlertKind = ToLower(target.kind);
+  AppSettings().AlertChat = target.chat;
+  return true;
+}
+
+// --mail-to ADDRESS --smtp HOST:PORT [--smtp-starttls|--smtp-tls]
+// [--smtp-user USER], the password from VEMTRIX_SMTP_PASSWORD; false (usage
+// printed into status) when they do not go together.
+bool ApplyMailOptions(const Arguments& args, int& status) {
+  const bool mail = args.options.count("mail-to") != 0;
+  const bool starttls = HasFlag(args, "smtp-starttls");
+  const bool tls = HasFlag(args, "smtp-tls");
+  if (!mail && (args.options.count("smtp") || args.options.count("smtp-user") || starttls || tls)) {
+    status = Usage("--smtp, --smtp-starttls, --smtp-tls and --smtp-user go with --mail-to");
+    return false;
+  }
+  if (!mail) return true;
+  if (!args.options.count("smtp")) {
+    status = Usage("--mail-to needs --smtp HOST:PORT");
+    return false;
+  }
+  if (starttls && tls) {
+    status = Usage("--smtp-starttls or --smtp-tls, not both");
+    return false;
+  }
+  Settings& settings = AppSettings();
+  settings.MailTo = Option(args, "mail-to");
+  settings.SmtpServer = Option(args, "smtp");
+  settings.SmtpSecurity = starttls ? "starttls" : tls ? "tls" : "none";
+  settings.SmtpUser = Option(args, "smtp-user");
+  const char* password = std::getenv("VEMTRIX_SMTP_PASSWORD");
+  settings.SmtpPasswordGiven = password != nullptr ? password : "";
+  if (!settings.SmtpUser.empty() && settings.SmtpPasswordGiven.empty()) {
+    status = Usage("--smtp-user needs the password in VEMTRIX_SMTP_PASSWORD");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -118,7 +196,8 @@ int RunSearch(const Arguments& args) {
   const bool saved = args.options.count("vem") != 0;
   if (!CheckOptions(args,
                     {"terms", "cities", "sections", "catalogs", "set", "settings", "connect-to", "deep", "vem", "no-retry-wait",
-                     "time-cap", "new-only", "repeat", "runs"},
+                     "time-cap", "new-only", "repeat", "runs", "alert-url", "alert-kind", "alert-chat",
+                     "mail-to", "smtp", "smtp-starttls", "smtp-tls", "smtp-user"},
                     saved ? std::vector<std::string>{} : std::vector<std::string>{"terms", "cities", "sections"},
                     status) ||
       !ApplyConnectTo(args, status) || !ApplyTestLimits(args, status)) {
@@ -136,6 +215,7 @@ int RunSearch(const Arguments& args) {
   const bool newOnly = HasFlag(args, "new-only") || repeating;
 
   if (!ApplySets(args, true)) return kExitFileProblem;
+  if (!ApplyAlertOptions(args, status) || !ApplyMailOptions(args, status)) return status;
   LoadCliCatalogs(args);
   // The whole file and a run's worth of new results: a run of a saved search
   // must not drop what the file holds.

@@ -38,7 +38,10 @@ const Command kCommands[] = {
      "[--connect-to ADDR:PORT[,TLSPORT]] [--deep] [--no-retry-wait] [--time-cap SECONDS]\n"
      "  vemtrix-cli search --vem FILE [--catalogs DIR] [--settings FILE] [--set KEY=VALUE]... "
      "[--connect-to ADDR:PORT[,TLSPORT]] [--deep] [--no-retry-wait] [--time-cap SECONDS]\n"
-     "    either form also: [--new-only] [--repeat MINUTES [--runs N]]"},
+     "    either form also: [--new-only] [--repeat MINUTES [--runs N]]\n"
+     "    and [--alert-url URL --alert-kind ntfy|discord|slack|telegram [--alert-chat ID]]\n"
+     "    and [--mail-to ADDRESS --smtp HOST:PORT [--smtp-starttls|--smtp-tls] [--smtp-user USER]]"
+     " (password: VEMTRIX_SMTP_PASSWORD)"},
     {"deep", RunDeep,
      "deep --link URL [--catalogs DIR] [--settings FILE] [--set KEY=VALUE]... [--connect-to ADDR:PORT[,TLSPORT]] [--no-retry-wait] "
      "[--time-cap SECONDS]"},
@@ -50,7 +53,7 @@ const Command kCommands[] = {
 };
 
 // Options that take no value.
-const char* const kSwitches[] = {"deep", "no-retry-wait", "new-only"};
+const char* const kSwitches[] = {"deep", "no-retry-wait", "new-only", "smtp-starttls", "smtp-tls"};
 
 bool IsSwitch(const std::string& name) {
   for (const char* s : kSwitches) {

@@ -264,7 +264,9 @@ def make_ads(site, host, scope, term, news=()):
     same link turns up under different terms and sections of one city. news
     is what /__sim/publish added since the start: (count, match) pairs, each
     putting count fresh ads on top of every list whose host or term contains
-    match."""
+    match; and what /__sim/cut did: ("cut", percent, match) entries, each
+    lowering by percent the price of every priced ad on those lists (the
+    ads' links stay the same)."""
     if not isinstance(scope, str):
         scope = "|".join(scope)
     return list(_make_ads(site, host, scope, term, tuple(news)))
@@ -276,7 +278,12 @@ def _make_ads(site, host, scope, term, news):
     lowered = ascii_lower(term)
     if NOTHING_TERM in lowered:
         return ()
-    return tuple(fresh_ads(site, host, scope, term, news)) + _base_ads(site, host, scope, term)
+    ads = tuple(fresh_ads(site, host, scope, term, news)) + _base_ads(site, host, scope, term)
+    for entry in news:
+        if len(entry) == 3 and (not entry[2] or entry[2] in host or entry[2] in term):
+            ads = tuple(dataclasses.replace(ad, price=max(1, ad.price * (100 - entry[1]) // 100)) if ad.price else ad
+                        for ad in ads)
+    return ads
 
 
 def fresh_ads(site, host, scope, term, news):
@@ -284,7 +291,8 @@ def fresh_ads(site, host, scope, term, news):
     dated SITE_NOW (a fraction of a second later, in the order published), so
     they head the list."""
     ads = []
-    for number, (count, match) in enumerate(news, 1):
+    published = [entry for entry in news if len(entry) == 2]
+    for number, (count, match) in enumerate(published, 1):
         if match and match not in host and match not in term:
             continue
         for k in range(count):
@@ -1413,7 +1421,8 @@ class SiteSimulator:
         self.lock = threading.Lock()
         self.stop_event = threading.Event()
         self.rules, self.log, self.log_seq = [], [], 0
-        self.news = []                         # /__sim/publish: (count, match) pairs
+        self.news = []                         # /__sim/publish: (count, match); /__sim/cut: ("cut", percent, match)
+        self.posts = []                        # the POST requests received (alerts), oldest first
         self.latency_ms = latency_ms
         self.refuse_request = None             # seconds to refuse, set by control
         self.refuse_started = threading.Event()
@@ -1544,6 +1553,7 @@ class SiteSimulator:
             self.latency_ms = self.start_latency
             self.published = self.start_published
             self.news = []
+            self.posts = []
 
     # -- one connection ------------------------------------------------------
 
@@ -1575,6 +1585,9 @@ class SiteSimulator:
             control = target.startswith("/__sim/")
             if not control and self._take_rule(early=True, target=target):
                 return          # "early": closed while the client is still sending
+            if not control and parts[0] == "POST":
+                self._take_post(conn, first, target, secure)
+                return
             raw = read_request(conn, first)
             line, host = parse_request_head(raw)
             if line is None:
@@ -1674,6 +1687,50 @@ class SiteSimulator:
         else:
             send_all(conn, page)
 
+    # -- alerts: POST requests to any host ----------------------------------
+
+    def _take_post(self, conn, data, target, secure):
+        """Reads a POST (head and Content-Length body), records it in
+        self.posts ({host, path, content_type, user_agent, body, tls, status})
+        and answers 200 with {"ok": true}; a fault rule whose match is in the
+        host or path makes it answer 403, 404 or 500 instead, or close."""
+        data = read_until(conn, data, (b"\r\n\r\n",))
+        head, _, body = data.partition(b"\r\n\r\n")
+        lines = head.decode("latin-1").split("\r\n")
+        headers = {}
+        for line in lines[1:]:
+            name, _, value = line.partition(":")
+            headers[name.strip().lower()] = value.strip()
+        length = headers.get("content-length", "0")
+        length = min(int(length), 1 << 20) if length.isdigit() else 0
+        while len(body) < length:
+            try:
+                chunk = conn.recv(65536)
+            except socket.timeout:
+                break
+            if not chunk:
+                break
+            body += chunk
+        host = headers.get("host", "").split(":", 1)[0].lower()
+        rule = self._take_rule(early=False, host=host, target=target, secure=secure)
+        mode = rule.mode if rule else None
+        status = {"403": 403, "404": 404, "500": 500}.get(mode, 200)
+        if mode in ("close", "reset", "hang"):
+            status = 0
+        with self.lock:
+            self.posts.append({"host": host, "path": target, "content_type": headers.get("content-type", ""),
+                               "user_agent": headers.get("user-agent", ""),
+                               "body": body[:length].decode("utf-8", "replace"), "tls": secure,
+                               "status": status})
+            del self.posts[:-1000]
+        if status == 0:
+            return
+        if status != 200:
+            reason = {403: "Forbidden", 404: "Not Found", 500: "Internal Server Error"}[status]
+            send_all(conn, error_page(status, reason, "Simulated error").raw())
+            return
+        send_all(conn, Page(200, "OK", "application/json", '{"ok": true}\n').raw())
+
     # -- control requests ----------------------------------------------------
 
     def _control(self, conn, target):
@@ -1706,7 +1763,17 @@ class SiteSimulator:
                     raise BadControl("count must be 1 to 100")
                 with self.lock:
                     self.news.append((count, args.get("match", "")))
-                    result = [{"count": c, "match": m} for c, m in self.news]
+                    result = [{"count": e[0], "match": e[1]} for e in self.news if len(e) == 2]
+            elif path == "/__sim/cut":
+                percent = _number(args, "percent", int, 10)
+                if percent < 1 or percent > 90:
+                    raise BadControl("percent must be 1 to 90")
+                with self.lock:
+                    self.news.append(("cut", percent, args.get("match", "")))
+                    result = [{"percent": e[1], "match": e[2]} for e in self.news if len(e) == 3]
+            elif path == "/__sim/posts":
+                with self.lock:
+                    result = list(self.posts)
             elif path == "/__sim/budget":
                 if "kijiji" not in self.today:
                     raise BadControl("/__sim/budget needs Kijiji as it is today (--world 2026)")

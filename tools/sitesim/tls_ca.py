@@ -18,6 +18,8 @@ SITE_NAMES = [
     "craigslist.org", "*.craigslist.org", "*.craigslist.ca", "*.craigslist.co.uk", "*.craigslist.com.au",
     "*.craigslist.com.mx", "kijiji.ca", "*.kijiji.ca", "kijiji.com", "*.kijiji.com", "backpage.com",
     "*.backpage.com", "daype.com", "*.daype.com", "www.quillfen.com", "localhost",
+    # Where alerts go (the simulator records the POSTs it gets).
+    "ntfy.sh", "discord.com", "hooks.slack.com", "api.telegram.org",
 ]
 KINDS = ("good", "expired", "self-signed", "other-host")
 _CURVE = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]

@@ -100,6 +100,7 @@ enum ControlId : int {
   kIdCraigslistToday = 1406,
   kIdKijijiToday = 1407,
   kIdDownloadCatalogs = 1408,
+  kIdAlerts = 1409,
 
   // "Diagnostics": the counters, the block switches and Abort (the worker
   // rows are the ranges below).
@@ -160,6 +161,30 @@ enum ControlId : int {
   kIdNewName = 7002,
   kIdNewButton = 7003,
   kIdNewCancel = 7004,
+
+  // "Alerts", from "Vemtrix Settings".
+  kIdAlertUrlLabel = 7401,
+  kIdAlertUrl = 7402,
+  kIdAlertKindLabel = 7403,
+  kIdAlertKind = 7404,
+  kIdAlertChatLabel = 7405,
+  kIdAlertChat = 7406,
+  kIdAlertFirstRun = 7407,
+  kIdAlertTest = 7408,
+  kIdAlertTestResult = 7409,
+  kIdAlertOk = 7410,
+  kIdAlertCancel = 7411,
+  kIdMailToLabel = 7412,
+  kIdMailTo = 7413,
+  kIdSmtpServerLabel = 7414,
+  kIdSmtpServer = 7415,
+  kIdSmtpSecurity = 7416,
+  kIdSmtpUserLabel = 7417,
+  kIdSmtpUser = 7418,
+  kIdSmtpPasswordLabel = 7419,
+  kIdSmtpPassword = 7420,
+  kIdMailTest = 7421,
+  kIdMailTestResult = 7422,
 };
 
 // The worker rows of "Diagnostics", one block per kind of control and
@@ -226,6 +251,10 @@ inline constexpr IdRange kEveryId[] = {
     kIdQuickFilterLabel, kIdQuickResultsLabel, kIdQuickPriceFromLabel, kIdQuickPriceFrom, kIdQuickPriceToLabel,
     kIdQuickPriceTo,
     kIdNewPrompt, kIdNewName, kIdNewButton, kIdNewCancel,
+    kIdAlerts, kIdAlertUrlLabel, kIdAlertUrl, kIdAlertKindLabel, kIdAlertKind, kIdAlertChatLabel, kIdAlertChat,
+    kIdAlertFirstRun, kIdAlertTest, kIdAlertTestResult, kIdAlertOk, kIdAlertCancel, kIdMailToLabel, kIdMailTo,
+    kIdSmtpServerLabel, kIdSmtpServer, kIdSmtpSecurity, kIdSmtpUserLabel, kIdSmtpUser, kIdSmtpPasswordLabel,
+    kIdSmtpPassword, kIdMailTest, kIdMailTestResult,
     kRecentMenuTitle, kCmdRecentSearches, kCmdShowDiagnostics, kCmdClose,
     static_cast<int>(kTimerAboutSecond), static_cast<int>(kTimerAboutRadar), static_cast<int>(kTimerQuickRefill),
     static_cast<int>(kTimerRepeat), static_cast<int>(kTrayIconId),

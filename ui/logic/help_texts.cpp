@@ -237,6 +237,9 @@ const HelpEntry kHelpTable[] = {
     {kIdKijijiToday, kIdKijijiToday,
      "Check this box to search Kijiji as the site is today; leave it unchecked for the site as it was in "
      "2009."},
+    {kIdAlerts, kIdAlerts,
+     "Click this to choose where the new and cheaper ads a watched search finds are sent (a phone "
+     "notification topic, a chat or a Telegram bot), and to send a test alert there."},
     {kIdCsvForSpreadsheets, kIdCsvForSpreadsheets,
      "Check this box to write CSV files the way spreadsheets read them: a double quote inside a cell "
      "is written twice, line breaks and backslashes are kept as they are, and a cell beginning with "

@@ -84,7 +84,7 @@ std::string ResultCellText(const ResultStore& store, std::int32_t row, int colum
     case kColumnCity: return store.Field(row, kFieldCity);
     case kColumnSection: return store.Field(row, kFieldSection);
     case kColumnFullText: return FullTextColumn(store.Field(row, kFieldFullText));
-    case kColumnPrice: return PriceColumnText(store.Price(row));
+    case kColumnPrice: return store.PriceShown(row);
     default: return std::string();
   }
 }

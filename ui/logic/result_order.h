@@ -101,7 +101,7 @@ HeaderArrow ArrowForColumn(const ListSort& shown, int column);
 // What column (sub-item) of store row shows: the date, the title with its
 // character references decoded, the city, the section, the Full Text mark
 // (FullTextColumn), the price with thousands separators ("1,200"; empty for
-// none). Empty outside the table.
+// none; "450 (was 500)" for an ad that got cheaper). Empty outside the table.
 std::string ResultCellText(const ResultStore& store, std::int32_t row, int column);
 
 // The columns as the user arranged them (the ResultColumns setting): each

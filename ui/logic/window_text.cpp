@@ -71,7 +71,8 @@ std::int32_t RepeatMinutesFromBox(std::string_view text, std::int32_t current) {
 }
 
 Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const std::vector<std::string>& titles,
-                      std::int64_t failed, const std::vector<std::string>& failures) {
+                      std::int64_t failed, const std::vector<std::string>& failures, std::int64_t cheaper,
+                      const std::vector<std::string>& cheaperLines) {
   // The system's balloon holds 63 characters of title and 255 of text.
   constexpr std::size_t kTitleRoom = 63;
   constexpr std::size_t kLineRoom = 80;
@@ -85,12 +86,20 @@ Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const s
   // The lines below the title tell what the title names: the new ads, or,
   // when there are none, the failures; never an ad under "no new ads".
   std::vector<std::string> lines;
-  if (added > 0) {
-    const std::string count = added == 1 ? "1 new ad for " : std::to_string(added) + " new ads for ";
+  if (added > 0 || cheaper > 0) {
+    std::string count;
+    if (added > 0) count = added == 1 ? "1 new ad" : std::to_string(added) + " new ads";
+    if (added > 0 && cheaper > 0) count += ", " + std::to_string(cheaper) + " cheaper";
+    if (added == 0) count = cheaper == 1 ? "1 ad cheaper" : std::to_string(cheaper) + " ads cheaper";
+    count += " for ";
     const std::string failures = failed > 0 ? "; " + failedCount : "";
     balloon.title = shorten(count + searchName, kTitleRoom - failures.size()) + failures;
-    for (std::size_t i = 0; i < titles.size() && i < kLines && static_cast<std::int64_t>(i) < added; ++i) {
+    for (std::size_t i = 0; i < titles.size() && lines.size() < kLines && static_cast<std::int64_t>(i) < added; ++i) {
       lines.push_back(DecodeCharacterReferences(titles[i]));
+    }
+    for (std::size_t i = 0; i < cheaperLines.size() && lines.size() < kLines && static_cast<std::int64_t>(i) < cheaper;
+         ++i) {
+      lines.push_back(DecodeCharacterReferences(cheaperLines[i]));
     }
   } else if (failed > 0) {
     balloon.title = shorten(failedCount + " for " + searchName, kTitleRoom);

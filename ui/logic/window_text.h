@@ -52,14 +52,18 @@ namespace vemtrix {
 // titles (no more than were added), decoded as the results list shows them;
 // with no new ads but failures, "K searches failed for SEARCHNAME" and up to
 // three of the failed searches' lines (failures); else "No new ads for
-// SEARCHNAME" alone. Lines are shortened to fit the balloon; the search name
-// is shortened before the count of failures is.
+// SEARCHNAME" alone. Ads found again at a lower price (cheaper) add
+// ", K cheaper" to the count ("K ads cheaper for SEARCHNAME" without new
+// ads) and their lines (cheaperLines) after the new ads' titles. Lines are
+// shortened to fit the balloon; the search name is shortened before the
+// count of failures is.
 struct Balloon {
   std::string title;
   std::string text;
 };
 Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const std::vector<std::string>& titles,
-                      std::int64_t failed = 0, const std::vector<std::string>& failures = {});
+                      std::int64_t failed = 0, const std::vector<std::string>& failures = {},
+                      std::int64_t cheaper = 0, const std::vector<std::string>& cheaperLines = {});
 
 // How long the results must have been in front of the user before their
 // rows count as seen: the window passes through moments of activation on its

@@ -1,0 +1,306 @@
+#include "harvest/alerts.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/text.h"
+#include "core/web_address.h"
+#include "harvest/http_get.h"
+#include "harvest/mail.h"
+#include "harvest/worker_runs.h"
+
+namespace vemtrix {
+namespace {
+
+bool ValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size() || (length == 2 && c < 0xC2)) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+void AppendCodePoint(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// Text as UTF-8: text that already is stays as it is; the program's 8-bit
+// text (Windows-1252) is converted.
+std::string AsUtf8(std::string_view text) {
+  if (ValidUtf8(text)) return std::string(text);
+  // 0x80..0x9F of Windows-1252; 0 where the code page has no character.
+  static constexpr std::uint16_t kHigh[32] = {
+      0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+      0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E,
+      0x0178};
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    std::uint32_t code = c;
+    if (c >= 0x80 && c < 0xA0) code = kHigh[c - 0x80] != 0 ? kHigh[c - 0x80] : '?';
+    AppendCodePoint(out, code);
+  }
+  return out;
+}
+
+// A line of the message: no line breaks or other controls inside it.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  for (char c : Trim(text)) line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+  return line;
+}
+
+// At most limit bytes of UTF-8 text, never cutting a character in two.
+std::string Shortened(std::string text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t cut = limit - 3;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "...";
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          static const char kHex[] = "0123456789abcdef";
+          out += "\\u00";
+          out += kHex[(c >> 4) & 0xF];
+          out += kHex[c & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+AlertKind KindOf(const AlertTarget& target) {
+  AlertKind kind = AlertKind::Ntfy;
+  ParseAlertKind(target.kind, kind);
+  return kind;
+}
+
+std::string AlertFailure(const HttpOutcome& outcome) {
+  if (outcome.tls != platform::TlsCheck::Ok || outcome.status == 0) {
+    const std::string failure = HttpFailure(outcome);
+    return failure.empty() ? "no answer" : failure;
+  }
+  if (outcome.status >= 200 && outcome.status <= 299) return std::string();
+  return "the server answered " + std::to_string(outcome.status);
+}
+
+// The messages waiting for the next run: for the web address, for the mail.
+struct Outbox {
+  std::mutex lock;
+  std::string waiting;
+  std::string waitingMail;
+};
+
+Outbox& TheOutbox() {
+  static Outbox& outbox = *new Outbox;
+  return outbox;
+}
+
+}  // namespace
+
+bool ParseAlertKind(std::string_view text, AlertKind& kind) {
+  const std::string lowered = ToLower(Trim(text));
+  for (std::size_t k = 0; k < std::size(kAlertKindNames); ++k) {
+    if (lowered == kAlertKindNames[k]) {
+      kind = static_cast<AlertKind>(k);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string AlertMessage(const AlertNews& news, std::size_t room) {
+  std::string text = "Vemtrix: \"" + AsUtf8(OneLine(news.searchName)) + "\": " + std::to_string(news.added) + " new";
+  if (news.cheaper > 0) text += ", " + std::to_string(news.cheaper) + " cheaper";
+  const std::size_t total =
+      std::max(news.ads.size(), static_cast<std::size_t>(std::max(news.added, 0) + std::max(news.cheaper, 0)));
+  std::size_t listed = 0;
+  for (const AlertAd& ad : news.ads) {
+    if (listed == kAlertAdsListed) break;
+    const std::string city = AsUtf8(OneLine(ad.city));
+    std::string block = "\n\n" + Shortened(AsUtf8(OneLine(ad.title)), 300) + "\n";
+    block += ad.price.empty() ? city : ad.price + (city.empty() ? "" : ", " + city);
+    block += "\n" + OneLine(ad.link);
+    // Room is kept for the line that counts the ads left out.
+    const std::size_t left = total - listed - 1;
+    const std::size_t tail = left > 0 ? 2 + 9 + std::to_string(left).size() : 0;
+    if (text.size() + block.size() + tail > room) break;
+    text += block;
+    ++listed;
+  }
+  if (listed < total) text += "\n\nand " + std::to_string(total - listed) + " more";
+  return text;
+}
+
+std::size_t AlertRoom(const AlertTarget& target) {
+  switch (KindOf(target)) {
+    case AlertKind::Discord: return 2000;  // characters; bytes are never fewer
+    case AlertKind::Telegram: return 4096;
+    case AlertKind::Slack: return 3000;
+    case AlertKind::Ntfy: return 4096;  // longer ones become an attachment
+  }
+  return 2000;
+}
+
+bool BuildAlertRequest(const AlertTarget& target, const std::string& text, AlertRequest& request,
+                       std::string& problem) {
+  AlertKind kind = AlertKind::Ntfy;
+  if (!ParseAlertKind(target.kind, kind)) {
+    problem = "unknown kind of alert address \"" + target.kind + "\" (ntfy, discord, slack or telegram)";
+    return false;
+  }
+  WebAddress address;
+  if (!ParseWebLink(Trim(target.url), address) || address.host.empty()) {
+    problem = "the alert address is not a web address";
+    return false;
+  }
+  request.host = HostText(address);
+  request.path = address.path.empty() ? "/" : address.path.substr(0, address.path.find('#'));
+  request.body.clear();
+  switch (kind) {
+    case AlertKind::Ntfy:
+      request.contentType = "text/plain; charset=utf-8";
+      request.body = text;
+      break;
+    case AlertKind::Discord:
+    case AlertKind::Slack:
+      request.contentType = "application/json";
+      request.body = kind == AlertKind::Discord ? "{\"content\":" : "{\"text\":";
+      AppendJsonString(request.body, text);
+      request.body += "}";
+      break;
+    case AlertKind::Telegram: {
+      const std::string chat(Trim(target.chat));
+      if (chat.empty()) {
+        problem = "a Telegram bot needs the chat's ID";
+        return false;
+      }
+      // The bot's address with or without its method.
+      std::string path = request.path.substr(0, request.path.find('?'));
+      while (!path.empty() && path.back() == '/') path.pop_back();
+      if (path.size() >= 12 && path.compare(path.size() - 12, 12, "/sendMessage") == 0) path.resize(path.size() - 12);
+      if (path.rfind("/bot", 0) != 0 || path.size() <= 4) {
+        problem = "a Telegram bot's address holds its token: https://api.telegram.org/botTOKEN";
+        return false;
+      }
+      request.path = path + "/sendMessage";
+      request.contentType = "application/json";
+      request.body = "{\"chat_id\":";
+      AppendJsonString(request.body, chat);
+      request.body += ",\"text\":";
+      AppendJsonString(request.body, text);
+      request.body += "}";
+      break;
+    }
+  }
+  return true;
+}
+
+std::string SendAlert(const AlertTarget& target, const std::string& text, const std::string& userAgent,
+                      const std::function<bool()>& stop) {
+  AlertRequest request;
+  std::string problem;
+  if (!BuildAlertRequest(target, text, request, problem)) return problem;
+  HttpOutcome outcome;
+  HttpPost(request.host, request.path, request.contentType, request.body, userAgent, &outcome, kAlertTimeCapMs,
+           stop);
+  return AlertFailure(outcome);
+}
+
+RunAlertSettings RunAlertSettingsFrom(const Settings& settings, const std::string& searchName) {
+  RunAlertSettings alerts;
+  alerts.web = AlertTarget{settings.AlertURL, settings.AlertKind, settings.AlertChat};
+  alerts.onFirstRun = settings.AlertOnFirstRun != 0;
+  alerts.mail.to = settings.MailTo;
+  alerts.mail.server = settings.SmtpServer;
+  ParseSmtpSecurity(settings.SmtpSecurity, alerts.mail.security);
+  alerts.mail.user = settings.SmtpUser;
+  alerts.mail.password = SmtpPassword(settings);
+  alerts.userAgent = settings.UserAgent;
+  alerts.searchName = searchName;
+  return alerts;
+}
+
+std::vector<std::string> SendRunAlerts(const RunAlertSettings& settings, const AlertNews& news, bool firstRun) {
+  std::vector<std::string> failures;
+  Outbox& outbox = TheOutbox();
+  const auto stop = [] { return AbortFlag != 0; };
+  const bool newsFound = news.added > 0 || news.cheaper > 0;
+  const bool due = newsFound && (!firstRun || settings.onFirstRun);
+  // Each channel: its address set, its message waiting, how it sends, what
+  // it takes at most, and the words before its reasons.
+  struct Channel {
+    bool set;
+    std::string* waiting;
+    std::function<std::string(const std::string&)> send;
+    std::size_t room;
+    const char* label;
+  };
+  const Channel channels[] = {
+      {!Trim(settings.web.url).empty(), &outbox.waiting,
+       [&](const std::string& text) { return SendAlert(settings.web, text, settings.userAgent, stop); },
+       AlertRoom(settings.web), ""},
+      {!Trim(settings.mail.to).empty(), &outbox.waitingMail,
+       [&](const std::string& text) {
+         return SendMail(settings.mail, text.substr(0, text.find('\n')), text, stop);
+       },
+       std::size_t{1} << 20, "mail: "},
+  };
+  for (const Channel& channel : channels) {
+    std::string waiting;
+    {
+      std::lock_guard<std::mutex> guard(outbox.lock);
+      waiting.swap(*channel.waiting);
+    }
+    if (!channel.set) continue;
+    if (!waiting.empty()) {
+      const std::string reason = channel.send(waiting);
+      if (!reason.empty()) failures.push_back("alert not sent: " + std::string(channel.label) + reason + " (given up)");
+    }
+    if (!due) continue;
+    const std::string text = AlertMessage(news, channel.room);
+    const std::string reason = channel.send(text);
+    if (!reason.empty()) {
+      failures.push_back("alert not sent: " + std::string(channel.label) + reason);
+      std::lock_guard<std::mutex> guard(outbox.lock);
+      *channel.waiting = text;
+    }
+  }
+  return failures;
+}
+
+void ForgetWaitingAlerts() {
+  Outbox& outbox = TheOutbox();
+  std::lock_guard<std::mutex> guard(outbox.lock);
+  outbox.waiting.clear();
+  outbox.waitingMail.clear();
+}
+
+}  // namespace vemtrix

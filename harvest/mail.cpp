@@ -1,0 +1,189 @@
+#include "harvest/mail.h"
+
+#include <chrono>
+
+#include "core/text.h"
+#include "core/web_address.h"
+#include "harvest/http_get.h"
+#include "platform/platform.h"
+
+namespace vemtrix {
+namespace {
+
+constexpr int kMailReceiveTimeoutMs = 10000;
+
+// The connection to the server: plain until TLS starts on it.
+struct SmtpChannel {
+  platform::TcpConnection tcp;
+  platform::TlsConnection tls;
+  bool secure = false;
+  platform::WaitLimit limit;
+  std::string pending;  // received and not yet read
+
+  bool Send(std::string_view data) { return secure ? tls.Send(data) : tcp.Send(data); }
+  // One whole reply (its lines "NNN-..." up to "NNN ..."): its code, or 0
+  // when none came.
+  int Reply(std::string& text) {
+    text.clear();
+    for (;;) {
+      const std::size_t end = pending.find("\r\n");
+      if (end != std::string::npos) {
+        const std::string line = pending.substr(0, end);
+        pending.erase(0, end + 2);
+        text += line + "\n";
+        if (line.size() < 3 || line.find_first_not_of("0123456789") < 3) return 0;
+        if (line.size() == 3 || line[3] == ' ') return std::stoi(line.substr(0, 3));
+        if (text.size() > 65536) return 0;
+        continue;
+      }
+      char buffer[2048];
+      platform::ReceiveEnd how = platform::ReceiveEnd::Failed;
+      const int got = secure ? tls.Receive(buffer, sizeof buffer, &how, limit)
+                             : tcp.Receive(buffer, sizeof buffer, &how, limit);
+      if (got <= 0 || pending.size() > 65536) return 0;
+      pending.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  // Sends a command and reads its reply; its code.
+  int Command(const std::string& line, std::string& text) {
+    if (!Send(line + "\r\n")) return 0;
+    return Reply(text);
+  }
+};
+
+std::string Refused(const std::string& what, int code) {
+  return code == 0 ? "no answer" : what + " (" + std::to_string(code) + ")";
+}
+
+// A handshake's failure in the words of a download's.
+std::string TlsFailure(platform::TlsCheck check) {
+  if (check == platform::TlsCheck::Ok) return std::string();
+  HttpOutcome outcome;
+  outcome.tls = check;
+  return HttpFailure(outcome);
+}
+
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// An address as a command or a head may hold it: no line break, space or
+// angle bracket, one "@".
+bool PlainAddress(std::string_view address) {
+  return !address.empty() && !HoldsControlOrSpace(address) && address.find_first_of("<>,;") == std::string_view::npos &&
+         address.find('@') != std::string_view::npos && address.find('@') == address.rfind('@');
+}
+
+}  // namespace
+
+bool ParseSmtpSecurity(const std::string& text, SmtpSecurity& security) {
+  const std::string lowered = ToLower(Trim(text));
+  if (lowered == "none") security = SmtpSecurity::None;
+  else if (lowered == "starttls") security = SmtpSecurity::StartTls;
+  else if (lowered == "tls") security = SmtpSecurity::Tls;
+  else return false;
+  return true;
+}
+
+std::string Base64(std::string_view bytes) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
+    out += kDigits[(group >> 18) & 63];
+    out += kDigits[(group >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(group >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
+  }
+  return out;
+}
+
+std::string MailData(const std::string& from, const std::string& to, const std::string& subject,
+                     const std::string& text) {
+  std::string oneLine;
+  for (char c : subject) oneLine += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+  std::string data = "From: <" + from + ">\r\nTo: <" + to + ">\r\nSubject: " +
+                     (IsAscii(oneLine) ? oneLine : "=?UTF-8?B?" + Base64(oneLine) + "?=") +
+                     "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                     "Content-Transfer-Encoding: 8bit\r\n\r\n";
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line.front() == '.') data += '.';
+    data += line;
+    data += "\r\n";
+  }
+  return data + ".\r\n";
+}
+
+std::string SendMail(const MailTarget& target, const std::string& subject, const std::string& text,
+                     const std::function<bool()>& stop) {
+  const std::string to(Trim(target.to));
+  if (!PlainAddress(to)) return "the mail address is not an address";
+  const std::string user(Trim(target.user));
+  const std::string from = PlainAddress(user) ? user : to;
+  WebAddress server;
+  if (!ParseHostText(Trim(target.server), server) || server.host.empty() || server.secure) {
+    return "the mail server is not HOST:PORT";
+  }
+  const int port = server.port != 0 ? server.port : 25;
+
+  SmtpChannel channel;
+  channel.limit.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMailTimeCapMs);
+  if (stop) channel.limit.stop = stop;
+  if (!channel.tcp.Connect(server.host, port, kMailReceiveTimeoutMs, channel.limit)) {
+    return channel.tcp.HostNotFound() ? "host not found" : "no answer";
+  }
+  const auto startTls = [&]() -> std::string {
+    const platform::TlsCheck check = channel.tls.Start(std::move(channel.tcp), server.host, channel.limit);
+    channel.secure = true;
+    channel.pending.clear();
+    return TlsFailure(check);
+  };
+  std::string reply;
+  std::string failure;
+  if (target.security == SmtpSecurity::Tls && !(failure = startTls()).empty()) return failure;
+  int code = channel.Reply(reply);
+  if (code != 220) return Refused("the server refused the connection", code);
+  code = channel.Command("EHLO vemtrix", reply);
+  if (code != 250) return Refused("the server refused EHLO", code);
+  if (target.security == SmtpSecurity::StartTls) {
+    code = channel.Command("STARTTLS", reply);
+    if (code != 220) return Refused("the server refused STARTTLS", code);
+    if (!(failure = startTls()).empty()) return failure;
+    code = channel.Command("EHLO vemtrix", reply);
+    if (code != 250) return Refused("the server refused EHLO", code);
+  }
+  if (!user.empty()) {
+    // A password never goes over a connection anyone can read.
+    if (!channel.secure) return "no secure connection for the password";
+    std::string credentials;
+    credentials += '\0';
+    credentials += user;
+    credentials += '\0';
+    credentials += target.password;
+    code = channel.Command("AUTH PLAIN " + Base64(credentials), reply);
+    if (code != 235) return Refused("the server refused the login", code);
+  }
+  code = channel.Command("MAIL FROM:<" + from + ">", reply);
+  if (code != 250) return Refused("the server refused the sender", code);
+  code = channel.Command("RCPT TO:<" + to + ">", reply);
+  if (code != 250 && code != 251) return Refused("the server refused the address", code);
+  code = channel.Command("DATA", reply);
+  if (code != 354) return Refused("the server refused the mail", code);
+  if (!channel.Send(MailData(from, to, subject, text))) return "no answer";
+  code = channel.Reply(reply);
+  if (code != 250) return Refused("the server refused the mail", code);
+  channel.Command("QUIT", reply);
+  return std::string();
+}
+
+}  // namespace vemtrix

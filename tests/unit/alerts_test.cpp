@@ -1,0 +1,135 @@
+// The alert message and the request each kind of address takes.
+#include <gtest/gtest.h>
+
+#include "commands/run_summary.h"
+#include "core/json_reader.h"
+#include "core/settings.h"
+#include "harvest/alerts.h"
+#include "harvest/mail.h"
+
+using namespace vemtrix;
+
+namespace {
+
+AlertNews NewsWith(std::size_t ads) {
+  AlertNews news;
+  news.searchName = "weekly bikes";
+  for (std::size_t i = 1; i <= ads; ++i) {
+    const std::string n = std::to_string(i);
+    news.ads.push_back({"Bike " + n, n + "00", "Seattle", "http://seattle.craigslist.org/bik/" + n + ".html"});
+  }
+  news.added = static_cast<std::int32_t>(ads);
+  return news;
+}
+
+}  // namespace
+
+TEST(AlertMessage, NamesTheSearchCountsAndListsTenAdsAtMost) {
+  AlertNews news = NewsWith(2);
+  news.ads.push_back({"Caf\xE9 table \x96 oak", "450 (was 500)", "", "http://seattle.craigslist.org/fuo/9.html"});
+  news.cheaper = 1;
+  EXPECT_EQ(AlertMessage(news),
+            "Vemtrix: \"weekly bikes\": 2 new, 1 cheaper\n\n"
+            "Bike 1\n100, Seattle\nhttp://seattle.craigslist.org/bik/1.html\n\n"
+            "Bike 2\n200, Seattle\nhttp://seattle.craigslist.org/bik/2.html\n\n"
+            // The program's 8-bit text goes out as UTF-8.
+            "Caf\xC3\xA9 table \xE2\x80\x93 oak\n450 (was 500)\nhttp://seattle.craigslist.org/fuo/9.html");
+
+  const std::string twelve = AlertMessage(NewsWith(12));
+  EXPECT_EQ(twelve.substr(0, twelve.find('\n')), "Vemtrix: \"weekly bikes\": 12 new");
+  EXPECT_NE(twelve.find("bik/10.html\n\nand 2 more"), std::string::npos);
+  EXPECT_EQ(twelve.find("Bike 11"), std::string::npos);
+  EXPECT_EQ(twelve.substr(twelve.size() - 10), "and 2 more");
+
+  // A kind that takes less lists fewer and counts the rest.
+  const std::string short_ = AlertMessage(NewsWith(12), 200);
+  EXPECT_LE(short_.size(), 200u);
+  EXPECT_NE(short_.find("Bike 2\n"), std::string::npos);
+  EXPECT_NE(short_.find("and 10 more"), std::string::npos);
+  // A line break in a title stays inside its line.
+  AlertNews broken = NewsWith(1);
+  broken.ads[0].title = "Bike\r\nX-Injected: 1";
+  EXPECT_NE(AlertMessage(broken).find("\n\nBike  X-Injected: 1\n"), std::string::npos);
+}
+
+TEST(AlertRequest, EachKindGetsItsOwnShape) {
+  const std::string text = "Vemtrix: \"bikes\": 1 new\n\nBike \\ \"fast\"\tcaf\xC3\xA9";
+  AlertRequest request;
+  std::string problem;
+
+  ASSERT_TRUE(BuildAlertRequest({"https://ntfy.sh/my-bikes", "ntfy", ""}, text, request, problem));
+  EXPECT_EQ(request.host, "https://ntfy.sh");
+  EXPECT_EQ(request.path, "/my-bikes");
+  EXPECT_EQ(request.contentType, "text/plain; charset=utf-8");
+  EXPECT_EQ(request.body, text);
+
+  for (const auto& [kind, key] : {std::pair{"discord", "content"}, std::pair{"Slack", "text"}}) {
+    ASSERT_TRUE(BuildAlertRequest({"https://hooks.example.com:8443/services/T1/B2", kind, ""}, text, request, problem));
+    EXPECT_EQ(request.host, "https://hooks.example.com:8443");
+    EXPECT_EQ(request.path, "/services/T1/B2");
+    EXPECT_EQ(request.contentType, "application/json");
+    JsonValue json;
+    ASSERT_TRUE(ReadJson(request.body, json)) << request.body;
+    ASSERT_NE(json.Member(key), nullptr) << request.body;
+    EXPECT_EQ(json.Member(key)->text, text);
+  }
+
+  for (const char* url : {"https://api.telegram.org/bot123:ABC", "https://api.telegram.org/bot123:ABC/sendMessage/"}) {
+    ASSERT_TRUE(BuildAlertRequest({url, "telegram", " -100200 "}, text, request, problem));
+    EXPECT_EQ(request.path, "/bot123:ABC/sendMessage");
+    JsonValue json;
+    ASSERT_TRUE(ReadJson(request.body, json)) << request.body;
+    EXPECT_EQ(json.Member("chat_id")->text, "-100200");
+    EXPECT_EQ(json.Member("text")->text, text);
+  }
+
+  EXPECT_FALSE(BuildAlertRequest({"https://api.telegram.org/bot123:ABC", "telegram", ""}, text, request, problem));
+  EXPECT_EQ(problem, "a Telegram bot needs the chat's ID");
+  EXPECT_FALSE(BuildAlertRequest({"https://api.telegram.org/", "telegram", "5"}, text, request, problem));
+  EXPECT_FALSE(BuildAlertRequest({"ntfy.sh/topic", "ntfy", ""}, text, request, problem));
+  EXPECT_EQ(problem, "the alert address is not a web address");
+  EXPECT_FALSE(BuildAlertRequest({"https://ntfy.sh/a b", "ntfy", ""}, text, request, problem));
+  EXPECT_FALSE(BuildAlertRequest({"https://ntfy.sh/t", "pager", ""}, text, request, problem));
+  EXPECT_EQ(problem, "unknown kind of alert address \"pager\" (ntfy, discord, slack or telegram)");
+}
+
+TEST(AlertRequest, TheRunSummaryTellsCheaperAdsAndAlertsNotSent) {
+  RunSummary summary;
+  summary.results = 40;
+  summary.added = 2;
+  summary.cheaper = 1;
+  summary.alertFailures = {"alert not sent: no answer (given up)", "alert not sent: the server answered 403"};
+  EXPECT_EQ(RunSummaryText(summary),
+            "Search complete: 40 results, 2 new, 1 cheaper; alert not sent: no answer (given up); "
+            "alert not sent: the server answered 403");
+}
+
+TEST(MailAlert, TheMailIsPlainTextWithItsDotsDoubledAndThePasswordNeverInClear) {
+  EXPECT_EQ(Base64(std::string("\0me\0pw", 6)), "AG1lAHB3");
+  EXPECT_EQ(Base64("ab"), "YWI=");
+  EXPECT_EQ(MailData("a@x.org", "b@y.org", "Vemtrix: \"bikes\": 1 new", "first\n.hidden\n\nlast"),
+            "From: <a@x.org>\r\nTo: <b@y.org>\r\nSubject: Vemtrix: \"bikes\": 1 new\r\nMIME-Version: 1.0\r\n"
+            "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+            "first\r\n..hidden\r\n\r\nlast\r\n.\r\n");
+  const std::string data = MailData("a@x.org", "b@y.org", "caf\xC3\xA9\r\nBcc: c@z.org", "x");
+  EXPECT_NE(data.find("\r\nSubject: =?UTF-8?B?" + Base64("caf\xC3\xA9  Bcc: c@z.org") + "?=\r\n"), std::string::npos);
+  EXPECT_EQ(data.find("\r\nBcc:"), std::string::npos);
+
+  EXPECT_EQ(SendMail({"not an address", "localhost:25", SmtpSecurity::None, "", ""}, "s", "t"), "the mail address is not an address");
+  EXPECT_EQ(SendMail({"me@x.org", "https://mail.x.org", SmtpSecurity::None, "", ""}, "s", "t"), "the mail server is not HOST:PORT");
+
+  Settings settings = DefaultSettings();
+  settings.MailTo = "me@x.org";
+  settings.SmtpUser = "me@x.org";
+  settings.SmtpPasswordGiven = "s3cret";
+  // Where it cannot be protected for the user (here), nothing is kept.
+  EXPECT_FALSE(KeepSmtpPassword(settings, "s3cret"));
+  EXPECT_EQ(settings.SmtpPasswordProtected, "");
+  const std::string file = FormatSettingsText(settings, WindowSizeAtSave(), 0);
+  EXPECT_EQ(file.find("s3cret"), std::string::npos);
+  EXPECT_NE(file.find("\r\nMailTo: me@x.org\r\n"), std::string::npos);
+  EXPECT_EQ(SmtpPassword(settings), "s3cret");
+  settings.SmtpPasswordGiven.clear();
+  settings.SmtpPasswordProtected = "0badc0de";  // not this user's: no password
+  EXPECT_EQ(SmtpPassword(settings), "");
+}
