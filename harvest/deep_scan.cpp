@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -101,6 +102,61 @@ bool LeaveUnlessAskedAgain(LaunchRequest& request) {
   return true;
 }
 
+// Which rows' sites may be asked now, for one look over the rows: a host is
+// asked once (a paced one's turn kept in kept when it may), so the rows of
+// every host are taken in their order.
+class ReadyRows {
+ public:
+  ReadyRows(const DeepScanSettings& settings, PaceReservation& kept) : settings_(settings), kept_(kept) {}
+
+  bool MayTake(std::string_view link) {
+    std::string host;
+    std::string path;
+    // A row that is not fetched asks nothing: it may go now.
+    if (link.empty() || !AdLinkTarget(std::string(link), host, path)) return true;
+    auto known = looked_.find(host);
+    if (known == looked_.end()) {
+      const PaceReadiness readiness =
+          TryReservePaceTurn(host, RequestPaceMs(host, settings_.kijijiLayout, settings_.kijijiPaceMs), kept_);
+      if (readiness.ready) return true;
+      known = looked_.emplace(host, readiness).first;
+      waitMs_ = std::min(waitMs_, readiness.waitMs);
+      if (pacedSite_ == SiteId::None && readiness.forPace) pacedSite_ = SiteOfHost(host);
+    }
+    return false;
+  }
+  int WaitMs() const { return waitMs_; }
+  // The site whose pace a row turned down first waits for.
+  SiteId PacedSite() const { return pacedSite_; }
+
+ private:
+  const DeepScanSettings& settings_;
+  PaceReservation& kept_;
+  std::map<std::string, PaceReadiness> looked_;
+  int waitMs_ = 100;
+  SiteId pacedSite_ = SiteId::None;
+};
+
+// The next row whose site may be asked now, its paced site's turn kept in
+// kept. While every row left waits for its site, the worker's slot shows
+// empty and the scan waits; stop ends the wait with no row taken.
+ResultStore::TakenRow TakeReadyRow(int slot, const DeepScanSettings& settings, PaceReservation& kept) {
+  bool waitShown = false;
+  for (;;) {
+    const std::uint64_t seen = PaceChangeCount();
+    ReadyRows ready(settings, kept);
+    ResultStore::TakenRow taken = Results().TakeRowForDeepScan(
+        settings.overrideRss, [&ready](std::string_view link) { return ready.MayTake(link); });
+    if (taken.row != 0 || !taken.turnedDown || StopRequested(settings)) return taken;
+    if (!waitShown) {
+      UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, "", WorkerLight::Idle, SiteId::None);
+      if (ready.PacedSite() != SiteId::None) UI().ShowRequestLine(WaitingForPaceText(ready.PacedSite()));
+      waitShown = true;
+    }
+    WaitForPaceChange(seen, std::min(ready.WaitMs(), 100));
+  }
+}
+
 void Worker(int slot, const DeepScanSettings& settings) {
   StartSearchTimingIfIdle();
   const bool overrideRss = settings.overrideRss;
@@ -110,9 +166,11 @@ void Worker(int slot, const DeepScanSettings& settings) {
   bool outOfWork = false;
   for (;;) {
     if (SearchRunning == 0) ShowProgressOf(finished, needed);
-    ResultStore::TakenRow taken = Results().TakeRowForDeepScan(overrideRss);
+    PaceReservation kept;
+    ResultStore::TakenRow taken = TakeReadyRow(slot, settings, kept);
     if (taken.row == 0) {
-      outOfWork = true;
+      // Stopped while rows waited for their site: they are left as they are.
+      outOfWork = !taken.turnedDown;
       break;
     }
     if (taken.link.empty()) {
@@ -132,6 +190,7 @@ void Worker(int slot, const DeepScanSettings& settings) {
       continue;
     }
     AdText ad;
+    kept.UseOnThisThread();
     if (DownloadAdText(slot, host, path, settings, ad) != AdDownload::Done) {
       // The row goes back to what it held, so a later deep scan takes it
       // again (and a feed description is not lost).

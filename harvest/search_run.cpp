@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <list>
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "core/frontend.h"
@@ -164,7 +167,10 @@ void ShowGiveUpMessage(const SearchRunSettings& settings, const std::string& tex
   ErrorBoxShown = 0;
 }
 
-void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
+// kept: the turn at the job's paced site the dispatcher kept for its first
+// request (empty for an unpaced one).
+void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, PaceReservation kept) {
+  kept.UseOnThisThread();
   const SiteId site = SiteOfHost(NormaliseHost(job.host));
   AdLists ads;
   int failures = 0;
@@ -234,25 +240,31 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
     }
     break;
   }
+  // A job that ended without asking gives its site's turn back.
+  kept.Release();
   UI().ShowWorkerRow(WorkerBlock::Search, slot, "", WorkerLight::Idle, SiteId::None);
   FreeSlot(slot);
 }
 
 // Waits (polling every 150 ms, woken early when a worker frees one) for a
-// free slot among the first limit and claims it with job.
-int ClaimSlot(const SearchJob& job, int limit) {
+// free slot among the first limit. Only the dispatcher fills slots, so the
+// slot stays free until it claims it.
+int WaitForFreeSlot(int limit) {
   Slots& slots = TheSlots();
   std::unique_lock<std::mutex> guard(slots.lock);
   for (;;) {
     for (int slot = 1; slot <= limit; ++slot) {
-      if (!slots.busy[slot]) {
-        slots.busy[slot] = true;
-        slots.jobs[slot] = job;
-        return slot;
-      }
+      if (!slots.busy[slot]) return slot;
     }
     slots.freed.wait_for(guard, std::chrono::milliseconds(150));
   }
+}
+
+void ClaimSlot(int slot, const SearchJob& job) {
+  Slots& slots = TheSlots();
+  std::lock_guard<std::mutex> guard(slots.lock);
+  slots.busy[slot] = true;
+  slots.jobs[slot] = job;
 }
 
 void WaitForAllSlotsFree() {
@@ -266,18 +278,114 @@ void WaitForAllSlotsFree() {
   }
 }
 
+// Where a job's first request goes and at what pace, worked out when the
+// dispatcher first looks at the job.
+struct JobGate {
+  bool known = false;
+  bool asksNothing = false;  // a job that cannot be asked fails at once
+  SiteId site = SiteId::None;
+  std::string host;
+  int paceMs = kUnpaced;
+};
+
+void KnowGate(JobGate& gate, const SearchJob& job, const QueryOptions& options) {
+  if (gate.known) return;
+  gate.known = true;
+  gate.site = SiteOfHost(NormaliseHost(job.host));
+  gate.asksNothing = !RequestFault(job.host, job.sectionCode, options).empty() ||
+                     RequestPath(job.term, job.host, job.sectionCode, options).empty();
+  if (gate.asksNothing) return;
+  gate.host = RequestHost(job.host, options);
+  gate.paceMs = RequestPaceMs(gate.host, options.KJLayout, options.KijijiPaceMs);
+}
+
+// The jobs not started yet, in the plan's order, and what the dispatcher
+// knows of their sites.
+struct JobQueue {
+  std::list<std::size_t> waiting;  // indexes into the plan's jobs
+  std::vector<JobGate> gates;
+};
+
+// What a look over the queue found when no job may start: how long until
+// one may, and the site whose pace the first one waits for (None for a hold).
+struct QueueWait {
+  int waitMs = 100;
+  SiteId pacedSite = SiteId::None;
+};
+
+// The first job of the queue whose site may be asked now (its turn at a
+// paced site kept in kept), or the queue's end. A host found not ready stays
+// so for the rest of the look, so every host's jobs start in the plan's
+// order.
+std::list<std::size_t>::iterator NextReadyJob(const SearchPlan& plan, JobQueue& queue, const QueryOptions& options,
+                                              PaceReservation& kept, QueueWait& wait) {
+  std::map<std::string, PaceReadiness> looked;
+  bool first = true;
+  for (auto at = queue.waiting.begin(); at != queue.waiting.end(); ++at) {
+    const SearchJob& job = plan.jobs[*at].job;
+    JobGate& gate = queue.gates[*at];
+    KnowGate(gate, job, options);
+    // A job of a site given up fails without asking: nothing to wait for.
+    if (gate.asksNothing || SiteGivenUp(gate.site)) return at;
+    auto known = looked.find(gate.host);
+    if (known == looked.end()) {
+      const PaceReadiness readiness = TryReservePaceTurn(gate.host, gate.paceMs, kept);
+      if (readiness.ready) return at;
+      known = looked.emplace(gate.host, readiness).first;
+      wait.waitMs = std::min(wait.waitMs, readiness.waitMs);
+    }
+    if (first && known->second.forPace) wait.pacedSite = gate.site;
+    first = false;
+  }
+  return queue.waiting.end();
+}
+
 void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
   const int limit = WorkerSlotLimit(settings.maxThreads);
   bool aborted = false;
-  for (const PlannedJob& planned : plan.jobs) {
+  JobQueue queue;
+  queue.gates.resize(plan.jobs.size());
+  for (std::size_t i = 0; i < plan.jobs.size(); ++i) queue.waiting.push_back(i);
+  std::int64_t shown = -1;
+  bool waitShown = false;
+  // A worker takes the first job whose site may be asked now; a job whose
+  // site's turn has not come stays queued and holds no slot.
+  while (!queue.waiting.empty()) {
     if (AbortFlag != 0) {
       aborted = true;
       break;
     }
-    ShowProgressOf(planned.number, plan.total);
-    int slot = ClaimSlot(planned.job, limit);
-    if (!platform::StartDetachedThread([slot, job = planned.job, settings] { Worker(slot, job, settings); })) {
+    // The progress is that of the first job not started.
+    if (const std::int64_t number = plan.jobs[queue.waiting.front()].number; number != shown) {
+      ShowProgressOf(number, plan.total);
+      shown = number;
+    }
+    const int slot = WaitForFreeSlot(limit);
+    const std::uint64_t seen = PaceChangeCount();
+    PaceReservation kept;
+    QueueWait wait;
+    const auto next = NextReadyJob(plan, queue, settings.query, kept, wait);
+    if (next == queue.waiting.end()) {
+      if (!waitShown && wait.pacedSite != SiteId::None) {
+        UI().ShowRequestLine(WaitingForPaceText(wait.pacedSite));
+        waitShown = true;
+      }
+      // Woken early when a turn ends or a hold begins; Abort is asked at least every 100 ms.
+      WaitForPaceChange(seen, std::min(wait.waitMs, 100));
+      continue;
+    }
+    waitShown = false;
+    const SearchJob& job = plan.jobs[*next].job;
+    queue.waiting.erase(next);
+    ClaimSlot(slot, job);
+    // The worker alone holds the kept turn: a thread that does not start
+    // gives it back as its body goes.
+    auto handed = std::make_shared<PaceReservation>(std::move(kept));
+    if (!platform::StartDetachedThread([slot, job, settings, handed = std::move(handed)] {
+          Worker(slot, job, settings, std::move(*handed));
+        })) {
       FreeSlot(slot);
+      NoteGivenUp(job, "no worker could be started");
     }
   }
   if (!aborted && AbortFlag == 0) {
