@@ -121,7 +121,11 @@ class TodaysKijiji {
   testing::SimulatorProcess& Sim() { return sim_; }
 
  private:
-  std::string folder_ = "/tmp/vemtrix-bench-ca-" + std::to_string(getpid()) + "/";
+  // A folder of its own each time: the TLS client makes its context again
+  // only when SSL_CERT_FILE names another file, so a CA made anew at the
+  // same path would not be trusted.
+  static inline int made_ = 0;
+  std::string folder_ = "/tmp/vemtrix-bench-ca-" + std::to_string(getpid()) + "-" + std::to_string(++made_) + "/";
   testing::SimulatorProcess sim_;
   bool started_ = false;
 };
