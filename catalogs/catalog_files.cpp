@@ -5,6 +5,7 @@
 #include "core/csv_fields.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/web_address.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
 
@@ -59,6 +60,11 @@ std::array<CatalogTable, kCatalogCount>& Tables() {
     return t;
   }();
   return tables;
+}
+
+std::vector<std::string>& CatalogProblemList() {
+  static std::vector<std::string> problems;
+  return problems;
 }
 
 // Cuts the next line (without its LF or CR LF) off the front of text.
@@ -139,8 +145,22 @@ CatalogTable& SectionCatalog(SiteId site) {
 
 CatalogTable& StateTable() { return Catalog(CatalogId::ClStates); }
 
+namespace {
+
+// The column of a city table's hosts; 0 for the other tables.
+int CityHostColumn(const CatalogTable& table) {
+  if (table.layout == nullptr) return 0;
+  const SiteCatalogs* tables = CatalogsOfSite(table.layout->site);
+  return tables != nullptr && tables->cities == table.layout->id ? tables->cityKey : 0;
+}
+
+}  // namespace
+
+// A city table's hosts tell which of its site's domains are its own
+// (SiteOfHost): the process-wide tables keep that up to date.
 void ClearCatalog(CatalogTable& table) {
   table.rows.clear();
+  if (CityHostColumn(table) != 0 && &table == &Catalog(table.layout->id)) ClearListedDomains(table.layout->site);
 }
 
 bool AppendCatalogRow(CatalogTable& table, const std::vector<std::string>& columns) {
@@ -151,6 +171,9 @@ bool AppendCatalogRow(CatalogTable& table, const std::vector<std::string>& colum
   if (table.layout->id == CatalogId::ClStates) {
     row.columns[ClStateColumn::CityURI - 1] = ToLower(row.columns[ClStateColumn::CityURI - 1]);
     row.columns[ClStateColumn::StateCode - 1] = ToUpper(row.columns[ClStateColumn::StateCode - 1]);
+  }
+  if (const int column = CityHostColumn(table); column != 0 && &table == &Catalog(table.layout->id)) {
+    NoteListedHost(table.layout->site, row.columns[column - 1]);
   }
   table.rows.push_back(std::move(row));
   return true;
@@ -175,13 +198,26 @@ void LoadCatalogText(CatalogTable& table, std::string_view text) {
   int fieldsToRead = 0;
   for (int c = 0; c < layout.columnCount; ++c) fieldsToRead = std::max(fieldsToRead, fileFields[c]);
 
+  // A section's code goes into the request line: one holding a space or a
+  // control character is left out, and the file and line are told.
+  const SiteCatalogs* siteTables = CatalogsOfSite(layout.site);
+  const bool sections = siteTables != nullptr && siteTables->sections == layout.id;
   std::vector<std::string> columns(static_cast<std::size_t>(layout.columnCount));
   // Rows past the capacity are dropped, so reading stops once the table is full.
-  while (!text.empty() && table.Count() < layout.capacity) {
+  for (int lineNumber = 2; !text.empty() && table.Count() < layout.capacity; ++lineNumber) {
     const std::string_view line = NextLine(text);
     if (layout.skipBlankLines && Trim(line).empty()) continue;
     std::vector<std::string> fields = ReadCsvFields(line, fieldsToRead);
     for (int c = 0; c < layout.columnCount; ++c) columns[c] = std::move(fields[fileFields[c] - 1]);
+    if (sections) {
+      const auto unfit = [&](int column) { return column != 0 && HoldsControlOrSpace(columns[column - 1]); };
+      if (unfit(siteTables->sectionEntry[0]) || unfit(siteTables->sectionEntry[1])) {
+        CatalogProblemList().push_back(std::string(layout.fileName) + ", line " + std::to_string(lineNumber) +
+                                       ": a section code holds a space or a control character; the section "
+                                       "was left out.");
+        continue;
+      }
+    }
     AppendCatalogRow(table, columns);
   }
 }
@@ -197,6 +233,7 @@ bool LoadCatalogFile(CatalogTable& table, const std::string& folder) {
 }
 
 void LoadCatalogsFrom(const std::string& folder) {
+  CatalogProblemList().clear();
   for (CatalogTable& table : Tables()) LoadCatalogFile(table, folder);
 }
 
@@ -221,6 +258,8 @@ bool SiteIsGone(const Settings& settings, SiteId site) {
   }
   return false;
 }
+
+std::vector<std::string> CatalogProblems() { return CatalogProblemList(); }
 
 std::string CatalogFilePath(CatalogId id) { return platform::ProgramDirectory() + LayoutOf(id).fileName; }
 

@@ -141,6 +141,10 @@ void LoadCatalogText(CatalogTable& table, std::string_view text);
 // Loads one table from its file in folder (ending in the path separator or
 // not); a missing file leaves the table empty. True when the file existed.
 bool LoadCatalogFile(CatalogTable& table, const std::string& folder);
+// Rows the loads since the last LoadCatalogsFrom left out, one line each
+// naming the file and line ("CLsectlist.csv, line 7: ..."): a section whose
+// code holds a space or a control character.
+std::vector<std::string> CatalogProblems();
 // Loads all nine tables from folder, in load order.
 void LoadCatalogsFrom(const std::string& folder);
 // Loads all nine tables from ProgramDirectory().

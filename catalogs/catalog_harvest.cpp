@@ -128,7 +128,8 @@ std::vector<std::pair<CatalogId, std::string>> TakeKeptCatalogs() {
   return std::exchange(Kept(), {});
 }
 
-void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOutput output) {
+void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOutput output,
+                     const std::string& goneSites) {
   using namespace catalogs;
   harvestUnderWay = true;
   harvestStop = false;
@@ -146,22 +147,35 @@ void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOut
   const CatalogTable statesBefore = StateTable();
   currentView = &view;
   view.ButtonsEnabled(false, false);
+  // The run's lines start on a line of their own, after the text before them.
+  const std::string logBefore = HarvestLogText();
+  if (!logBefore.empty() && logBefore.back() != '\n') Log("\r\n\r\n");
+  Settings gone;
+  gone.GoneSites = goneSites;
+  // A site known to be gone is not waited for again.
+  const auto steps = [&gone](SiteId site, const auto& run) {
+    return SiteIsGone(gone, site) ? LeaveSiteGone(site, true) : run();
+  };
   // Craigslist starts the picture animation; the run itself begins with Backpage.
   SetHarvestPhase(SiteId::Craigslist);
   SetHarvestPhase(SiteId::Backpage);
 
-  bool done = SiteSteps(SiteId::Backpage, FatalLine::Indented, BackpageCitiesStep, BackpageSectionsStep, userAgent);
+  bool done = steps(SiteId::Backpage, [&] {
+    return SiteSteps(SiteId::Backpage, FatalLine::Indented, BackpageCitiesStep, BackpageSectionsStep, userAgent);
+  });
   if (done) {
     SetHarvestPhase(SiteId::Daype);
-    done = SiteSteps(SiteId::Daype, FatalLine::Indented, DaypeCitiesStep, DaypeSectionsStep, userAgent);
+    done = steps(SiteId::Daype, [&] {
+      return SiteSteps(SiteId::Daype, FatalLine::Indented, DaypeCitiesStep, DaypeSectionsStep, userAgent);
+    });
   }
   if (done) {
     SetHarvestPhase(SiteId::Craigslist);
-    done = CraigslistSteps(userAgent);
+    done = steps(SiteId::Craigslist, [&] { return CraigslistSteps(userAgent); });
   }
   if (done) {
     SetHarvestPhase(SiteId::Kijiji);
-    done = KijijiSteps(userAgent);
+    done = steps(SiteId::Kijiji, [&] { return KijijiSteps(userAgent); });
   }
   if (done && EverySiteGone()) {
     // No name resolving at all says more of this computer than of the sites.
@@ -260,12 +274,14 @@ bool FetchOrReport(const std::string& host, const std::string& path, std::string
   return false;
 }
 
-bool LeaveSiteGone(SiteId site) {
+bool LeaveSiteGone(SiteId site, bool knownGone) {
   for (const CatalogLayout* layout = AllCatalogLayouts(); layout != AllCatalogLayouts() + kCatalogCount; ++layout) {
     if (layout->site == site && !WriteCatalog(CatalogText(layout->id), FatalLine::Indented)) return false;
   }
   Log(std::string(Site(site).webName) +
-      " does not answer any more: its cities and sections are left empty and it will not be searched.\r\n\r\n");
+      (knownGone ? " did not answer at the last download: not asked again, its cities and sections stay empty.\r\n\r\n"
+                 : " does not answer any more: its cities and sections are left empty and it will not be "
+                   "searched.\r\n\r\n"));
   std::lock_guard<std::mutex> guard(findingsLock);
   std::string& gone = Findings().GoneSites;
   gone += (gone.empty() ? "" : ",") + std::string(Site(site).code);

@@ -52,8 +52,13 @@ class HarvestView {
 // Where a download puts the catalogs: into their files (the first run), or
 // kept in memory (a download again from the window, which must leave the
 // catalogs in use as they are unless the whole download succeeds).
+// The sites goneSites names (codes, as the settings' GoneSites) are not
+// asked: a download again knows them gone, and each gets one log line and
+// empty catalogs, as a site found gone does. The run's log lines start on a
+// line of their own after any text the log holds.
 enum class HarvestOutput { Files, Kept };
-void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOutput output = HarvestOutput::Files);
+void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOutput output = HarvestOutput::Files,
+                     const std::string& goneSites = std::string());
 
 // True from a download's start to its end.
 bool HarvestUnderWay();

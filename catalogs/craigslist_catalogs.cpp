@@ -306,7 +306,7 @@ GeographyPage ReadGeographyPage(std::string_view response) {
     geo.kind = GeographyPage::Redirect;
     // Only a Location that is an address of the site itself names a city.
     WebAddress target;
-    if (HttpRedirectTarget(std::string(response), target) && SiteOfHost(target.host) == SiteId::Craigslist) {
+    if (HttpRedirectTarget(std::string(response), target) && SiteFamilyOfHost(HostText(target)) == SiteId::Craigslist) {
       geo.location = WebLinkText(target);
     }
     return geo;

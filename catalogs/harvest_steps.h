@@ -128,8 +128,10 @@ void Log(std::string_view text);
 void NoteHarvestedLayout(SiteId site, std::int32_t layout);
 // A site whose host names no longer resolve: its catalog files are written
 // with their header line only, the log says so and the download's findings
-// name it gone. False when a file could not be written (the run ends).
-bool LeaveSiteGone(SiteId site);
+// name it gone. With knownGone the site was not asked at all (the settings
+// name it gone, and a download again does not wait for it), and the log says
+// that instead. False when a file could not be written (the run ends).
+bool LeaveSiteGone(SiteId site, bool knownGone = false);
 
 // ---------------------------------------------------------------- steps
 

@@ -209,7 +209,7 @@ void SplitStateLink(const std::string& link, std::string& host, std::string& pat
   }
   WebAddress address;
   // Only pages of the site itself are read: another host's link leads nowhere.
-  if (ParseWebLink(link, address) && SiteOfHost(address.host) == SiteId::Kijiji) {
+  if (ParseWebLink(link, address) && SiteFamilyOfHost(HostText(address)) == SiteId::Kijiji) {
     host = HostText(address);
     path = address.path;
   } else {

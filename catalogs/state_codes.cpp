@@ -20,7 +20,9 @@ std::string CodeOfSubdivision(const SubdivisionTable& table, const std::string& 
 
 std::string StateCodeForLink(std::string_view link) {
   const std::string lower = ToLower(link);
-  if (SiteOfLink(link) == SiteId::Craigslist) {
+  // Named by the link's family of domains: the catalog download gives the
+  // state of cities on domains no catalog lists yet.
+  if (SiteFamilyOfHost(Trim(link)) == SiteId::Craigslist) {
     const CatalogTable& states = StateTable();
     for (int row = 1; row <= states.Count(); ++row) {
       // An empty key occurs in every link; such a row tells nothing.

@@ -77,6 +77,7 @@ bool ReplaceCatalogsWithDownload(Settings& settings, std::string& problem) {
   TickAgain(ticks);
   if (!problem.empty()) return false;
   ApplyHarvestFindings(LastHarvestFindings(), settings);
+  SetGoneSites(settings.GoneSites);
   return true;
 }
 

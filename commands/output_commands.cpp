@@ -101,6 +101,11 @@ PriceRange PriceRangeFromBoxes(std::string_view fromText, std::string_view toTex
   return prices;
 }
 
+std::string PageNotOpenedText(const std::string& path) {
+  return "The page was saved to \"" + path +
+         "\", but Windows found no program to open it with. Open that file in your web browser.";
+}
+
 namespace {
 
 // The dialog, then the page, then the browser; a cancelled dialog does nothing.
@@ -109,7 +114,10 @@ bool WriteChosenHtmlAndOpen(const OutputRecords& records, const Settings& settin
   if (!chosen) return false;
   const std::string path(Trim(*chosen));
   if (path.empty() || !WriteHtml(path, records, settings)) return false;
-  UI().OpenInBrowser(path);
+  if (!UI().OpenInBrowser(path)) {
+    // Written all the same: the user can open it by hand.
+    UI().ShowMessage("Warning", PageNotOpenedText(path), MessageIcon::Warning, MessageButtons::Ok);
+  }
   return true;
 }
 

@@ -31,8 +31,12 @@ OutputScope ChooseOutputScope(const std::vector<std::int32_t>& selectedRows, con
 bool ExportCsvCommand(const std::vector<std::int32_t>& selectedRows, const Settings& settings);
 
 // View HTML: as ExportCsvCommand, and the written page is opened in the
-// browser. Returns true when a page was written.
+// browser; when the system cannot open it, a "Warning" box says so with
+// PageNotOpenedText. Returns true when a page was written.
 bool ViewHtmlCommand(const std::vector<std::int32_t>& selectedRows, const Settings& settings);
+// 'The page was saved to "PATH", but Windows found no program to open it
+// with. Open that file in your web browser.'
+std::string PageNotOpenedText(const std::string& path);
 
 // The quick-filter window's CSV button: the chosen file gets the records
 // matching fieldText whose price is in prices (the price boxes) and is

@@ -3,17 +3,21 @@
 #include "catalogs/catalog_files.h"
 #include "catalogs/catalog_harvest.h"
 #include "core/settings.h"
+#include "harvest/sites.h"
 
 namespace vemtrix {
 
 void LoadSettingsAndCatalogs() {
   LoadCatalogs();
   LoadSettings();
+  SetGoneSites(AppSettings().GoneSites);
 }
 
 bool StoreHarvestFindings() {
   LoadSettings();
-  if (!ApplyHarvestFindings(LastHarvestFindings(), AppSettings())) return true;
+  const bool changed = ApplyHarvestFindings(LastHarvestFindings(), AppSettings());
+  SetGoneSites(AppSettings().GoneSites);
+  if (!changed) return true;
   return RewriteSettingsFile();
 }
 

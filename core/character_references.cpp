@@ -95,4 +95,57 @@ std::string DecodeCharacterReferences(std::string_view text) {
   return out;
 }
 
+namespace {
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The tag's name in lower case: "<BR />" gives "br", "</p>" gives "p".
+std::string TagName(std::string_view tag) {
+  std::size_t at = 1;
+  if (at < tag.size() && tag[at] == '/') ++at;
+  std::string name;
+  for (; at < tag.size() && IsLetter(tag[at]); ++at) name += static_cast<char>(tag[at] | 0x20);
+  return name;
+}
+
+}  // namespace
+
+std::string ReadableText(std::string_view text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      plain += "\r\n";
+      i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+      continue;
+    }
+    const bool opensTag = c == '<' && i + 1 < text.size() &&
+                          (IsLetter(text[i + 1]) || text[i + 1] == '/' || text[i + 1] == '!');
+    if (!opensTag) {
+      plain += c;
+      ++i;
+      continue;
+    }
+    const bool comment = text.substr(i, 4) == "<!--";
+    const std::size_t close = comment ? text.find("-->", i + 4) : text.find('>', i + 1);
+    if (close == std::string_view::npos) {
+      plain += c;
+      ++i;
+      continue;
+    }
+    const std::size_t end = close + (comment ? 3 : 1);
+    if (!comment) {
+      const std::string name = TagName(text.substr(i, end - i));
+      if (name == "br" || name == "p") plain += "\r\n";
+    }
+    i = end;
+  }
+  std::string decoded = DecodeCharacterReferences(plain);
+  const std::size_t first = decoded.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return std::string();
+  const std::size_t last = decoded.find_last_not_of(" \t\r\n");
+  return decoded.substr(first, last - first + 1);
+}
+
 }  // namespace vemtrix

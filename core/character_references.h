@@ -22,4 +22,13 @@ std::string DecodeCharacterReferences(std::string_view text);
 // The same, appended to out.
 void DecodeCharacterReferencesTo(std::string& out, std::string_view text);
 
+// Markup as a person reads it, for files meant for reading (CSV for
+// spreadsheets): comments (the program's own "<!--RSS-->" mark among them)
+// and tags are dropped, except that "<br>" (any letter case, "<br/>",
+// "<br />") and paragraph tags become line breaks; every line break is CR LF;
+// then character references are decoded; blanks and line breaks around the
+// whole are trimmed. A "<" that begins no tag (not followed by a letter, "/"
+// or "!", or never closed) stays as written.
+std::string ReadableText(std::string_view text);
+
 }  // namespace vemtrix

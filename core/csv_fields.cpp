@@ -1,5 +1,6 @@
 #include "core/csv_fields.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vemtrix {
@@ -57,13 +58,14 @@ std::string EscapeCsvText(std::string_view text) {
   return out;
 }
 
-void ReadEscapedFieldsInto(std::string_view line, std::array<std::string, 6>& fields) {
-  for (std::string& field : fields) field.clear();
+std::size_t ReadEscapedFieldsInto(std::string_view line, std::string* fields, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) fields[i].clear();
   const char* p = line.data();
   const char* const end = p + line.size();
-  for (std::string& field : fields) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string& field = fields[i];
     const char* open = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
-    if (open == nullptr) return;
+    if (open == nullptr) return i;
     p = open + 1;
     // Plain runs are copied whole; memchr finds the next quote and backslash.
     for (;;) {
@@ -93,6 +95,26 @@ void ReadEscapedFieldsInto(std::string_view line, std::array<std::string, 6>& fi
       p = slash + 2;
     }
   }
+  return count;
+}
+
+void ReadEscapedFieldsInto(std::string_view line, std::array<std::string, 6>& fields) {
+  ReadEscapedFieldsInto(line, fields.data(), fields.size());
+}
+
+std::vector<std::string> ReadAllEscapedFields(std::string_view line) {
+  std::vector<std::string> fields;
+  for (;;) {
+    const std::size_t open = line.find('"');
+    if (open == std::string_view::npos) return fields;
+    // The field runs to its closing quote: past escaped quotes and backslashes.
+    std::size_t close = open + 1;
+    while (close < line.size() && line[close] != '"') close += line[close] == '\\' ? 2 : 1;
+    fields.emplace_back();
+    ReadEscapedFieldsInto(line.substr(open, std::min(close + 1, line.size()) - open), &fields.back(), 1);
+    if (close >= line.size()) return fields;
+    line.remove_prefix(close + 1);
+  }
 }
 
 std::array<std::string, 6> ReadEscapedFields(std::string_view line) {
@@ -121,7 +143,9 @@ void AppendFlattened(std::string& out, std::string_view text) {
 }
 
 void AppendForSpreadsheet(std::string& out, std::string_view text) {
-  if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos) out += '\'';
+  // A formula's first characters, and the tab and carriage return a
+  // spreadsheet skips before one.
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) out += '\'';
   for (std::size_t quote = text.find('"'); quote != std::string_view::npos; quote = text.find('"')) {
     out.append(text.substr(0, quote + 1));
     out += '"';

@@ -30,6 +30,11 @@ void EscapeCsvTextTo(std::string& out, std::string_view text);
 std::array<std::string, 6> ReadEscapedFields(std::string_view line);
 // The same into existing strings, so a loop over many lines reuses them.
 void ReadEscapedFieldsInto(std::string_view line, std::array<std::string, 6>& fields);
+// The same for the first count fields, any number of them; returns how many
+// the line holds (up to count); the others are empty.
+std::size_t ReadEscapedFieldsInto(std::string_view line, std::string* fields, std::size_t count);
+// Every double-quoted field of the line, escapes undone.
+std::vector<std::string> ReadAllEscapedFields(std::string_view line);
 // Field n (1..6) of a result line, escapes undone; empty when missing.
 std::string ReadEscapedField(std::string_view line, int n);
 
@@ -40,8 +45,8 @@ enum class CsvText {
   Flattened,  // a double quote becomes a single quote, a line break a space
   Spreadsheet  // a double quote doubled, everything else as it is (RFC 4180),
                // and an apostrophe before a value that begins with "=", "+",
-               // "-" or "@", so that a spreadsheet reads it as text, never as a
-               // formula
+               // "-", "@", a tab or a carriage return, so that a spreadsheet
+               // reads it as text, never as a formula
 };
 struct CsvField {
   std::string_view value;

@@ -44,6 +44,9 @@ struct FailedSearch {
   std::string section;  // the section's name
   std::string host;     // the city entry the job asked
   std::string reason;
+  // False for a search given up before any request of it was made (its site
+  // refused this run's other searches): it did not fail, it was not asked.
+  bool asked = true;
 };
 
 // How a search run went, told once at its end.
@@ -135,7 +138,8 @@ class Frontend {
 
   // ---- hands a file name or web address to the system's "open" verb.
   // Window thread, and the update check's own thread when the user says Yes.
-  virtual void OpenInBrowser(const std::string& target) = 0;
+  // False when the system could not open it (no program for the file, say).
+  virtual bool OpenInBrowser(const std::string& target) = 0;
 
   // ---- audio prompts: speaks text without waiting for the speech. Any thread.
   virtual void Speak(const std::string& text) = 0;
@@ -164,7 +168,7 @@ class NullFrontend : public Frontend {
   std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return std::nullopt; }
   void CurrentSearchChanged() override {}
   void CatalogMarksChanged() override {}
-  void OpenInBrowser(const std::string&) override {}
+  bool OpenInBrowser(const std::string&) override { return true; }
   void Speak(const std::string&) override {}
 };
 

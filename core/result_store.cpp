@@ -97,6 +97,24 @@ void ResultStore::CreateWithCapacity(std::int32_t capacity) {
   indexedRows_ = 0;
   emptyHint_ = rssHint_ = 0;
   leftOutAsOld_.clear();
+  removed_.clear();
+  removedInOrder_.clear();
+}
+
+void ResultStore::RememberRemoved(std::string_view link) {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::string trimmed(Trim(link));
+  if (!trimmed.empty() && removed_.insert(trimmed).second) removedInOrder_.push_back(std::move(trimmed));
+}
+
+bool ResultStore::WasRemoved(std::string_view link) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return !removed_.empty() && removed_.count(std::string(Trim(link))) != 0;
+}
+
+std::vector<std::string> ResultStore::RemovedLinks() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return removedInOrder_;
 }
 
 void ResultStore::RememberLeftOutAsOld(std::string_view link) {
@@ -186,6 +204,8 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
     // same ad cannot both add it.
     EnsureIndexedLocked();
     if (index_.ContainsSubstring(row.link, static_cast<std::uint32_t>(rows_.size()))) return true;
+    // Gone from the site, though its list still shows it.
+    if (!removed_.empty() && removed_.count(row.link) != 0) return true;
     total = static_cast<std::int32_t>(rows_.size());
     if (!AppendLocked(row)) {
       added = -1;
@@ -217,16 +237,19 @@ bool ResultStore::AppendLoaded(const SearchResult& row) {
   return AppendLoaded(fields);
 }
 
-bool ResultStore::AppendLoadedLocked(const std::array<std::string_view, kResultFieldCount>& fields) {
+bool ResultStore::AppendLoadedLocked(const std::array<std::string_view, kResultFieldCount>& fields,
+                                     std::int32_t listedPrice) {
   if (static_cast<std::int32_t>(rows_.size()) >= capacity_) return false;
   rows_.emplace_back();
   rows_.back().Set(fields);
+  if (rows_.back().price == kNoPrice) rows_.back().price = listedPrice;
   return true;
 }
 
-bool ResultStore::AppendLoadedQuietly(const std::array<std::string_view, kResultFieldCount>& fields) {
+bool ResultStore::AppendLoadedQuietly(const std::array<std::string_view, kResultFieldCount>& fields,
+                                      std::int32_t listedPrice) {
   std::lock_guard<std::mutex> guard(lock_);
-  return AppendLoadedLocked(fields);
+  return AppendLoadedLocked(fields, listedPrice);
 }
 
 bool ResultStore::AppendLoaded(const std::array<std::string_view, kResultFieldCount>& fields) {
@@ -406,15 +429,15 @@ std::int32_t ResultStore::StoreDeepScanText(const TakenRow& taken, std::string_v
     if (found == 0) return 0;
     PackedRow& packed = rows_[static_cast<std::size_t>(found - 1)];
     SearchResult fields = packed.Unpack();
-    // The price the list showed (neither the title nor the earlier text
-    // gives it) stays when the ad's text gives none.
-    const std::int32_t listed =
-        PriceOfAd(fields.title, taken.previousText) == kNoPrice ? packed.price : kNoPrice;
+    // The price the row had (the list's, kept as its text or beside it)
+    // stays when the ad's text gives none.
+    const std::int32_t listed = packed.price;
     if (!date.empty()) fields.date = std::string(date);
     fields.fullText = std::string(text);
     if (SaysPostingGone(text)) {
       fields.fullText = "This posting has expired and will be removed shortly.";
       fields.date = "0000-00-00";
+      if (removed_.insert(fields.link).second) removedInOrder_.push_back(fields.link);
     }
     packed.Set(fields);
     if (packed.price == kNoPrice) packed.price = listed;

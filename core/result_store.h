@@ -3,8 +3,8 @@
 // selection flag and a price per row, and one lock that every read and write
 // takes. A row's price is worked out from its title and full text whenever
 // they are stored (PriceOfAd), or, when they give none, is the price of the
-// description its search list showed (while the program runs: it is never
-// saved).
+// description its search list showed (a saved search keeps that one for the
+// sites read as they are today: output/saved_search.h).
 #pragma once
 
 #include <algorithm>
@@ -101,8 +101,11 @@ class ResultStore {
   bool AppendLoaded(const SearchResult& row);
   // The same from field views (1..7 at index 0..6), without a copy in between.
   bool AppendLoaded(const std::array<std::string_view, kResultFieldCount>& fields);
-  // The same without the report: false when the table is full.
-  bool AppendLoadedQuietly(const std::array<std::string_view, kResultFieldCount>& fields);
+  // The same without the report: false when the table is full. listedPrice
+  // (the price the search list showed, from the file) is the row's price
+  // when its title and full text give none.
+  bool AppendLoadedQuietly(const std::array<std::string_view, kResultFieldCount>& fields,
+                           std::int32_t listedPrice = kNoPrice);
 
   // The link of a result a load left out as older than two months. Found
   // again by a later run, that ad is added like any other but is no news to
@@ -111,6 +114,15 @@ class ResultStore {
   // load, New, Clear).
   void RememberLeftOutAsOld(std::string_view link);
   bool WasLeftOutAsOld(std::string_view link) const;
+
+  // The links of ads a deep scan found removed by their site. A run that
+  // finds such an ad on a list again (the list pages lag behind) does not add
+  // it: it is no news. Kept with a watched search in its file
+  // (output/saved_search.h); forgotten when the table is created afresh.
+  void RememberRemoved(std::string_view link);
+  bool WasRemoved(std::string_view link) const;
+  // In the order they were found.
+  std::vector<std::string> RemovedLinks() const;
 
   // The overflow report (speech, then the error box), with more (when given)
   // after the standard text; counted in OverflowsReported.
@@ -159,7 +171,9 @@ class ResultStore {
   // Stores a downloaded text in the row whose link contains linkPart (the
   // taken row when it still matches, else the first such row). A found date
   // replaces the row's date; an expired posting gets the expiry text and the
-  // date "0000-00-00". Returns the row, 0 when none matched.
+  // date "0000-00-00", and its link is remembered as removed (WasRemoved).
+  // A text that gives no price leaves the row its price (the list's).
+  // Returns the row, 0 when none matched.
   std::int32_t StoreDeepScanText(const TakenRow& taken, std::string_view linkPart, std::string_view text,
                                  std::string_view date);
   // A row without a link: link and full text become "Error".
@@ -221,7 +235,8 @@ class ResultStore {
   void EnsureIndexedLocked();
   std::size_t indexedRows_ = 0;
   bool AppendLocked(const SearchResult& row);
-  bool AppendLoadedLocked(const std::array<std::string_view, kResultFieldCount>& fields);
+  bool AppendLoadedLocked(const std::array<std::string_view, kResultFieldCount>& fields,
+                          std::int32_t listedPrice = kNoPrice);
 
   // No row before these may be empty / hold feed text (deep-scan search hints).
   std::size_t emptyHint_ = 0;
@@ -234,6 +249,8 @@ class ResultStore {
   std::uint64_t generation_ = 0;
   LinkIndex index_;
   std::unordered_set<std::string> leftOutAsOld_;
+  std::unordered_set<std::string> removed_;
+  std::vector<std::string> removedInOrder_;
 };
 
 // The process-wide store.

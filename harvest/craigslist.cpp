@@ -21,6 +21,8 @@ constexpr std::string_view kStaticLink = "<a href=\"";
 constexpr std::string_view kStaticPrice = "<div class=\"price\">";
 constexpr std::string_view kStaticLocation = "<div class=\"location\">";
 constexpr std::string_view kDivEnd = "</div>";
+// A result as a browser draws it once the page's scripts have run.
+constexpr std::string_view kDrawnResult = "class=\"cl-search-result ";
 
 // Ad pages: 2009's body, and the posting body and date the site has had since 2013.
 constexpr std::string_view kUserBody = "<div id=\"userbody\">";
@@ -28,6 +30,11 @@ constexpr std::string_view kPostingBody = "<section id=\"postingbody\">";
 constexpr std::string_view kPostingBodyEnd = "</section>";
 constexpr std::string_view kPrintBlock = "print-qrcode-container";
 constexpr std::string_view kPostedDate = "<time class=\"date timeago\" datetime=\"";
+// 2014-2015: the first <time> element gives the posting time; 2013: a
+// <date> element, "2013-01-27, 10:31AM PST".
+constexpr std::string_view kTimeElement = "<time ";
+constexpr std::string_view kDateTime = "datetime=\"";
+constexpr std::string_view kDateElement = "<date>";
 
 }  // namespace
 
@@ -102,6 +109,8 @@ int ParseCraigslistStaticList(std::string_view page, const ScanDate& today, AdLi
     // lack their ends, each field would run on to the page's end.
     auto kept = [](std::string_view field) { return field.substr(0, AdLists::kMaxFieldBytes); };
     std::string description(Trim(kept(between(kStaticPrice, kDivEnd)), kBlanks));
+    // "$0" is how the list shows an ad without a price (jobs, gigs).
+    if (description == "$0") description.clear();
     const std::string location(Trim(CollapseWhitespace(kept(between(kStaticLocation, kDivEnd))), kBlanks));
     if (!location.empty()) {
       if (!description.empty()) description += " ";
@@ -118,7 +127,13 @@ int ParseCraigslistPage(std::string_view page, AdLists& out) {
   return ParseCraigslistRss(page, out);
 }
 
-bool CraigslistSearchPageKnown(std::string_view page) { return page.find(kStaticList) != npos; }
+// A page with the static list, empty or not; but not one a browser saved
+// after its scripts emptied the list and drew the results elsewhere (no
+// plain client is sent that, and its list would read as no results).
+bool CraigslistSearchPageKnown(std::string_view page) {
+  if (page.find(kStaticList) == npos) return false;
+  return page.find(kStaticItem) != npos || page.find(kDrawnResult) == npos;
+}
 
 // ---------------------------------------------------------------- ad pages
 
@@ -132,6 +147,20 @@ AdText UserBodyText(std::string_view page, std::size_t bodyAt) {
   ad.text += "<br /><br />\r\n";
   ad.text += UpTo(page, bodyAt + kUserBody.size(), "</div>");
   return ad;
+}
+
+// The day the posting was first posted, as each layout since 2013 shows it;
+// empty when the page shows none.
+std::string_view PostedDay(std::string_view page) {
+  if (const std::size_t at = page.find(kPostedDate); at != npos) return IsoDay(page.substr(at + kPostedDate.size()));
+  if (const std::size_t at = page.find(kTimeElement); at != npos) {
+    const std::string_view tag = UpTo(page, at, ">");
+    if (const std::size_t stamp = tag.find(kDateTime); stamp != npos) {
+      return IsoDay(tag.substr(stamp + kDateTime.size()));
+    }
+  }
+  if (const std::size_t at = page.find(kDateElement); at != npos) return IsoDay(page.substr(at + kDateElement.size()));
+  return {};
 }
 
 // Since 2013: the posting body without its print block (from the block's
@@ -150,9 +179,7 @@ AdText PostingBodyText(std::string_view page) {
     text = std::string(body.substr(0, cutFrom)) + std::string(body.substr(cutTo));
   }
   ad.text = std::string(Trim(text, kBlanks));
-  if (const std::size_t at = page.find(kPostedDate); at != npos) {
-    ad.date = std::string(page.substr(at + kPostedDate.size(), 10));
-  }
+  ad.date = std::string(PostedDay(page));
   return ad;
 }
 

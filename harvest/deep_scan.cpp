@@ -4,6 +4,8 @@
 #include <array>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,58 @@ bool StopRequested(const DeepScanSettings& settings) {
   return DeepScanAbort != 0 || (settings.partOfSearchRun && AbortFlag != 0);
 }
 
+// What the whole scan has done, from the start of its first thread to the
+// end of its last, over all its workers: one progress bar for the scan (rows
+// finished of rows to do) and one line at its end. The rows to do are
+// counted again when a search run that was adding rows has ended (stale).
+struct ScanTally {
+  std::atomic<std::int32_t> texts{0};
+  std::atomic<std::int32_t> removed{0};
+  std::atomic<std::int32_t> failed{0};  // rows, each once however often it was tried
+  std::atomic<std::int32_t> inHand{0};  // rows taken and not yet finished
+  std::atomic<std::int32_t> todo{0};
+  std::atomic<bool> stale{true};
+  std::atomic<bool> quiet{false};  // a watched search's scan: its run's summary stands
+  // The bar only moves forward, whichever worker shows it.
+  std::mutex shown;
+  std::int64_t lastDone = 0;
+  std::set<std::string> failedLinks;  // under shown
+
+  // A row given up: a row returned may be taken again by another worker.
+  void Failed(const std::string& link) {
+    std::lock_guard<std::mutex> guard(shown);
+    if (failedLinks.insert(link).second) failed += 1;
+  }
+
+  std::int32_t Done() const { return texts + removed + failed; }
+  void Reset() {
+    texts = removed = failed = inHand = todo = 0;
+    stale = true;
+    quiet = false;
+    std::lock_guard<std::mutex> guard(shown);
+    lastDone = 0;
+    failedLinks.clear();
+  }
+};
+ScanTally& Tally() {
+  static ScanTally& tally = *new ScanTally;
+  return tally;
+}
+
+void ShowScanProgress(bool overrideRss) {
+  ScanTally& tally = Tally();
+  if (SearchRunning != 0) {
+    tally.stale = true;  // the run may add rows to do
+    return;
+  }
+  if (tally.stale.exchange(false)) {
+    tally.todo = tally.Done() + tally.inHand + Results().CountRowsNeedingText(overrideRss);
+  }
+  std::lock_guard<std::mutex> guard(tally.shown);
+  tally.lastDone = std::max<std::int64_t>(tally.lastDone, tally.Done());
+  ShowProgressOf(tally.lastDone, std::max<std::int64_t>(tally.todo.load(), tally.lastDone));
+}
+
 // DeepScanActive follows the running counts and changes only here, under the
 // end signal's lock: it is 1 exactly while a launcher or a worker runs, so a
 // launcher asked again at the last worker's end keeps it set, and no scan
@@ -48,7 +102,13 @@ bool StopRequested(const DeepScanSettings& settings) {
 void UpdateActiveLocked() {
   const std::int32_t active = launchersRunning + workersRunning > 0 ? 1 : 0;
   if (DeepScanActive.exchange(active) == active) return;
+  if (active != 0) Tally().Reset();
   if (active == 0 && SearchRunning == 0) EndSearchTiming();
+  // The scan's line; a watched search's run summary stands instead (it
+  // counts the ad texts given up).
+  if (active == 0 && SearchRunning == 0 && !Tally().quiet) {
+    UI().ShowRequestLine(DeepScanSummaryText(LastDeepScanTally()));
+  }
   UI().DeepScanStateChanged(active != 0);
 }
 
@@ -145,9 +205,14 @@ ResultStore::TakenRow TakeReadyRow(int slot, const DeepScanSettings& settings, P
   for (;;) {
     const std::uint64_t seen = PaceChangeCount();
     ReadyRows ready(settings, kept);
+    // A row taken is in hand from before it leaves the rows to do, so the
+    // bar's count of rows to do never misses it; a worker that waits holds none.
+    Tally().inHand += 1;
     ResultStore::TakenRow taken = Results().TakeRowForDeepScan(
         settings.overrideRss, [&ready](std::string_view link) { return ready.MayTake(link); });
-    if (taken.row != 0 || !taken.turnedDown || StopRequested(settings)) return taken;
+    if (taken.row != 0) return taken;
+    Tally().inHand -= 1;
+    if (!taken.turnedDown || StopRequested(settings)) return taken;
     if (!waitShown) {
       UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, "", WorkerLight::Idle, SiteId::None);
       if (ready.PacedSite() != SiteId::None) UI().ShowRequestLine(WaitingForPaceText(ready.PacedSite()));
@@ -160,12 +225,12 @@ ResultStore::TakenRow TakeReadyRow(int slot, const DeepScanSettings& settings, P
 void Worker(int slot, const DeepScanSettings& settings) {
   StartSearchTimingIfIdle();
   const bool overrideRss = settings.overrideRss;
-  std::int32_t needed = SearchRunning == 0 ? Results().CountRowsNeedingText(overrideRss) : 0;
-  std::int32_t finished = 0;
+  ScanTally& tally = Tally();
+  if (settings.quietGiveUps) tally.quiet = true;
 
   bool outOfWork = false;
   for (;;) {
-    if (SearchRunning == 0) ShowProgressOf(finished, needed);
+    ShowScanProgress(overrideRss);
     PaceReservation kept;
     ResultStore::TakenRow taken = TakeReadyRow(slot, settings, kept);
     if (taken.row == 0) {
@@ -175,6 +240,8 @@ void Worker(int slot, const DeepScanSettings& settings) {
     }
     if (taken.link.empty()) {
       Results().MarkRowError(taken.row);
+      tally.Failed("row " + std::to_string(taken.row));
+      tally.inHand -= 1;
       outOfWork = true;
       break;
     }
@@ -187,25 +254,34 @@ void Worker(int slot, const DeepScanSettings& settings) {
                          WorkerLight::Problem, SiteId::None);
       Results().StoreDeepScanText(taken, taken.link, "Error", "");
       DeepScanAdsGivenUp += 1;
+      tally.Failed(taken.link);
+      tally.inHand -= 1;
       continue;
     }
     AdText ad;
     kept.UseOnThisThread();
-    if (DownloadAdText(slot, host, path, settings, ad) != AdDownload::Done) {
+    const AdDownload download = DownloadAdText(slot, host, path, settings, ad);
+    if (download != AdDownload::Done) {
       // The row goes back to what it held, so a later deep scan takes it
       // again (and a feed description is not lost).
       Results().ReturnTakenRow(taken);
+      if (download == AdDownload::Failed) tally.Failed(taken.link);
+      tally.inHand -= 1;
       break;
     }
     Results().StoreDeepScanText(taken, host + path, ad.text, ad.date);
-    if (SearchRunning == 0) ++finished;
+    (SaysPostingGone(ad.text) ? tally.removed : tally.texts) += 1;
+    tally.inHand -= 1;
   }
 
-  if (outOfWork && SearchRunning == 0) {
-    UI().ShowRequestLine("");
+  // The scan is complete when nothing is left to take and no other worker
+  // still holds a row; until then the bar says how far it is.
+  if (outOfWork && SearchRunning == 0 && tally.inHand == 0) {
     ProgressPermille = 1000;
     UI().ShowProgress(1000);
     if (settings.audioPrompts) UI().Speak("Deep scanning complete!");
+  } else {
+    ShowScanProgress(overrideRss);
   }
 
   UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, "", WorkerLight::Idle, SiteId::None);
@@ -239,9 +315,19 @@ void Launcher(LaunchRequest* request) {
 
 }  // namespace
 
+DeepScanTally LastDeepScanTally() {
+  const ScanTally& tally = Tally();
+  return {tally.texts.load(), tally.removed.load(), tally.failed.load()};
+}
+
+std::string DeepScanSummaryText(const DeepScanTally& tally) {
+  return "Deep scan: " + FormatCount(tally.texts) + (tally.texts == 1 ? " text, " : " texts, ") +
+         FormatCount(tally.removed) + " removed, " + FormatCount(tally.failed) + " failed";
+}
+
 bool AdLinkTarget(const std::string& link, std::string& host, std::string& path) {
   WebAddress address;
-  if (!ParseWebLink(link, address) || SiteOfHost(address.host) == SiteId::None) return false;
+  if (!ParseWebLink(link, address) || SiteOfHost(HostText(address)) == SiteId::None) return false;
   host = HostText(address);
   path = address.path;
   return true;

@@ -88,6 +88,19 @@ void StartDeepScanLauncher(const DeepScanSettings& settings);
 // Launcher threads started since the program started (for tests).
 extern std::atomic<std::int32_t> DeepScanLaunchersStarted;
 
+// What the current or last deep scan did with the rows it took: texts
+// stored, ads found removed, rows given up (their pages could not be had).
+struct DeepScanTally {
+  std::int32_t texts = 0;
+  std::int32_t removed = 0;
+  std::int32_t failed = 0;
+};
+DeepScanTally LastDeepScanTally();
+// "Deep scan: N texts, K removed, F failed": the status bar's line at the end
+// of a scan that ran while no search did (a watched search's run summary
+// stands instead).
+std::string DeepScanSummaryText(const DeepScanTally& tally);
+
 // Waits until no launcher and no worker is running (for tools and tests).
 void WaitForDeepScanEnd();
 

@@ -32,11 +32,10 @@ ConnectTo& Override() {
 
 // Where a download goes: the name of the host (the Host header's text and,
 // over TLS, the name sent for SNI and checked in the certificate) and the
-// address and port the connection really goes to. Hosts under the reserved
-// name ".invalid" are never overridden: they never resolve, so a test run
-// through the override can still meet a host that is not found.
+// address and port the connection really goes to.
 struct Target {
   bool secure = false;
+  bool unresolved = false;  // of a domain the test hook says does not resolve
   std::string hostHeader;  // name, or name:port as given
   std::string name;
   std::string address;
@@ -53,17 +52,16 @@ Target ResolveTarget(const std::string& host) {
   target.hostHeader = address.port != 0 ? address.host + ":" + std::to_string(address.port) : address.host;
   target.address = target.name;
   const std::string lowered = ToLower(target.name);
-  const bool reserved = lowered.size() >= 8 && lowered.compare(lowered.size() - 8, 8, ".invalid") == 0;
   std::lock_guard<std::mutex> guard(Override().lock);
   for (const std::string& domain : Override().unresolved) {
     const bool under = lowered.size() > domain.size() && lowered[lowered.size() - domain.size() - 1] == '.' &&
                        lowered.compare(lowered.size() - domain.size(), domain.size(), domain) == 0;
     if (lowered == domain || under) {
-      target.address = target.name + ".invalid";  // as a name that no longer resolves
+      target.unresolved = true;
       return target;
     }
   }
-  if (!Override().address.empty() && !reserved) {
+  if (!Override().address.empty()) {
     target.address = Override().address;
     if (!target.secure) {
       target.port = Override().port;
@@ -157,6 +155,10 @@ std::string Download(const std::string& host, const std::string& path, const std
   const Target target = ResolveTarget(host);
   // A request to an empty host (no site matched) reaches nobody.
   if (target.name.empty()) return std::string();
+  if (target.unresolved) {
+    end = HttpReadEnd::HostNotFound;
+    return std::string();
+  }
 
   // The time cap covers the whole download: connecting, the handshake and
   // every receive.
@@ -182,7 +184,8 @@ std::string Download(const std::string& host, const std::string& path, const std
   }
 
   const std::string lines[] = {
-      "GET " + path + " HTTP/1.0\r\n",
+      // The request line holds the path and query: a fragment is the reader's.
+      "GET " + path.substr(0, path.find('#')) + " HTTP/1.0\r\n",
       "Host: " + target.hostHeader + "\r\n",
       "User-Agent: " + userAgent + "\r\n",
       "Accept-Language: en-us\r\n",
@@ -235,6 +238,8 @@ void SetHttpConnectTo(const std::string& address, int port, int tlsPort) {
   Override().address = address;
   Override().port = port;
   Override().tlsPort = tlsPort;
+  // Links naming the override's ports are taken as the sites' own.
+  SetTestSitePorts(address.empty() ? std::vector<int>() : std::vector<int>{port, tlsPort});
 }
 
 void SetHttpUnresolvedDomains(const std::string& domains) {
@@ -289,7 +294,45 @@ bool IsHttpRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool HttpRedirectTarget(const std::string& response, WebAddress& target) {
+namespace {
+
+// Whether text begins with a URI scheme ("file:", "javascript:"): letters,
+// digits, "+", "-" and "." before a ":" that comes before any "/", "?" or "#".
+bool HasScheme(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || text.find_first_of("/?#") < colon) return false;
+  for (char c : text.substr(0, colon)) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+// A Location read against the address asked, as HTTP has it: "//name/path"
+// keeps the scheme, "/path" the scheme, host and port too, "?query" the
+// path as well, and any other relative path the path's folder.
+bool ResolveLocation(std::string_view value, const WebAddress& asked, WebAddress& target) {
+  if (ParseWebLink(value, target)) return true;
+  if (value.empty() || HoldsControlOrSpace(value) || HasScheme(value)) return false;
+  if (value.substr(0, 2) == "//") {
+    return ParseWebLink(std::string(asked.secure ? "https:" : "http:") + std::string(value), target);
+  }
+  target = asked;
+  std::string base = asked.path.empty() ? "/" : asked.path;
+  base = base.substr(0, base.find_first_of("?#"));
+  if (value[0] == '/') {
+    target.path = std::string(value);
+  } else if (value[0] == '?' || value[0] == '#') {
+    target.path = base + std::string(value);
+  } else {
+    target.path = base.substr(0, base.rfind('/') + 1) + std::string(value);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HttpRedirectTarget(const std::string& response, WebAddress& target, const WebAddress* asked) {
   if (!IsHttpRedirectStatus(HttpStatusOf(response))) return false;
   // The header block only: a page's text never redirects.
   const std::size_t headEnd = response.find("\r\n\r\n");
@@ -301,16 +344,29 @@ bool HttpRedirectTarget(const std::string& response, WebAddress& target) {
   const std::string_view value = Trim(head.substr(valueAt, head.find("\r\n", valueAt) - valueAt), " \t");
   // A Location holding a line break or another control character is refused
   // with the rest (ParseWebLink), so no header text reaches a request.
-  return ParseWebLink(value, target);
+  if (asked == nullptr) return ParseWebLink(value, target);
+  return ResolveLocation(value, *asked, target);
 }
 
 bool HttpRedirectAllowed(const std::string& host, const WebAddress& to) {
   WebAddress from;
   if (!ParseHostText(host, from)) return false;
   if (from.secure && !to.secure) return false;
-  if (ToLower(from.host) == ToLower(to.host)) return true;
-  const SiteId site = SiteOfHost(from.host);
-  return site != SiteId::None && SiteOfHost(to.host) == site;
+  // Another host: one of the site's own.
+  const SiteId site = SiteOfHost(HostText(to));
+  if (site != SiteId::None && site == SiteFamilyOfHost(host)) return true;
+  // The same name (the maker's too), on the port asked or on https's own.
+  return ToLower(from.host) == ToLower(to.host) && (to.port == from.port || (to.secure && to.port == 0));
+}
+
+bool HttpRedirectToFollow(const std::string& host, const std::string& path, const std::string& response,
+                          WebAddress& to) {
+  WebAddress asked;
+  if (!ParseHostText(host, asked)) return false;
+  asked.path = path;
+  if (!HttpRedirectTarget(response, to, &asked) || !HttpRedirectAllowed(host, to)) return false;
+  if (to.path.empty()) to.path = "/";
+  return true;
 }
 
 std::string HttpFailure(const HttpOutcome& outcome) {
@@ -398,9 +454,10 @@ std::string HttpGet(const std::string& host, const std::string& path, HttpRedire
   std::string response = FetchUpgrading(host, path, display, userAgent, maxBytes, result);
   if (redirect != HttpRedirect::Follow) return response;
 
+  // Read against the address asked: after a move to https a relative
+  // Location is asked on plain http first, and moved again.
   WebAddress to;
-  if (HttpRedirectTarget(response, to) && HttpRedirectAllowed(host, to)) {
-    if (to.path.empty()) to.path = "/";
+  if (HttpRedirectToFollow(host, path, response, to)) {
     result.redirectedTo = WebLinkText(to);
     // A second redirect is not followed: it comes back as it is.
     response = FetchUpgrading(HostText(to), to.path, display, userAgent, maxBytes, result);

@@ -104,7 +104,8 @@ bool HttpCutShort(const std::string& response);
 // site that moved to https answers every plain request. With Follow, one
 // redirect more is followed, to another host of the same site or to the same
 // host on https; never from https to http. A path holding a control
-// character is never sent.
+// character is never sent, and a path's "#fragment" never: the request line
+// holds the path and query only.
 std::string HttpGet(const std::string& host, const std::string& path, HttpRedirect redirect,
                     HttpDisplay display, const std::string& userAgent, HttpOutcome* outcome = nullptr,
                     std::size_t maxBytes = kHttpMaxResponseBytes, const std::function<bool()>& stop = {});
@@ -117,23 +118,34 @@ std::string HttpAddress(const std::string& host);
 // Whether status is one of a redirect: 301, 302, 303, 307 or 308.
 bool IsHttpRedirectStatus(int status);
 // Where a raw response redirects to: true when its status is a redirect's
-// and its header block holds a Location that is a web address.
-bool HttpRedirectTarget(const std::string& response, WebAddress& target);
+// and its header block holds a Location that is a web address, or (with
+// asked, the address the response answers) a relative one, read against
+// asked as HTTP has it ("/path" on the same scheme, host and port).
+bool HttpRedirectTarget(const std::string& response, WebAddress& target, const WebAddress* asked = nullptr);
 // Whether a redirect from host (as HttpGet takes it) to `to` is followed:
 // to the same host (another page, or the page on https) or to another host
 // of the same site (a city page moving to the site's main host); never from
 // https back to http, and never to a host of no site or of another site.
+// Judged by SiteOfHost: another host only when it is one of the site's own;
+// the same name (a host of no site, the maker's, included) only on the port
+// asked or on https's own.
 bool HttpRedirectAllowed(const std::string& host, const WebAddress& to);
+// The redirect a response to host and path asks for, when it is followed
+// (HttpRedirectTarget read against the address asked, HttpRedirectAllowed):
+// true with `to` set (its path "/" at least).
+bool HttpRedirectToFollow(const std::string& host, const std::string& path, const std::string& response,
+                          WebAddress& to);
 
 // Process-wide "connect to" override: every connection goes to address:port
 // (an "https://" one to address:tlsPort; tlsPort 0 keeps its own port) while
 // the request (Host header, path, the name the certificate is checked
-// against) stays the same; hosts under the reserved name ".invalid" keep
-// their own (unresolvable) name. Empty address turns it off. The program
-// never sets it; tests and vemtrix-cli do.
+// against) stays the same. Links naming port or tlsPort count as the
+// sites' own while it is on (SetTestSitePorts). Empty address turns it off.
+// The program never sets it; tests and vemtrix-cli do.
 void SetHttpConnectTo(const std::string& address, int port, int tlsPort = 0);
 // Test hook beside it: hosts of these domains (comma-separated, "backpage.com")
-// do not resolve, as the names of a site that is gone; empty: none.
+// are not found (HostNotFound, nothing asked), as the names of a site that
+// is gone; empty: none.
 void SetHttpUnresolvedDomains(const std::string& domains);
 
 // Process-wide time cap of one download in milliseconds (0: kHttpMaxTotalMs).

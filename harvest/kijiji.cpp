@@ -1,6 +1,7 @@
 // Kijiji: its search requests, its result pages and its ad pages, in every
 // layout the site has had (the Canadian RSS site and the US HTML site of
 // 2009, and the one site of today, www.kijiji.ca, with its listing cards).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -26,11 +27,17 @@ constexpr std::string_view kCardEnd = "</section>";
 constexpr std::string_view kListingId = "data-listingid=\"";
 constexpr std::string_view kCardLink = "data-testid=\"listing-link\"";
 constexpr std::string_view kCardPrice = "data-testid=\"listing-price\"";
+// Cars, trucks and RVs show their price here instead.
+constexpr std::string_view kCardAutosPrice = "data-testid=\"autos-listing-price\"";
 constexpr std::string_view kCardLocation = "data-testid=\"listing-location\"";
 constexpr std::string_view kCardText = "data-testid=\"listing-description\"";
 constexpr std::string_view kDataListing = "Listing:";
 constexpr std::string_view kDataEntryOpen = "\":{";
 constexpr std::string_view kActivationDate = "\"activationDate\":\"";
+constexpr std::string_view kSortingDate = "\"sortingDate\":\"";
+// An ad page's data names its own listing: "listing({...})":{"__ref":"TYPE:ID"}.
+constexpr std::string_view kAdListingQuery = "\"listing({";
+constexpr std::string_view kRef = "\"__ref\":\"";
 constexpr std::string_view kAdDescription = "data-testid=\"vip-description-wrapper\"";
 // Today's one host, and where a removed ad's page sends its reader.
 constexpr std::string_view kTodayHost = "https://www.kijiji.ca";
@@ -166,28 +173,64 @@ int ParseKijijiHtml(std::string_view page, std::string_view term, const QueryOpt
 
 namespace {
 
-// The page data's date of each listing: for each id, the first 10
-// characters after the first "activationDate" that follows the page's first
-// "Listing:" + id + "\":{". Built in one pass over the page (the entries and
-// the dates both in page order), so a card's date costs no search of its own.
-std::unordered_map<std::string_view, std::string_view> ListingDates(std::string_view page) {
-  std::unordered_map<std::string_view, std::string_view> dates;
-  MarkerFinder finder(page);
-  std::size_t date = finder.Find(kActivationDate, 0);
-  for (std::size_t at = finder.Find(kDataListing, 0); at != npos && date != npos;
-       at = finder.Find(kDataListing, at + kDataListing.size())) {
+// The end of the JSON object whose "{" is at open: just past its "}", or the
+// text's end when it is not closed. Braces inside strings do not count.
+std::size_t ObjectEnd(std::string_view text, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}' && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
+// The date a listing's entry shows: its sortingDate (the latest posting or
+// bump, which the card's "3 days ago" counts from), else its activationDate
+// (the first posting); empty when it has neither.
+std::string_view EntryDate(std::string_view entry) {
+  for (const std::string_view mark : {kSortingDate, kActivationDate}) {
+    if (const std::size_t at = entry.find(mark); at != npos) {
+      if (const std::string_view day = IsoDay(entry.substr(at + mark.size())); !day.empty()) return day;
+    }
+  }
+  return {};
+}
+
+// Calls entry(id, text) for each listing entry of the page data
+// ("TYPEListing:ID":{...}, the object whole), in page order. An entry ends
+// with its own object, so no value of another listing is ever read as its;
+// the search for the next one goes on after it, which keeps the walk linear.
+template <typename Entry>
+void ForEachListingEntry(std::string_view page, Entry entry) {
+  for (std::size_t at = page.find(kDataListing); at != npos; at = page.find(kDataListing, at)) {
     // An id holds no double quote (it comes from an attribute), so the
     // entry's id runs up to the next one.
     const std::size_t idStart = at + kDataListing.size();
-    const std::size_t idEnd = finder.Find("\"", idStart);
-    if (idEnd == npos) break;
-    if (page.substr(idEnd + 1, kDataEntryOpen.size() - 1) != kDataEntryOpen.substr(1)) continue;
-    const std::string_view id = page.substr(idStart, idEnd - idStart);
-    if (dates.count(id) != 0) continue;
-    if (date < idEnd) date = finder.Find(kActivationDate, idEnd);
-    if (date == npos) break;
-    dates.emplace(id, page.substr(date + kActivationDate.size(), 10));
+    const std::size_t idEnd = page.find('"', idStart);
+    if (idEnd == npos) return;
+    at = idStart;
+    if (page.substr(idEnd, kDataEntryOpen.size()) != kDataEntryOpen) continue;
+    const std::size_t open = idEnd + kDataEntryOpen.size() - 1;
+    const std::size_t close = ObjectEnd(page, open);
+    entry(page.substr(idStart, idEnd - idStart), page.substr(open, close - open));
+    at = close;
   }
+}
+
+// The page data's date of each listing, by id (the first entry of an id).
+std::unordered_map<std::string_view, std::string_view> ListingDates(std::string_view page) {
+  std::unordered_map<std::string_view, std::string_view> dates;
+  ForEachListingEntry(page, [&dates](std::string_view id, std::string_view entry) {
+    dates.emplace(id, EntryDate(entry));
+  });
   return dates;
 }
 
@@ -204,13 +247,27 @@ std::string_view ItemBetween(MarkerFinder& finder, std::size_t from, std::size_t
   return finder.Page().substr(begin, stop - begin);
 }
 
-// A card's field after its mark: the text after the next ">" up to the next
-// close (within the item), trimmed; empty when the mark is missing.
-std::string_view CardField(MarkerFinder& finder, std::size_t from, std::size_t to, std::string_view mark,
-                           std::string_view close) {
+// A card's field: the text of the element whose opening tag holds mark (in
+// the card page[from, to)), up to that element's own end tag, its inline
+// markup removed (the searched words' highlight among it); empty when the
+// mark is not in the card.
+std::string CardField(MarkerFinder& finder, std::size_t from, std::size_t to, std::string_view mark) {
   const std::size_t at = finder.Find(mark, from);
   if (at == npos || at + mark.size() > to) return {};
-  return Trim(ItemBetween(finder, at + mark.size(), to, ">", close), kBlanks);
+  const std::string_view page = finder.Page();
+  // The element's name, from its opening tag's "<".
+  const std::size_t tag = page.rfind('<', at);
+  if (tag == npos || tag < from) return {};
+  std::size_t nameEnd = tag + 1;
+  while (nameEnd < at && page[nameEnd] != ' ' && page[nameEnd] != '\t' && page[nameEnd] != '\n') ++nameEnd;
+  const std::string close = "</" + std::string(page.substr(tag + 1, nameEnd - tag - 1)) + ">";
+  const std::string_view card = page.substr(0, to);
+  std::size_t begin = card.find('>', at + mark.size());
+  if (begin == npos) return {};
+  ++begin;
+  std::size_t end = card.find(close, begin);
+  if (end == npos) end = to;
+  return ElementText(card.substr(begin, end - begin));
 }
 
 }  // namespace
@@ -226,7 +283,8 @@ int ParseKijijiCards(std::string_view page, std::string_view term, const QueryOp
   const std::size_t before = out.Count();
   for (std::size_t card = finder.Find(kCard, 0); card != npos && !out.Full();
        card = finder.Find(kCard, card + kCard.size())) {
-    std::size_t end = finder.Find(kCardEnd, card);
+    // A card ends with its section, and never runs into the next card.
+    std::size_t end = std::min(finder.Find(kCardEnd, card), finder.Find(kCard, card + kCard.size()));
     if (end == npos) end = page.size();
     const std::size_t from = card + kCard.size();
     // The top ads at the head of the page repeat ads of the list.
@@ -237,7 +295,7 @@ int ParseKijijiCards(std::string_view page, std::string_view term, const QueryOp
     const std::size_t afterLink = linkAt + kCardLink.size();
     const std::string_view link = ItemBetween(finder, afterLink, end, "href=\"", "\"");
     if (link.empty()) continue;
-    const std::string_view title = Trim(ItemBetween(finder, afterLink, end, ">", "</a>"), kBlanks);
+    const std::string title = CardField(finder, from, end, kCardLink);
     if (options.SearchTitles != 0 && !TitleMatches(title, key)) continue;
 
     // "price (location) text", each part only when there.
@@ -247,13 +305,17 @@ int ParseKijijiCards(std::string_view page, std::string_view term, const QueryOp
       if (!description.empty()) description += ' ';
       description += part;
     };
-    append(CardField(finder, from, end, kCardPrice, "<"));
-    const std::string_view location = CardField(finder, from, end, kCardLocation, "<");
-    if (!location.empty()) append("(" + std::string(location) + ")");
-    append(CardField(finder, from, end, kCardText, "<"));
+    std::string price = CardField(finder, from, end, kCardPrice);
+    if (price.empty()) price = CardField(finder, from, end, kCardAutosPrice);
+    append(price);
+    const std::string location = CardField(finder, from, end, kCardLocation);
+    if (!location.empty()) append("(" + location + ")");
+    append(CardField(finder, from, end, kCardText));
 
+    // The listing's own date; today's when its entry gives none.
     const auto dated = dates.find(id);
-    const std::string_view date = dated != dates.end() ? dated->second : std::string_view(todayText);
+    const std::string_view date =
+        dated != dates.end() && !dated->second.empty() ? dated->second : std::string_view(todayText);
     if (!out.Add(title, link, date, description)) break;
   }
   return static_cast<int>(out.Count() - before);
@@ -271,6 +333,24 @@ bool KijijiSearchPageKnown(std::string_view page) { return Contains(page, kCard)
 // ---------------------------------------------------------------- ad pages
 
 namespace {
+
+// Today's ad page: the date its own listing's entry shows (the entry the
+// page's "listing(...)" names, else the first); empty when it shows none.
+std::string_view AdPageDate(std::string_view page) {
+  std::string_view own;
+  if (const std::size_t query = page.find(kAdListingQuery); query != npos) {
+    const std::string_view ref = TextBetween(page.substr(query), kRef, "\"");
+    if (const std::size_t colon = ref.find(':'); colon != npos) own = ref.substr(colon + 1);
+  }
+  std::string_view date;
+  bool found = false;
+  ForEachListingEntry(page, [&](std::string_view id, std::string_view entry) {
+    if (found || (!own.empty() && id != own)) return;
+    found = true;
+    date = EntryDate(entry);
+  });
+  return date;
+}
 
 // 2009, Canada: the heading, the description and the first picture.
 std::string KijijiCanadaText(std::string_view page) {
@@ -306,9 +386,7 @@ AdText KijijiAdText(std::string_view host, std::string_view page) {
     // Today's ad page: the text of the first <div> after the mark, the date
     // from the page's data.
     ad.text = std::string(TextBetween(page.substr(mark + kAdDescription.size()), "<div>", "</div>"));
-    if (const std::size_t date = page.find(kActivationDate); date != npos) {
-      ad.date = std::string(page.substr(date + kActivationDate.size(), 10));
-    }
+    ad.date = std::string(AdPageDate(page));
     return ad;
   }
   ad.text = IsKijijiCanadaHost(host) ? KijijiCanadaText(page) : KijijiUsText(page);

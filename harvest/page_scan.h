@@ -136,4 +136,31 @@ inline std::string_view UpTo(std::string_view text, std::size_t from, std::strin
   return text.substr(from, to == npos ? npos : to - from);
 }
 
+// The first ten characters of a date-time as a day ("2026-06-09T19:47:55Z"
+// gives "2026-06-09"); empty when they are not of that form.
+inline std::string_view IsoDay(std::string_view stamp) {
+  if (stamp.size() < 10) return {};
+  for (std::size_t i = 0; i < 10; ++i) {
+    const bool dash = i == 4 || i == 7;
+    if (dash ? stamp[i] != '-' : (stamp[i] < '0' || stamp[i] > '9')) return {};
+  }
+  return stamp.substr(0, 10);
+}
+
+// The text of an element with its inline markup removed (tags dropped,
+// entities and blanks kept as written), trimmed.
+inline std::string ElementText(std::string_view inside) {
+  std::string text;
+  text.reserve(inside.size());
+  for (std::size_t at = 0; at < inside.size();) {
+    const std::size_t open = inside.find('<', at);
+    text.append(inside.substr(at, open == npos ? npos : open - at));
+    if (open == npos) break;
+    const std::size_t close = inside.find('>', open);
+    if (close == npos) break;
+    at = close + 1;
+  }
+  return std::string(Trim(text, kBlanks));
+}
+
 }  // namespace vemtrix::scan

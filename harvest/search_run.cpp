@@ -87,11 +87,11 @@ RunRecord& TheRunRecord() {
   return record;
 }
 
-void NoteGivenUp(const SearchJob& job, std::string reason) {
+void NoteGivenUp(const SearchJob& job, std::string reason, bool asked = true) {
   SearchJobsGivenUp += 1;
   // A failed attempt with nothing to say about it still failed.
   if (reason.empty()) reason = "no answer";
-  FailedSearch failed{job.term, job.cityName, job.sectionName, job.host, std::move(reason)};
+  FailedSearch failed{job.term, job.cityName, job.sectionName, job.host, std::move(reason), asked};
   RunRecord& record = TheRunRecord();
   std::lock_guard<std::mutex> guard(record.lock);
   record.failed.push_back(std::move(failed));
@@ -125,7 +125,7 @@ std::vector<SiteId> SitesNotAsIn2009(const SearchPlan& plan, const std::vector<F
     const auto jobs = std::count_if(plan.jobs.begin(), plan.jobs.end(),
                                     [&](const PlannedJob& planned) { return ofSite(planned.job.host); });
     const auto refused = std::count_if(failed.begin(), failed.end(), [&](const FailedSearch& f) {
-      return ofSite(f.host) && (f.reason == kBlockedReason || f.reason == kNotRecognisedReason);
+      return ofSite(f.host) && (f.reason == kBlockedReason || f.reason == kNotRecognisedReason || !f.asked);
     });
     if (jobs > 0 && refused == jobs) sites.push_back(site);
   }
@@ -181,15 +181,18 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
   // Abort, or the site given up, ends a wait or a download under way.
   const auto stop = [site] { return AbortFlag != 0 || SiteGivenUp(site); };
   // A search that cannot be asked fails at once: no request, no retries.
+  bool asked = false;  // a request of this job was made
   const std::string fault = RequestFault(job.host, job.sectionCode, settings.query);
   if (!fault.empty()) NoteGivenUp(job, fault);
   for (; fault.empty();) {
     showDownloading();
     if (AbortFlag != 0) break;
     if (SiteGivenUp(site)) {
-      NoteGivenUp(job, kBlockedReason);
+      if (asked) NoteGivenUp(job, kBlockedReason);
+      else NoteGivenUp(job, std::string(Site(site).name) + " refused this run (403)", false);
       break;
     }
+    asked = true;
     ads = AdLists(static_cast<std::size_t>(settings.maxResults));
     HttpOutcome outcome;
     // A 429 is waited out and asked again: no failed attempt.

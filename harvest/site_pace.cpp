@@ -332,8 +332,7 @@ std::string PacedHttpGet(int paceMs, const std::function<bool(int seconds)>& wai
   if (redirect != HttpRedirect::Follow) return response;
   // The redirect HttpGet would follow, asked in a turn of its own.
   WebAddress to;
-  if (HttpRedirectTarget(response, to) && HttpRedirectAllowed(host, to)) {
-    if (to.path.empty()) to.path = "/";
+  if (HttpRedirectToFollow(host, path, response, to)) {
     response = PacedRequest(paceMs, waitOut, HostText(to), to.path, HttpRedirect::Return, display, userAgent, result,
                             maxBytes, stop);
     if (result.end != HttpReadEnd::Stopped) result.redirectedTo = WebLinkText(to);

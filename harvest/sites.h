@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/site_id.h"
 
@@ -56,16 +57,36 @@ std::string MakerPageAddress();
 // so that the download goes over TLS. Empty when no host can be read.
 std::string NormaliseHost(std::string_view host);
 
-// The site host belongs to: its name (scheme, port and path aside) is one of
-// the site's domains or ends with "." and one ("craigslist.org",
-// "craigslist.ca", "craigslist.co.uk", "kijiji.ca", "kijiji.com",
-// "backpage.com", "daype.com"); SiteId::None otherwise. By the name as
+// The site host belongs to: its name (in any letter case; scheme and path
+// aside) is one of the site's own domains or a host under one, and its port
+// is 80, 443 or none (or one SetTestSitePorts names). A site's own domains:
+// its first ("craigslist.org", "kijiji.ca", "backpage.com", "daype.com")
+// and, only where the loaded catalogs list a city on it, another of its
+// family ("craigslist.ca", "craigslist.co.uk", "kijiji.com"); none while
+// the site is gone (SetGoneSites). SiteId::None otherwise. By the name as
 // written, never by what it resolves to.
 SiteId SiteOfHost(std::string_view host);
 
-// The site of an ad's link (its host in any letter case; a link without a
-// scheme is read as a host and path); SiteId::None when it names no host.
+// The site of an ad's link (a link without a scheme is read as a host and
+// path), by SiteOfHost; SiteId::None when it names no host of a site.
 SiteId SiteOfLink(std::string_view link);
+
+// The site whose family of domains host is on, listed or not, gone or not
+// (its port as SiteOfHost takes it): the catalog download takes the cities
+// a site's own pages name on them.
+SiteId SiteFamilyOfHost(std::string_view host);
+
+// The catalogs' part in SiteOfHost: a city table emptied forgets its site's
+// listed domains; each city's host loaded adds its domain when it is of the
+// site's family.
+void ClearListedDomains(SiteId site);
+void NoteListedHost(SiteId site, std::string_view host);
+// The sites that are gone (codes, "BP,DA", any case): their hosts are
+// nobody's. Set from the settings' GoneSites whenever that may change.
+void SetGoneSites(std::string_view codes);
+// The ports a test's "connect to" override names, taken as a site's own
+// (set with the override; empty: none).
+void SetTestSitePorts(std::vector<int> ports);
 
 // True when host is on Kijiji's Canadian domain ("kijiji.ca" or under it).
 bool IsKijijiCanadaHost(std::string_view host);

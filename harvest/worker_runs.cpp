@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/frontend.h"
+#include "harvest/sites.h"
 #include "platform/platform.h"
 
 namespace vemtrix {
@@ -27,11 +28,14 @@ namespace {
 // Counts seconds down to 1 on the worker row, text followed by the seconds
 // left; false when stopRequested() became true (asked before every 100 ms
 // sleep).
+// With statusText, the status bar's request line says it too, with the
+// seconds and " s" after it.
 bool Countdown(int slot, bool deepScan, const std::string& text, int seconds, SiteId site,
-               const std::function<bool()>& stopRequested) {
+               const std::function<bool()>& stopRequested, const std::string& statusText = std::string()) {
   for (int s = seconds; s >= 1; --s) {
     UI().ShowWorkerRow(deepScan ? WorkerBlock::DeepScan : WorkerBlock::Search, slot, text + std::to_string(s),
                        WorkerLight::Problem, site);
+    if (!statusText.empty()) UI().ShowRequestLine(statusText + std::to_string(s) + " s");
     for (int i = 0; i < 10; ++i) {
       if (stopRequested()) return false;
       platform::SleepMs(100);
@@ -51,8 +55,11 @@ bool RetryCountdown(int slot, bool deepScan, const std::string& place, SiteId si
 bool TooManyRequestsCountdown(int slot, bool deepScan, const std::string& place, int seconds, SiteId site,
                               const std::function<bool()>& stopRequested) {
   if (stopRequested()) return false;
+  // The wait is the site's, and only the worker rows would say so: the
+  // status bar tells the user why nothing moves.
+  const std::string status = site == SiteId::None ? std::string() : std::string(Site(site).name) + " asked us to wait: ";
   return Countdown(slot, deepScan, "Too many requests (" + place + ")... Asking again in ", seconds, site,
-                   stopRequested);
+                   stopRequested, status);
 }
 
 }  // namespace vemtrix

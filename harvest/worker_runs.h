@@ -44,7 +44,8 @@ bool RetryCountdown(int slot, bool deepScan, const std::string& place, SiteId si
 
 // The wait a site asked for with a 429 ("too many requests"), counted down
 // on a worker row as the retry countdown is: "Too many requests (PLACE)...
-// Asking again in N"; false when stopRequested() became true.
+// Asking again in N", and on the status bar's request line: "SITE asked us
+// to wait: N s"; false when stopRequested() became true.
 bool TooManyRequestsCountdown(int slot, bool deepScan, const std::string& place, int seconds, SiteId site,
                               const std::function<bool()>& stopRequested);
 

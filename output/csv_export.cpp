@@ -2,6 +2,7 @@
 
 #include "catalogs/catalog_files.h"
 #include "catalogs/state_codes.h"
+#include "core/character_references.h"
 #include "core/csv_fields.h"
 #include "core/frontend.h"
 #include "core/text.h"
@@ -40,19 +41,32 @@ std::string CsvFileText(const OutputRecords& records, const Settings& settings, 
   std::string siteName;
   std::string priceText;
   std::vector<CsvField> cells;
+  // For spreadsheets, the text cells as a person reads them (not the link:
+  // it is an address, and stays the one the site gave).
+  const bool readable = cellText == CsvText::Spreadsheet;
+  std::string title;
+  std::string city;
+  std::string section;
+  std::string fullText;
   ForEachRecordInScope(records, [&](std::int32_t, const SearchResult& row, std::int32_t price) {
-    cells = {{row.date, cellText}, {row.title, cellText}, {row.city, cellText}};
+    if (readable) {
+      title = ReadableText(row.title);
+      city = ReadableText(row.city);
+      section = ReadableText(row.section);
+      fullText = ReadableText(row.fullText);
+    }
+    cells = {{row.date, cellText}, {readable ? title : row.title, cellText}, {readable ? city : row.city, cellText}};
     if (withState) {
       stateCode = StateCodeForLink(row.link);
       cells.push_back({stateCode, cellText});
     }
-    cells.push_back({row.section, cellText});
+    cells.push_back({readable ? section : row.section, cellText});
     cells.push_back({row.link, cellText});
     if (withSite) {
       siteName = SiteNameForLink(row.link);
       cells.push_back({siteName, cellText});
     }
-    cells.push_back({row.fullText, cellText});
+    cells.push_back({readable ? fullText : row.fullText, cellText});
     if (withPrice) {
       priceText = PriceText(price);
       cells.push_back({priceText, cellText});

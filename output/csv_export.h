@@ -23,9 +23,11 @@ std::string SiteNameForLink(std::string_view link);
 // state and site columns and a last "Price" column when the settings ask for
 // them; recordsWritten (when given) receives the number of records. Every
 // cell is in double quotes; inside them the text is escaped with backslashes,
-// or, with CsvForSpreadsheets, written as it is with each double quote
-// doubled (RFC 4180) and an apostrophe before a cell that a spreadsheet
-// would take for a formula.
+// or, with CsvForSpreadsheets, written as a person reads it (title, city,
+// section and full text: ReadableText, so markup, references and the
+// program's marks go and line breaks stay inside the cell) with each double
+// quote doubled (RFC 4180) and an apostrophe before a cell that a
+// spreadsheet would take for a formula.
 std::string CsvFileText(const OutputRecords& records, const Settings& settings,
                         std::int64_t* recordsWritten = nullptr);
 

@@ -1,48 +1,135 @@
 #include "output/html_output.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "core/current_search.h"
 #include "core/text.h"
-#include "core/web_address.h"
+#include "core/price.h"
+#include "output/html_text.h"
 
 namespace vemtrix {
 namespace {
 
 // The mark the deep scan gives an expired posting.
 constexpr std::string_view kExpiredDate = "0000-00-00";
-// The item macro of the ad's price (digits, empty for none).
-constexpr std::string_view kPriceMacro = "**ITEMPRICE**";
-// Forbids every script in the page: the ad texts are meant to render, but
-// nothing in them (a script, an event handler, a javascript: link) may run.
-constexpr std::string_view kNoScripts = "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\">";
 
-// The header with kNoScripts right after its <head> tag (any letter case,
-// attributes allowed), or in front of it when it has none.
-std::string WithNoScripts(const std::string& header) {
-  const std::string lower = ToLower(header);
-  for (std::size_t at = lower.find("<head"); at != std::string::npos; at = lower.find("<head", at + 1)) {
-    const std::size_t after = at + 5;
-    if (after < lower.size() && std::string_view(">/ \t\r\n").find(lower[after]) == std::string_view::npos) continue;
-    const std::size_t close = lower.find('>', after);
-    if (close == std::string::npos) break;
-    return header.substr(0, close + 1) + std::string(kNoScripts) + header.substr(close + 1);
+// The macros of the header and of the item.
+enum class Macro { Timestamp, Name, Item, Price, Link, Title, Counter, New, Date, City, Section, Description };
+struct MacroName {
+  std::string_view marker;
+  Macro macro;
+};
+constexpr MacroName kHeaderMacros[] = {
+    {"**TIMESTAMP**", Macro::Timestamp}, {"**NAME**", Macro::Name}, {"**ITEM**", Macro::Item}};
+constexpr MacroName kItemMacros[] = {
+    {"**ITEMPRICE**", Macro::Price},   {"**ITEMLINK**", Macro::Link},       {"**ITEMTITLE**", Macro::Title},
+    {"**COUNTER**", Macro::Counter},   {"**NEW**", Macro::New},             {"**ITEMDATE**", Macro::Date},
+    {"**ITEMCITY**", Macro::City},     {"**ITEMSECTION**", Macro::Section}, {"**DESCRIPTION**", Macro::Description}};
+
+// One macro of a template, with the template text before it.
+struct TemplatePart {
+  std::string_view before;
+  Macro macro;
+  bool inTag;  // inside a tag (an attribute's value): the value is escaped for it
+};
+// A template read once: its parts in order, and the text after the last.
+struct ReadTemplate {
+  std::vector<TemplatePart> parts;
+  std::string_view tail;
+};
+
+// Where a browser is in the template: page text (or a comment), inside a
+// tag, or in an attribute's value that is quoted, unquoted or about to begin.
+enum class Place { Text, Comment, Tag, ValueStart, Quoted, Unquoted };
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Finds the macros of the template in one pass, left to right (a marker is
+// taken where it begins first), and notes for each whether it stands inside
+// a tag. Text that a macro places is never read here, so a value holding a
+// marker stays as it is.
+template <std::size_t N>
+ReadTemplate ReadMacros(std::string_view text, const MacroName (&macros)[N]) {
+  ReadTemplate read;
+  Place place = Place::Text;
+  char quote = 0;
+  std::size_t from = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '*') {
+      const MacroName* found = nullptr;
+      for (const MacroName& macro : macros) {
+        if (text.substr(i, macro.marker.size()) == macro.marker) found = &macro;
+      }
+      if (found != nullptr) {
+        if (place == Place::ValueStart) place = Place::Unquoted;
+        read.parts.push_back({text.substr(from, i - from), found->macro, place != Place::Text && place != Place::Comment});
+        i += found->marker.size();
+        from = i;
+        continue;
+      }
+    }
+    const char c = text[i];
+    const char next = i + 1 < text.size() ? text[i + 1] : 0;
+    switch (place) {
+      case Place::Text:
+        if (text.substr(i, 4) == "<!--") {
+          place = Place::Comment;
+          i += 3;
+        } else if (c == '<' && (IsLetter(next) || next == '/' || next == '!' || next == '?')) {
+          place = Place::Tag;
+        }
+        break;
+      case Place::Comment:
+        if (text.substr(i, 3) == "-->") {
+          place = Place::Text;
+          i += 2;
+        }
+        break;
+      case Place::Tag:
+        if (c == '>') place = Place::Text;
+        if (c == '=') place = Place::ValueStart;
+        break;
+      case Place::ValueStart:
+        if (c == '"' || c == '\'') {
+          quote = c;
+          place = Place::Quoted;
+        } else if (c == '>') {
+          place = Place::Text;
+        } else if (!IsBlank(c)) {
+          place = Place::Unquoted;
+        }
+        break;
+      case Place::Quoted:
+        if (c == quote) place = Place::Tag;
+        break;
+      case Place::Unquoted:
+        if (c == '>') place = Place::Text;
+        if (IsBlank(c)) place = Place::Tag;
+        break;
+    }
+    ++i;
   }
-  return std::string(kNoScripts) + header;
+  read.tail = text.substr(from);
+  return read;
 }
 
-// A page's text as text: its angle brackets as character references, so it
-// never becomes markup. "&" stays, so the references the sites send read as
-// before.
-std::string AsText(std::string_view text) { return ReplaceAll(ReplaceAll(text, "<", "&lt;"), ">", "&gt;"); }
-
-// An ad's link as an attribute may hold it: only a web address, and that
-// with its quotes and angle brackets as character references (a browser reads
-// the same address); empty for anything else (javascript:, file:, ...).
-std::string AsLink(std::string_view link) {
-  if (!IsWebLink(link)) return std::string();
-  return ReplaceAll(ReplaceAll(AsText(link), "\"", "&quot;"), "'", "&#39;");
+// The template with each macro replaced by value(macro, inTag).
+template <typename Value>
+std::string Fill(const ReadTemplate& read, const Value& value) {
+  std::string out;
+  for (const TemplatePart& part : read.parts) {
+    out.append(part.before);
+    out += value(part.macro, part.inTag);
+  }
+  out.append(read.tail);
+  return out;
 }
+
+// A text from a site, or the search's name, as the place it goes may hold it.
+std::string PlacedText(std::string_view text, bool inTag) { return inTag ? TextAsAttribute(text) : TextAsHtml(text); }
 
 }  // namespace
 
@@ -54,32 +141,35 @@ std::string HtmlTimestamp(const platform::LocalDateTime& now) {
 }
 
 std::string HtmlPageText(const OutputRecords& records, const Settings& settings) {
-  std::string page = WithNoScripts(settings.HTMLheader);
-  page = ReplaceAll(page, "**TIMESTAMP**", HtmlTimestamp(platform::LocalNow()));
-  page = ReplaceAll(page, "**NAME**", Trim(CurrentSearch().name));
-
-  // Each substitution runs on the text the earlier ones produced, so a value
-  // holding a later macro is expanded and one holding an earlier macro is not.
-  const std::string& itemTemplate = settings.HTMLitem;
+  const ReadTemplate item = ReadMacros(settings.HTMLitem, kItemMacros);
   std::string items;
-  // The price goes into the template first, so a record value holding its
-  // macro text stays as it is (as it did before the price existed).
-  const bool withPrice = Contains(itemTemplate, kPriceMacro);
   ForEachRecordInScope(records, [&](std::int32_t index, const SearchResult& row, std::int32_t price) {
     if (row.date == kExpiredDate) return;
-    std::string item = withPrice ? ReplaceAll(itemTemplate, kPriceMacro, PriceText(price)) : itemTemplate;
-    item = ReplaceAll(item, "**ITEMLINK**", AsLink(row.link));
-    item = ReplaceAll(item, "**ITEMTITLE**", AsText(row.title));
-    item = ReplaceAll(item, "**COUNTER**", std::to_string(index));
-    item = ReplaceAll(item, "**NEW**", row.newFlag.empty() ? "" : "NEW");
-    item = ReplaceAll(item, "**ITEMDATE**", AsText(row.date));
-    item = ReplaceAll(item, "**ITEMCITY**", AsText(row.city));
-    item = ReplaceAll(item, "**ITEMSECTION**", AsText(row.section));
-    item = ReplaceAll(item, "**DESCRIPTION**", row.fullText);
-    items += item;
+    items += Fill(item, [&](Macro macro, bool inTag) -> std::string {
+      switch (macro) {
+        case Macro::Price: return PriceText(price);
+        case Macro::Link: return LinkAsHtml(row.link);
+        case Macro::Title: return PlacedText(row.title, inTag);
+        case Macro::Counter: return std::to_string(index);
+        case Macro::New: return row.newFlag.empty() ? "" : "NEW";
+        case Macro::Date: return PlacedText(row.date, inTag);
+        case Macro::City: return PlacedText(row.city, inTag);
+        case Macro::Section: return PlacedText(row.section, inTag);
+        case Macro::Description: return inTag ? TextAsAttribute(row.fullText) : AdTextAsHtml(row.fullText);
+        default: return std::string();
+      }
+    });
   });
-  // Last, so macro texts inside the items are left as they are.
-  return ReplaceAll(page, "**ITEM**", items);
+  const ReadTemplate header = ReadMacros(settings.HTMLheader, kHeaderMacros);
+  const std::string timestamp = HtmlTimestamp(platform::LocalNow());
+  return Fill(header, [&](Macro macro, bool inTag) -> std::string {
+    switch (macro) {
+      case Macro::Timestamp: return timestamp;
+      case Macro::Name: return PlacedText(Trim(CurrentSearch().name), inTag);
+      case Macro::Item: return items;
+      default: return std::string();
+    }
+  });
 }
 
 bool WriteHtml(const std::string& path, const OutputRecords& records, const Settings& settings) {

@@ -16,11 +16,13 @@ std::string HtmlTimestamp(const platform::LocalDateTime& now);
 
 // The whole page for the records, built from the HTMLheader and HTMLitem
 // settings, with the current search's name. Records dated "0000-00-00"
-// (expired postings) are never part of it. The page forbids scripts (a
-// Content-Security-Policy meta element after the header's <head> tag, or at
-// its start); the title, date, city and section have "<" and ">" as
-// character references; **ITEMLINK** is the link only when it is a web
-// address (http or https), and empty otherwise.
+// (expired postings) are never part of it. Each template is read once and
+// its macros filled in one pass: a placed text is never read for macros.
+// Every placed text is escaped for where it stands: the name, title, date,
+// city and section have "<" and ">" as character references (inside a tag
+// also quotes, blanks, "=" and "`"); **ITEMLINK** is the link only when it is
+// a web address (http or https), and empty otherwise; **DESCRIPTION** keeps
+// only the formatting AdTextAsHtml allows (inside a tag it is plain text).
 std::string HtmlPageText(const OutputRecords& records, const Settings& settings);
 
 // Writes the page to path (replacing it whole). Shows nothing when it

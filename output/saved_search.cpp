@@ -8,7 +8,9 @@
 #include "catalogs/catalog_files.h"
 #include "core/csv_fields.h"
 #include "core/frontend.h"
+#include "core/price.h"
 #include "core/result_store.h"
+#include "core/settings.h"
 #include "core/text.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
@@ -43,6 +45,31 @@ bool HoldsLineBreak(std::string_view text) { return text.find_first_of("\r\n\f")
 // the result's line.
 bool BreaksItsLine(std::string_view date, std::string_view city, std::string_view section, std::string_view link) {
   return HoldsLineBreak(date) || HoldsLineBreak(city) || HoldsLineBreak(section) || HoldsLineBreak(link);
+}
+
+// The header key of the links of ads a deep scan found removed (a watched
+// search's): older versions pass over it as any key they do not know.
+constexpr std::string_view kRemovedKey = "RemovedAds";
+
+// Whether a row's link is of a site read as it is today: only such a row's
+// list price goes into the file, so a search of the 2009 layouts is written
+// as it always was.
+bool ReadAsToday(std::string_view link) {
+  const Settings& settings = AppSettings();
+  switch (SiteOfLink(link)) {
+    case SiteId::Craigslist: return LayoutOf(settings.CLLayout) == kLayout2026;
+    case SiteId::Kijiji: return LayoutOf(settings.KJLayout) == kLayout2026;
+    default: return false;
+  }
+}
+
+// The price a saved row keeps beside its six fields: the list's, when the
+// title and full text give none; empty otherwise.
+std::string ListedPriceField(const std::string_view* f, std::int32_t price) {
+  if (price == kNoPrice || PriceOfAd(f[kFieldTitle], f[kFieldFullText]) != kNoPrice || !ReadAsToday(f[kFieldLink])) {
+    return std::string();
+  }
+  return PriceText(price);
 }
 
 int ListIndex(SiteId site, bool sections) { return static_cast<int>(site) - 1 + (sections ? kSiteCount : 0); }
@@ -96,6 +123,21 @@ bool FormatSavedSearch(const std::string& cleanName, const std::string& terms, s
     const SavedList list = ListAt(k);
     out += list.key + ": " + ChosenList(list) + "\r\n";
   }
+  // A watched search remembers the ads found removed, so that a later run
+  // does not announce them again; as always, their rows are not written.
+  if (AppSettings().RepeatSearch != 0) {
+    const std::vector<std::string> removed = Results().RemovedLinks();
+    if (!removed.empty()) {
+      out += std::string(kRemovedKey) + ": ";
+      for (std::size_t i = 0; i < removed.size(); ++i) {
+        if (i > 0) out += ',';
+        out += '"';
+        EscapeCsvTextTo(out, removed[i]);
+        out += '"';
+      }
+      out += "\r\n";
+    }
+  }
   auto written = [](const std::string_view* f) {
     return !Trim(f[kFieldTitle]).empty() && f[kFieldDate] != "0000-00-00";
   };
@@ -116,15 +158,28 @@ bool FormatSavedSearch(const std::string& cleanName, const std::string& terms, s
   // section and link, which hold no backslash or double quote in practice,
   // are then written as they stand, and one that does cannot end its field
   // early.
-  Results().ForEachRow([&](std::int32_t, const std::string_view* f) {
+  // The list's price, when kept, is a seventh field, which older versions
+  // do not read.
+  Results().ForEachRow([&](std::int32_t, const std::string_view* f, std::int32_t price) {
     if (!written(f)) return;
     out += "Result: ";
-    AppendCsvRow(out, {{f[kFieldDate], CsvText::Escaped},
-                       {f[kFieldTitle], CsvText::Escaped},
-                       {f[kFieldCity], CsvText::Escaped},
-                       {f[kFieldSection], CsvText::Escaped},
-                       {f[kFieldLink], CsvText::Escaped},
-                       {f[kFieldFullText], CsvText::Escaped}});
+    const std::string listed = ListedPriceField(f, price);
+    if (listed.empty()) {
+      AppendCsvRow(out, {{f[kFieldDate], CsvText::Escaped},
+                         {f[kFieldTitle], CsvText::Escaped},
+                         {f[kFieldCity], CsvText::Escaped},
+                         {f[kFieldSection], CsvText::Escaped},
+                         {f[kFieldLink], CsvText::Escaped},
+                         {f[kFieldFullText], CsvText::Escaped}});
+    } else {
+      AppendCsvRow(out, {{f[kFieldDate], CsvText::Escaped},
+                         {f[kFieldTitle], CsvText::Escaped},
+                         {f[kFieldCity], CsvText::Escaped},
+                         {f[kFieldSection], CsvText::Escaped},
+                         {f[kFieldLink], CsvText::Escaped},
+                         {f[kFieldFullText], CsvText::Escaped},
+                         {listed, CsvText::AsIs}});
+    }
   });
   // A page may hold a NUL byte; in the file it would make the search
   // unreadable (LooksLikeSavedSearch), so it is written as a space.
@@ -218,6 +273,9 @@ class SearchFileReader {
       }
       if (key == "currentsearchname") name = value;
       else if (key == "searchterms") terms = value;
+      if (key == ToLower(kRemovedKey) && !countOnly_) {
+        for (const std::string& link : ReadAllEscapedFields(value)) Results().RememberRemoved(link);
+      }
       for (std::size_t k = 0; k < listKeys_.size(); ++k) {
         if (key == listKeys_[k]) lists[k] = value;
       }
@@ -262,7 +320,7 @@ class SearchFileReader {
  private:
   bool Result(std::string_view line) {
     if (StartsWithResultKey(line)) line.remove_prefix(std::min<std::size_t>(8, line.size()));
-    ReadEscapedFieldsInto(line, fields_);
+    ReadEscapedFieldsInto(line, fields_.data(), fields_.size());
     // A line break escaped into a link, date, city or section is nothing this
     // program wrote: such a result is left out like one without a title.
     if (fields_[1].empty() || BreaksItsLine(fields_[0], fields_[2], fields_[3], fields_[4])) return true;
@@ -276,7 +334,9 @@ class SearchFileReader {
     if (full_) return true;  // once the store is full the rest is only counted
     std::array<std::string_view, kResultFieldCount> row;
     for (std::size_t f = 0; f < 6; ++f) row[f] = fields_[f];
-    if (Results().AppendLoadedQuietly(row)) {
+    std::int32_t listed = kNoPrice;
+    if (!fields_[6].empty() && !ParsePriceBound(fields_[6], listed)) listed = kNoPrice;
+    if (Results().AppendLoadedQuietly(row, listed)) {
       loaded += 1;
     } else {
       full_ = true;
@@ -292,7 +352,7 @@ class SearchFileReader {
   bool quotedOld_ = false;
   bool inResults_ = false;
   bool full_;
-  std::array<std::string, 6> fields_;
+  std::array<std::string, 7> fields_;  // the six, then the list's price when kept
   std::array<std::string, kListCount> listKeys_;  // lower case
 };
 

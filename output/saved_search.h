@@ -21,7 +21,11 @@ std::string SearchFilePath(const std::string& cleanName);
 
 // Writes the search of that name and terms to path (replacing it whole): the
 // marked rows of the catalogs and the stored results (blank and expired rows
-// left out). A stored result whose date, city, section or link holds a line
+// left out). A row of a site read as it is today whose price came from its
+// search list (its title and text give none) keeps that price as a seventh
+// field; a watched search (RepeatSearch on) also writes the links of the ads
+// a deep scan found removed, on a line of their own ("RemovedAds: ").
+// Older versions read neither. A stored result whose date, city, section or link holds a line
 // break (CR, LF or form feed) cannot be written on its line: then nothing is
 // written, and an error box names the ad. An error box also says when the
 // file could not be written (quiet: no box). Either way any old file is
@@ -53,7 +57,9 @@ bool LooksLikeSavedSearch(const std::string& path);
 // Reads the file at path (the keyed layout or either older one): its results
 // are appended to the result store as they are read (with discardOld, those
 // dated before DiscardCutoffDate() are left out, and the store remembers their
-// links: ResultStore::WasLeftOutAsOld), and every catalog row is
+// links: ResultStore::WasLeftOutAsOld; a row's kept list price is its price
+// when its title and text give none; the removed ads' links are remembered:
+// ResultStore::WasRemoved), and every catalog row is
 // marked exactly when the file lists it. A result whose date, city, section
 // or link holds a line break is left out, as one with a blank title is. The
 // name is fallbackName unless the file names itself. When the store fills up, the rest of the file is only

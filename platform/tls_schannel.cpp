@@ -30,6 +30,9 @@ struct TlsConnection::State {
   std::string incoming;  // received records not yet decrypted
   std::string plain;     // decrypted text not yet handed out
   bool closed = false;   // the server ended the channel
+  // The last record decrypted to nothing (SEC_E_OK without data): how
+  // Schannel (Wine's among them) may report the close notice.
+  bool emptyRecord = false;
 
   ~State() {
     if (haveContext) DeleteSecurityContext(&context);
@@ -246,6 +249,7 @@ int TlsConnection::Receive(char* buffer, int size, ReceiveEnd* end, const WaitLi
       const SECURITY_STATUS status = DecryptMessage(&state.context, &desc, 0, nullptr);
       if (status == SEC_E_OK || status == SEC_I_CONTEXT_EXPIRED || status == SEC_I_RENEGOTIATE) {
         std::string extra;
+        const std::size_t before = state.plain.size();
         for (const SecBuffer& b : buffers) {
           if (b.BufferType == SECBUFFER_DATA && b.pvBuffer != nullptr) {
             state.plain.append(static_cast<const char*>(b.pvBuffer), b.cbBuffer);
@@ -253,8 +257,12 @@ int TlsConnection::Receive(char* buffer, int size, ReceiveEnd* end, const WaitLi
             extra.assign(static_cast<const char*>(b.pvBuffer), b.cbBuffer);
           }
         }
+        const bool consumed = extra.size() < state.incoming.size();
         state.incoming = std::move(extra);
+        state.emptyRecord = status == SEC_E_OK && state.plain.size() == before;
         if (status == SEC_I_CONTEXT_EXPIRED) state.closed = true;  // close_notify
+        // Nothing decrypted and nothing taken: the channel has ended.
+        if (state.emptyRecord && !consumed) state.closed = true;
         if (status == SEC_I_RENEGOTIATE) {
           // The server asks for a new handshake (over TLS 1.3: sends a ticket
           // or a new key): go through it with what it sent, check the
@@ -283,8 +291,13 @@ int TlsConnection::Receive(char* buffer, int size, ReceiveEnd* end, const WaitLi
       state.incoming.append(raw, static_cast<std::size_t>(got));
       continue;
     }
-    // The connection ended (or failed) under the channel without close_notify.
-    if (why == ReceiveEnd::Closed || why == ReceiveEnd::Failed) why = ReceiveEnd::Cut;
+    if (why == ReceiveEnd::Closed || why == ReceiveEnd::Failed) {
+      // The connection ended under the channel: right after a record that
+      // decrypted to nothing, that record was the close notice; otherwise
+      // the channel was cut.
+      why = state.emptyRecord && state.incoming.empty() ? ReceiveEnd::Closed : ReceiveEnd::Cut;
+      if (why == ReceiveEnd::Closed) state.closed = true;
+    }
     return 0;
   }
 }

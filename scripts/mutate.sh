@@ -8,16 +8,21 @@
 #
 #   core/text.cpp: encoded += '+'; => encoded += "%20";
 #
-# The first occurrence of the text is replaced (a replacement may be empty, to
-# drop a statement). For each mutant the tool applies it, rebuilds the native
-# unit and thread tests in build/mutate, runs them (stopping at the first
-# failing test), puts the file back and prints "killed" with the test that
-# failed, or "survived". --list only shows where each mutant lands; --only
-# runs the mutants whose line contains TEXT. Logs go to build/mutate/logs/;
-# MUTATE_JOBS sets the build's parallel jobs (default 1). It takes some
-# minutes and is not part of scripts/test.sh. The exit status is 0 when every
-# mutant was killed. It changes this checkout's files while it runs: edit or
-# commit nothing here meanwhile.
+# The text must occur exactly once in its file: a line whose text occurs
+# more often is refused ("ambiguous", with how many times), since it might
+# change another place than the one it was written for; make the text longer.
+# A "⏎" in the text or the replacement stands for a line break, for a text
+# that is only unique with a piece of its neighbouring line. A replacement
+# may be empty, to drop a statement. For each mutant the tool applies it,
+# rebuilds the native unit and thread tests in build/mutate, runs them
+# (stopping at the first failing test), puts the file back and prints
+# "killed" with the test that failed, "survived", or "not built" when the
+# mutated code does not compile (no test ran: a line to mend). --list only
+# shows where each mutant lands; --only runs the mutants whose line contains
+# TEXT. Logs go to build/mutate/logs/; MUTATE_JOBS sets the build's parallel
+# jobs (default 1). It takes some minutes and is not part of scripts/test.sh.
+# The exit status is 0 when every mutant was killed. It changes this
+# checkout's files while it runs: edit or commit nothing here meanwhile.
 set -uo pipefail
 shopt -u patsub_replacement 2>/dev/null || true  # "&" in a replacement stays "&"
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +35,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --list) list_only=1 ;;
     --only) only="${2:-}"; shift ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) mutants="$1" ;;
   esac
   shift
@@ -59,7 +64,8 @@ if [ -f "$applied_marker" ]; then
   restore
 fi
 
-# Splits "file: find => replace" into the globals m_file, m_find, m_repl.
+# Splits "file: find => replace" into the globals m_file, m_find, m_repl
+# (line breaks in place of "⏎") and change (as written, for the report).
 parse() {
   local line=$1 rest
   m_file=${line%%: *}
@@ -67,18 +73,37 @@ parse() {
   m_find=${rest%% =>*}
   m_repl=${rest#* =>}
   m_repl=${m_repl# }
+  change="$m_find => ${m_repl:-(removed)}"
+  m_find=${m_find//⏎/$'\n'}
+  m_repl=${m_repl//⏎/$'\n'}
   [ "$m_file" != "$line" ] && [ "$m_find" != "$rest" ] && [ -n "$m_find" ]
 }
 
-# The file's text with the first occurrence of m_find replaced, in $mutated,
-# and the line it is on, in $where; false when the text is not there.
+# The lines of text on which m_find starts, space-separated; overlapping
+# occurrences count too (each start of it is a place it could change).
+occurrences() {
+  local rest=$1 before line=1 lines=""
+  while [[ "$rest" == *"$m_find"* ]]; do
+    before=${rest%%"$m_find"*}
+    line=$(( line + $(printf '%s' "$before" | wc -l) ))
+    lines="$lines $line"
+    rest=${rest:${#before}}
+    [ "${rest:0:1}" = $'\n' ] && line=$((line + 1))
+    rest=${rest:1}
+  done
+  echo "${lines# }"
+}
+
+# The file's text with its one occurrence of m_find replaced, in $mutated,
+# and the line it is on, in $where; false when the text is not there or is
+# there more than once ($found lists the lines it starts on).
 mutate_text() {
-  local text before
+  local text
   text=$(cat "$root/$m_file"; printf x)
   text=${text%x}
-  case "$text" in *"$m_find"*) ;; *) return 1 ;; esac
-  before=${text%%"$m_find"*}
-  where=$(( $(printf '%s' "$before" | wc -l) + 1 ))
+  found=$(occurrences "$text")
+  case "$found" in ''|*' '*) return 1 ;; esac
+  where=$found
   mutated=${text/"$m_find"/"$m_repl"}
 }
 
@@ -118,8 +143,10 @@ if [ "$list_only" = 0 ]; then
 fi
 
 printf '%-3s %-9s %-34s %s\n' "#" "result" "where" "change / caught by"
-n=0 ran=0 killed=0 survived=0 broken=0
+n=0 ran=0 killed=0 survived=0 unbuilt=0 broken=0
+lineno=0
 while IFS= read -r line || [ -n "$line" ]; do
+  lineno=$((lineno + 1))
   case "$line" in ''|'#'*) continue ;; esac
   n=$((n + 1))  # numbered as in the file, so --only keeps --list's numbers
   [ -n "$only" ] && case "$line" in *"$only"*) ;; *) continue ;; esac
@@ -129,12 +156,19 @@ while IFS= read -r line || [ -n "$line" ]; do
     broken=$((broken + 1))
     continue
   fi
+  found=""
   if [ ! -f "$root/$m_file" ] || ! mutate_text; then
-    printf '%-3s %-9s %-34s %s\n' "$n" "not found" "$m_file" "$m_find"
+    if [ -n "$found" ]; then
+      set -- $found
+      printf '%-3s %-9s %-34s %s\n' "$n" "ambiguous" "$m_file" "${change%% =>*}"
+      printf '%-3s %-9s %-34s   line %s of %s: the text occurs %s times (lines %s); make it longer\n' \
+        "" "" "" "$lineno" "$mutants" "$#" "${found// /, }"
+    else
+      printf '%-3s %-9s %-34s %s\n' "$n" "not found" "$m_file" "${change%% =>*}"
+    fi
     broken=$((broken + 1))
     continue
   fi
-  change="$m_find => ${m_repl:-(removed)}"
   if [ "$list_only" = 1 ]; then
     printf '%-3s %-9s %-34s %s\n' "$n" "" "$m_file:$where" "$change"
     continue
@@ -146,8 +180,8 @@ while IFS= read -r line || [ -n "$line" ]; do
   echo "$m_file" >"$applied_marker"
   printf '%s' "$mutated" >"$root/$m_file"
   if ! cmake --build "$build" -j "$jobs" --target vemtrix_unit_tests vemtrix_thread_tests >>"$log" 2>&1; then
-    result="no build" caught="(does not compile)"
-    broken=$((broken + 1))
+    result="not built" caught=""
+    unbuilt=$((unbuilt + 1))
   else
     result="survived" caught=""
     for binary in vemtrix_unit_tests vemtrix_thread_tests; do
@@ -161,8 +195,9 @@ while IFS= read -r line || [ -n "$line" ]; do
   restore
   printf '%-3s %-9s %-34s %s\n' "$n" "$result" "$m_file:$where" "$change"
   [ -n "$caught" ] && printf '%-3s %-9s %-34s   caught by %s\n' "" "" "" "$caught"
+  [ "$result" = "not built" ] && printf '%-3s %-9s %-34s   does not compile, see %s\n' "" "" "" "${log#"$root"/}"
 done <"$mutants"
 
 [ "$list_only" = 1 ] && exit $(( broken > 0 ))
-echo "mutate: $ran mutants, $killed killed, $survived survived, $broken not applied or not built"
-[ $survived -eq 0 ] && [ $broken -eq 0 ]
+echo "mutate: $ran mutants, $killed killed, $survived survived, $unbuilt not built, $broken not applied"
+[ $survived -eq 0 ] && [ $unbuilt -eq 0 ] && [ $broken -eq 0 ]

@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   imagemagick iproute2 util-linux procps
   libssl-dev openssl ca-certificates
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

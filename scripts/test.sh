@@ -4,9 +4,16 @@
 # the thread sanitizer and the address and undefined-behaviour sanitizers on
 # the native tests, the cross build, the Windows tests under Wine and a
 # two-minute soak of the real window. Fails when any fails.
+#
+# scripts/test.sh --quick: a check while working on a change, not the whole
+# suite: the native build and tests, then the cross build and the Wine tests
+# of the window's pages and dialogs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+
+quick=0
+if [ "${1:-}" = "--quick" ]; then quick=1; fi
 
 "$root/scripts/setup.sh"
 
@@ -16,6 +23,19 @@ cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/native -j "$jobs"
 echo "== native tests"
 ctest --test-dir build/native --output-on-failure --timeout 300 -j "$jobs"
+
+if [ "$quick" = 1 ]; then
+  echo "== quick: cross build and the Wine tests of the window's pages and dialogs"
+  cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  cmake --build build/win -j "$jobs"
+  # shellcheck source=/dev/null
+  source "$root/scripts/wine-env.sh" build/win
+  ctest --test-dir build/win --output-on-failure --timeout 180 -R '^(MainWindowTest|DialogsTest)\.'
+  wine_env_stop
+  echo "== quick checks passed (the whole suite is scripts/test.sh)"
+  exit 0
+fi
 
 echo "== thread sanitizer: the engine's concurrent paths"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMTRIX_SANITIZE=thread \

@@ -200,7 +200,10 @@ void BeginDownloadPressed(HWND dialog) {
   EnableWindow(GetDlgItem(dialog, kIdHarvestCancel), FALSE);
   std::string userAgent = AppSettings().UserAgent;
   const HarvestOutput output = downloadAgain ? HarvestOutput::Kept : HarvestOutput::Files;
-  if (!harvestThread.Start([userAgent, output] { HarvestCatalogs(userAgent, HarvestDialogView(), output); })) {
+  // Only a download again knows which sites are gone (the first run cannot).
+  const std::string gone = downloadAgain ? AppSettings().GoneSites : std::string();
+  if (!harvestThread.Start(
+          [userAgent, output, gone] { HarvestCatalogs(userAgent, HarvestDialogView(), output, gone); })) {
     harvestStarted = false;
     EnableWindow(GetDlgItem(dialog, kIdBeginDownload), TRUE);
     EnableWindow(GetDlgItem(dialog, kIdHarvestCancel), TRUE);

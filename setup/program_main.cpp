@@ -105,6 +105,10 @@ void ProgramMain() {
 
     StartRoad road = ChooseStartRoad(AllCatalogsHaveRows(), platform::FileExists(SettingsFilePath()));
     if (road == StartRoad::MainWindow) {
+      // Rows of the catalogs that were left out, each with its file and line.
+      std::string leftOut;
+      for (const std::string& problem : CatalogProblems()) leftOut += problem + "\r\n";
+      if (!leftOut.empty()) MessageBoxA(nullptr, leftOut.c_str(), "Vemtrix", MB_OK | MB_ICONWARNING);
       Results().Create();
       ui::SetCatalogDownloadDialog(ShowHarvestDialogAgain);
       ui::ShowMainWindow();

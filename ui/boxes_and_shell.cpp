@@ -59,10 +59,13 @@ HWND BoxOwner(HWND window) {
   return popup != nullptr ? popup : window;
 }
 
-void OpenWithShell(const std::string& target) {
+bool OpenWithShell(const std::string& target) {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  ShellExecuteA(GetDesktopWindow(), "open", target.c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
+  // The shell's own result: above 32 when it opened the target.
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteA(GetDesktopWindow(), "open", target.c_str(), nullptr, nullptr, SW_SHOWDEFAULT));
   if (SUCCEEDED(com)) CoUninitialize();
+  return result > 32;
 }
 
 }  // namespace vemtrix::ui

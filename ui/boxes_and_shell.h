@@ -25,6 +25,7 @@ int BoxesWaiting();
 
 // Hands a file name or web address to the system's "open" verb. Any thread:
 // the shell may use COM, so a thread without it sets it up for the call.
-void OpenWithShell(const std::string& target);
+// False when the shell could not open it.
+bool OpenWithShell(const std::string& target);
 
 }  // namespace vemtrix::ui

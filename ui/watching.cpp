@@ -61,9 +61,10 @@ std::vector<std::string> NewestTitles(std::size_t wanted) {
   return titles;
 }
 
-void AnnounceNewAds(std::int32_t added, std::int64_t failed) {
+void AnnounceNewAds(const RunSummary& summary, std::int64_t failed) {
   MainWindowState& state = Main();
-  Balloon balloon = NewAdsBalloon(added, CurrentSearch().name, NewestTitles(3), failed);
+  Balloon balloon = NewAdsBalloon(summary.added, CurrentSearch().name, NewestTitles(3), failed,
+                                  FailedSearchLines(summary.failed));
   NOTIFYICONDATAA data = IconData();
   data.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP | NIF_INFO;
   data.uCallbackMessage = kMsgTrayIcon;
@@ -117,7 +118,7 @@ void RunSummaryArrived(const RunSummary& summary) {
   const std::int64_t failed = watching && !summary.aborted ? static_cast<std::int64_t>(summary.failed.size()) : 0;
   if (summary.added > 0 || failed > 0) {
     InvalidateRect(state.list, nullptr, FALSE);
-    if (AppSettings().NotifyNewAds != 0 && WindowOutOfSight()) AnnounceNewAds(summary.added, failed);
+    if (AppSettings().NotifyNewAds != 0 && WindowOutOfSight()) AnnounceNewAds(summary, failed);
   }
   ScheduleAfterRun(state.repeat, AppSettings(), summary.aborted);
   RefreshRunState();
@@ -165,16 +166,7 @@ void RepeatTimerTick() {
 void ShowFailedSearches() {
   const RunSummary& summary = Win32Frontend::Instance().LastSummary();
   if (summary.jobs == 0 && summary.failed.empty()) return;  // no run has ended yet
-  std::string text;
-  if (summary.failed.empty()) {
-    text = "No search failed in the last run.";
-  } else {
-    text = "Searches that failed in the last run:\r\n";
-    for (std::size_t i = 0; i < summary.failed.size() && i < kFailedLinesShown; ++i)
-      text += "\r\n" + FailedSearchLine(summary.failed[i]);
-    if (summary.failed.size() > kFailedLinesShown)
-      text += "\r\n... and " + std::to_string(summary.failed.size() - kFailedLinesShown) + " more.";
-  }
+  const std::string text = FailedSearchesText(summary, kFailedLinesShown);
   AskUser("Failed searches", text, MB_OK | MB_ICONINFORMATION);
 }
 

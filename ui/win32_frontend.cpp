@@ -181,7 +181,7 @@ void Win32Frontend::CatalogMarksChanged() {
   ShowMarksInTrees();
 }
 
-void Win32Frontend::OpenInBrowser(const std::string& target) { OpenWithShell(target); }
+bool Win32Frontend::OpenInBrowser(const std::string& target) { return OpenWithShell(target); }
 
 void Win32Frontend::Speak(const std::string& text) { ui::Speak(text); }
 

@@ -54,7 +54,7 @@ class Win32Frontend : public Frontend {
   std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
   void CurrentSearchChanged() override;
   void CatalogMarksChanged() override;
-  void OpenInBrowser(const std::string& target) override;
+  bool OpenInBrowser(const std::string& target) override;
   void Speak(const std::string& text) override;
 
  private:

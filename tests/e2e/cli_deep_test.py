@@ -45,10 +45,13 @@ def unescape(text):
 
 
 class CliDeep(search.SimulatedSitesCase):
-    CATALOG_FILES = search.CATALOGS
+    # Toronto puts craigslist.ca among Craigslist's own domains.
+    CATALOG_FILES = dict(search.CATALOGS, **{"CLcitylist.csv": search.CATALOGS["CLcitylist.csv"] +
+                                              '"North America","CA","Canada","Toronto","http://toronto.craigslist.ca/"\r\n'})
 
     def cli(self, *args):
-        return subprocess.run([CLI] + list(args) + ["--connect-to", "127.0.0.1:%d" % self.port],
+        return subprocess.run([CLI] + list(args) + ["--catalogs", self.tmp.name,
+                                                    "--connect-to", "127.0.0.1:%d" % self.port],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
 
     def test_every_ad_page_kind_reads_as_the_simulator_says(self):
@@ -74,7 +77,7 @@ class CliDeep(search.SimulatedSitesCase):
         # with real countdowns between the attempts.
         proc = self.cli("search", "--terms", "bike,zzzmany", "--sections", "CL:bik,KJ:27\\b-furniture,DA:fs\\furniture",
                         "--cities", "http://seattle.craigslist.org/,http://toronto.kijiji.ca/,http://la.daype.com/",
-                        "--catalogs", self.tmp.name, "--set", "SearchDaype=1", "--deep")
+                        "--set", "SearchDaype=1", "--deep")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         rows = [l.split("\t") for l in proc.stdout.decode("latin-1").split("\n")[:-2]]
         self.assertGreater(len(rows), 100)

@@ -36,6 +36,12 @@ TERM = "zzzmany"  # 60 ads a page
 CL_SECTION, KJ_SECTION = "CL:fuo", "KJ:27\\b-furniture"
 
 
+def sitesim_ad_path(host):
+    """The path of a plain ad page the simulator serves on host."""
+    return subprocess.run([sys.executable, SIM, "--list-ads", host, "--kind", "plain"], stdout=subprocess.PIPE,
+                          check=True, timeout=120).stdout.decode().split()[0]
+
+
 def hostile_catalogs():
     labels = list(PAGE_CASES) + ["follow-%d" % s for s in FOLLOWED] + [c[0] for c in NOT_FOLLOWED]
     cl = ['"Region","CountryCode","CountryName","CityName","CityURL"']
@@ -92,7 +98,8 @@ class HostileSites(SimulatedSitesCase):
 
     def expected(self, city, section, hostile=None):
         """(host, search path, the ads the page's reader gives) for a city."""
-        host, path = run(["path", "--host", city, "--term", TERM, "--section", section[3:]]).decode(
+        host, path = run(["path", "--host", city, "--term", TERM, "--section", section[3:],
+                          "--catalogs", self.tmp.name]).decode(
             "latin-1").rstrip("\n").split("\t")
         return host, path, sitesim.expected_ads(host, path, {}, datetime.date.today(), hostile)
 
@@ -181,17 +188,31 @@ class HostileSites(SimulatedSitesCase):
             self.assertNotIn(line.split(" ")[1], off_paths)
 
     def test_deep_scan_of_a_link_off_the_site_asks_nothing(self):
+        """Hosts that only look like a site's (another country's domain no
+        catalog lists, a gone site's, another port) are nobody's; the site's
+        own in capitals is the site's, and its link's fragment is not sent."""
         for link in ("http://127.0.0.1:%d/x" % self.port, "http://%s/x" % EVIL_HOST,
                      "http://localhost:%d/fuo/1234567890.html" % self.port, "file:///C:/marker.bat",
-                     "http://seattle.craigslist.org/x\r\nPOST /y HTTP/1.0\r\n\r\n"):
+                     "http://seattle.craigslist.org/x\r\nPOST /y HTTP/1.0\r\n\r\n",
+                     "http://router.craigslist.tk/router/apply.cgi?reboot=1", "http://x.craigslist.zz/fuo/1.html",
+                     "http://phoenix.backpage.com/ElectronicsForSale/1", "https://seattle.craigslist.org:8081/fuo/1.html",
+                     "http://gone.craigslist.invalid/fuo/1.html"):
             with self.subTest(link=link):
                 proc = subprocess.run([CLI, "deep", "--link", link, "--connect-to", self.connect_to,
+                                       "--catalogs", self.tmp.name, "--set", "GoneSites=BP",
                                        "--no-retry-wait", "--time-cap", "3"],
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
                 self.assertEqual(proc.returncode, 3)
                 self.assertEqual(proc.stdout, b"")
                 self.assertIn(b"not the site's own address", proc.stderr)
                 self.assertEqual(self.log(), [])
+        path = sitesim_ad_path("seattle.craigslist.org")
+        proc = subprocess.run([CLI, "deep", "--link", "http://Seattle.Craigslist.ORG" + path + "#photos",
+                               "--connect-to", self.connect_to, "--catalogs", self.tmp.name, "--no-retry-wait"],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual([(line, host) for line, host, _ in self.log()],
+                         [("GET %s HTTP/1.0" % path, "Seattle.Craigslist.ORG")])
 
     def test_a_redirect_is_followed_to_the_same_site_only(self):
         followed = []

@@ -125,7 +125,9 @@ def run(args, env=None):
 class CliSearch(SimulatedSitesCase):
     CATALOG_FILES = CATALOGS
 
-    def expected_store(self):
+    def expected_store(self, catalogs=None):
+        """The store a search of CITIES should give; catalogs (the class's
+        own when not given) lists the sites' other domains."""
         today = datetime.date.today().isoformat()
         rows = []
         for city in CITIES.split(","):
@@ -134,7 +136,8 @@ class CliSearch(SimulatedSitesCase):
                     continue
                 code, section_name = SECTION_NAMES[entry]
                 for term in TERMS.split(","):
-                    host, path = run(["path", "--host", city, "--term", term, "--section", code]).decode(
+                    host, path = run(["path", "--host", city, "--term", term, "--section", code,
+                                      "--catalogs", catalogs or self.tmp.name]).decode(
                         "latin-1").rstrip("\n").split("\t")
                     ads = subprocess.run([sys.executable, SIM, "--expect", host, path, "--today", today],
                                          stdout=subprocess.PIPE, check=True).stdout.decode().splitlines()

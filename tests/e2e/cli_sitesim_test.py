@@ -71,6 +71,10 @@ class CliAgainstSimulator(unittest.TestCase):
         assert line.startswith("sitesim listening on "), line
         cls.port = int(line.split()[-1])
         cls.tmp = tempfile.TemporaryDirectory()
+        # kijiji.com is Kijiji's only where the catalogs list a city on it.
+        with open(os.path.join(cls.tmp.name, "KJcitylist.csv"), "w", newline="") as f:
+            f.write('"Country","State","City","URL"\r\n'
+                    '"United States","California","Los Angeles","http://losangeles.kijiji.com/"\r\n')
 
     @classmethod
     def tearDownClass(cls):
@@ -93,7 +97,7 @@ class CliAgainstSimulator(unittest.TestCase):
         today = datetime.date.today().isoformat()
         for host, section, term, options in SEARCHES:
             with self.subTest(host=host, term=term, options=options):
-                common = ["--host", host, "--term", term] + sets(options)
+                common = ["--host", host, "--term", term, "--catalogs", self.tmp.name] + sets(options)
                 path_out = run(["path", "--section", section] + common).stdout
                 normal, path = path_out.rstrip(b"\n").split(b"\t")
                 self.assertEqual(normal.decode(), host.replace("http://", "").rstrip("/"))

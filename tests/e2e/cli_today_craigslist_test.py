@@ -127,9 +127,29 @@ class TodayCraigslist(search.SimulatedSitesCase):
         proc = self.search("--no-retry-wait")
         self.assertEqual(proc.returncode, 3, proc.stderr.decode("latin-1")[-800:])
         err = proc.stderr.decode("latin-1")
-        self.assertIn("4 of 4 searches failed", err)
+        # Seattle's first search was refused three times; the rest were never asked.
+        self.assertIn("1 of 4 searches failed; 3 of 4 searches not asked", err)
         self.assertIn("  failed: lamp in furniture - by owner in Seattle: blocked by the site (403)\n", err)
+        self.assertIn("  failed: zzzmany in furniture - by owner in Vancouver: not asked: Craigslist refused this "
+                      "run (403)\n", err)
+        self.assertIn("Craigslist did not answer as in 2009: run with --set CLLayout=2026", err)
         self.assertEqual(proc.stdout.decode("latin-1").split("\n")[-2], "0 results")
+
+    def test_the_settings_beside_the_catalogs_are_read_and_set_goes_over_them(self):
+        with open(os.path.join(self.tmp.name, "vemtrix.ini"), "wb") as f:
+            f.write(b"CLLayout: 2026\r\n")
+        proc = self.search()
+        self.assertEqual(proc.returncode, 0, proc.stderr.decode("latin-1")[-800:])
+        self.assertEqual(proc.stdout.decode("latin-1").split("\n")[-2], "%d results" % len(self.expected_store()))
+        # --settings names another file; --set still goes over it.
+        other = os.path.join(self.tmp.name, "other.ini")
+        with open(other, "wb") as f:
+            f.write(b"CLLayout: 2026\r\n")
+        proc = self.search("--settings", other, "--set", "CLLayout=2009", "--no-retry-wait")
+        self.assertEqual(proc.returncode, 3, proc.stderr.decode("latin-1")[-800:])
+        proc = self.search("--settings", os.path.join(self.tmp.name, "missing.ini"))
+        self.assertEqual(proc.returncode, 1)
+        self.assertIn(b"cannot read", proc.stderr)
 
 
 if __name__ == "__main__":

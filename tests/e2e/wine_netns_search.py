@@ -94,14 +94,16 @@ def broken_tls_streams(exe, sim, catalogs):
     """Schannel too: a TLS stream cut or broken mid-page, or dripped from the
     handshake on, gives the search up with its reason (within the --time-cap
     of each attempt); one that only lacks the close notice but meets its
-    Content-Length is a whole page."""
+    Content-Length is a whole page, and so is one without a Content-Length
+    that ends with the close notice."""
     import urllib.request
     path = "/search/fuo?query=lamp&format=rss"
     whole = len(subprocess.run([sys.executable, sim, "--expect", "seattle.craigslist.org", path],
                                stdout=subprocess.PIPE, check=True).stdout.splitlines())
     for rule, status, reason in (("tls-cut", 3, "page cut short"), ("tls-halfrecord", 3, "page cut short"),
                                  ("tls-bogus", 3, "no secure connection"),
-                                 ("tls-drip&ms=3000&bytes=1", 3, "took too long"), ("tls-noclose", 0, None)):
+                                 ("tls-drip&ms=3000&bytes=1", 3, "took too long"), ("tls-noclose", 0, None),
+                                 ("no-length", 0, None)):
         urllib.request.urlopen("http://127.0.0.1/__sim/fault?match=seattle&mode=" + rule).read()
         started = time.time()
         proc = subprocess.run(["wine", exe, "search", "--terms", "lamp", "--cities", "http://seattle.craigslist.org/",
@@ -115,8 +117,8 @@ def broken_tls_streams(exe, sim, catalogs):
                 (reason and "  failed: lamp in furniture - by owner in Seattle: %s\n" % reason not in err)):
             print("FAIL: %s gave status %d, %r in %.1f s: %s" % (rule, proc.returncode, results, seconds, err[-600:]))
             return 1
-    print("ok: cut, broken and dripping TLS streams fail with their reasons, a whole page without the close "
-          "notice is whole")
+    print("ok: cut, broken and dripping TLS streams fail with their reasons; a whole page without the close "
+          "notice, or without a Content-Length, is whole")
     return 0
 
 
@@ -164,7 +166,7 @@ def renegotiation_mid_page(exe, sim, folder):
     return 0
 
 
-def deep_scan_reads_the_same_texts(run, sim, rows, https_only):
+def deep_scan_reads_the_same_texts(run, sim, rows, https_only, catalogs):
     """One found link of each site that has an ad text, read by `deep`."""
     sys.path.insert(0, os.path.dirname(os.path.abspath(sim)))
     import sitesim
@@ -187,7 +189,7 @@ def deep_scan_reads_the_same_texts(run, sim, rows, https_only):
     for i, (link, want) in enumerate(picked.values()):
         if https_only and i % 2 == 0:
             link = "https://" + link[len("http://"):]
-        lines = run(["deep", "--link", link]).decode("latin-1").split("\n")
+        lines = run(["deep", "--link", link, "--catalogs", catalogs]).decode("latin-1").split("\n")
         if unescape(lines[0]) != want["text"] or (lines[1] or None) != want["date"]:
             print("FAIL: the deep scan of %s read %r (date %r)" % (link, lines[0][:200], lines[1]))
             return 1
@@ -217,7 +219,7 @@ def inside(exe, sim, https_only=False):
                 with open(os.path.join(catalogs, name), "w", newline="") as f:
                     f.write(text)
             case = search.CliSearch("test_one_worker_fills_the_store_in_job_order")
-            expected = case.expected_store()
+            expected = case.expected_store("Z:" + catalogs)
             started = time.time()
             out = run(["search", "--terms", search.TERMS, "--cities", search.CITIES, "--sections", search.SECTIONS,
                        "--catalogs", "Z:" + catalogs, "--set", "SearchBackpage=1", "--set", "SearchDaype=1",
@@ -232,7 +234,7 @@ def inside(exe, sim, https_only=False):
                 return 1
             print("ok: %d results by real host names%s under Wine in %.1f s"
                   % (len(expected), " over https" if https_only else "", time.time() - started))
-            if deep_scan_reads_the_same_texts(run, sim, expected, https_only) != 0:
+            if deep_scan_reads_the_same_texts(run, sim, expected, https_only, "Z:" + catalogs) != 0:
                 return 1
             if https_only:
                 import urllib.request

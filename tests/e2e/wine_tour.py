@@ -53,8 +53,10 @@ def main(sim, exe, tour, artifacts, *options):
     os.makedirs(shots, exist_ok=True)
     with tempfile.TemporaryDirectory() as beside:
         folder = os.path.join(beside, "program")
+        # Today's Kijiji is read at a short pace: the simulator's keeps none.
+        pace = [] if world == "2009" else ["--kijiji-pace-ms", "50"]
         subprocess.run([sys.executable, os.path.join(ROOT, "tools/run/prepare.py"), "--sim", sim,
-                        "--exe", exe, "--folder", folder, "--world", world], check=True)
+                        "--exe", exe, "--folder", folder, "--world", world] + pace, check=True)
         # The namespace needs a wineserver of its own: end the running one.
         subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], stderr=subprocess.DEVNULL)

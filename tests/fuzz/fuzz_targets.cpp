@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "harvest/ad_text.h"
 #include "harvest/query_site.h"
+#include "output/html_text.h"
 #include "output/saved_search.h"
 
 namespace vemtrix::fuzz {
@@ -48,6 +49,8 @@ void FuzzSearchScanners(const std::uint8_t* data, std::size_t size) {
   static const char* const kHosts[] = {"a.craigslist.org", "t.kijiji.ca", "la.kijiji.com", "p.backpage.com",
                                        "la.daype.com", "www.example.org", "www.kijiji.ca"};
   ExtractAdText(kHosts[choice % 7], page);
+  // What the HTML page makes of an ad's text.
+  (void)AdTextAsHtml(page);
   // What the store and the list make of an ad's text.
   for (std::size_t i = 0; i < out.Count(); ++i) (void)PriceOfAd(out.titles[i], out.descriptions[i]);
   (void)ReadPrice(page);

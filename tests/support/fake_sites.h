@@ -41,6 +41,17 @@ inline std::string CraigslistFeed(const std::string& host, const std::string& pa
   std::string section = path.substr(8, path.find('?') - 8);
   std::string key = term.rfind("same", 0) == 0 ? "same" : section + "-" + term;
   std::string feed = "HTTP/1.0 200 OK\r\n\r\n<rdf:RDF><channel><title>feed</title></channel>\n";
+  // A hostile feed: links that only look like a site's own.
+  if (term == "hostile") {
+    int n = 0;
+    for (const char* link : {"http://router.craigslist.tk/router/apply.cgi?reboot=1", "http://x.craigslist.zz/1.html",
+                             "http://phoenix.backpage.com/fuo/2.html", "https://seattle.craigslist.org:8081/fuo/3.html"}) {
+      feed += "<item><title><![CDATA[Hostile " + std::to_string(++n) + "]]></title><link>" + std::string(link) +
+              "</link><description><![CDATA[A description that is long enough to be kept]]></description>"
+              "<dc:date>2026-11-02T10:00:00-05:00</dc:date></item>\n";
+    }
+    return feed + "</rdf:RDF>\n";
+  }
   for (int i = 1; i <= ads; ++i) {
     std::string id = key + "-" + std::to_string(i);
     feed += "<item><title><![CDATA[Ad " + id + "]]></title><link>http://" + host + "/ad/" + id +

@@ -11,6 +11,7 @@
 #include "core/current_search.h"
 #include "core/result_store.h"
 #include "core/settings.h"
+#include "support/site_domains.h"
 #include "output/csv_export.h"
 #include "platform/platform.h"
 #include "support/recording_frontend.h"
@@ -24,6 +25,7 @@ class OutputTest : public ::testing::Test {
     Results().CreateWithCapacity(2000);
     ClearCatalog(StateTable());
     ClearCatalog(CityCatalog(SiteId::Kijiji));
+    ListTheSitesOtherDomains();
     CurrentSearch().name = "cars";
     folder = TestFolder("output");
   }

@@ -115,9 +115,15 @@ class RecordingFrontend : public Frontend {
     std::lock_guard<std::mutex> guard(lock_);
     ++catalogMarkChanges_;
   }
-  void OpenInBrowser(const std::string& target) override {
+  bool OpenInBrowser(const std::string& target) override {
     std::lock_guard<std::mutex> guard(lock_);
     opened_.push_back(target);
+    return !openFails_;
+  }
+  // The system has no program for what is opened.
+  void SetOpenFails(bool fails) {
+    std::lock_guard<std::mutex> guard(lock_);
+    openFails_ = fails;
   }
   void Speak(const std::string& text) override {
     std::lock_guard<std::mutex> guard(lock_);
@@ -190,6 +196,7 @@ class RecordingFrontend : public Frontend {
   std::deque<std::optional<std::string>> fileAnswers_;
   std::vector<FileDialogRequest> dialogs_;
   std::vector<std::string> opened_;
+  bool openFails_ = false;
 };
 
 }  // namespace vemtrix::testing

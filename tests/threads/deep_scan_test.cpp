@@ -1,6 +1,7 @@
 // Deep scans against in-process sites, and the per-site text extraction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include "platform/platform.h"
 #include "support/fake_sites.h"
 #include "support/recording_frontend.h"
+#include "support/site_domains.h"
 
 using namespace vemtrix;
 using vemtrix::testing::FakeSites;
@@ -38,6 +40,7 @@ std::string ReadRealPage(const std::string& name) {
 }  // namespace
 
 TEST(AdText, CraigslistContactAndBody) {
+  vemtrix::testing::ListTheSitesOtherDomains();
   std::string page = kHeaders + "<h2>Loft</h2><a href=\"mailto:x@y.org\">x@y.org</a> <div id=\"userbody\">Body text</div>";
   EXPECT_EQ(ExtractAdText("toronto.craigslist.ca", page).text,
             "<a href=\"mailto:x@y.org\">x@y.org</a><br /><br />\r\nBody text");
@@ -51,6 +54,7 @@ TEST(AdText, CraigslistContactAndBody) {
 }
 
 TEST(AdText, KijijiBothDomains) {
+  vemtrix::testing::ListTheSitesOtherDomains();
   std::string page = kHeaders + "<h1 id=\"preview-local-title\">Sofa</h1> <img title='Zoom'>http://i/1.jpg\" /> x "
                                 "<span id=\"preview-local-desc\">Comfy.</span>";
   EXPECT_EQ(ExtractAdText("toronto.kijiji.ca", page).text,
@@ -79,6 +83,7 @@ TEST(AdText, BackpageAndDaype) {
 }
 
 TEST(AdText, RealCraigslistPages) {
+  vemtrix::testing::ListTheSitesOtherDomains();
   std::string page = ReadRealPage("craigslist_ad_toronto-apa_2012_userbody.html");
   if (page.empty()) GTEST_SKIP() << "real pages not available";
   std::string text = ExtractAdText("toronto.en.craigslist.ca", page).text;
@@ -98,6 +103,7 @@ class DeepScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AppSettings() = DefaultSettings();
+    vemtrix::testing::ListTheSitesOtherDomains();
     Results().CreateWithCapacity(1000);
     DeepScanAbort = 0;
     platform::SetRandomForTesting([](int low, int) { return low; });
@@ -265,6 +271,30 @@ TEST_F(DeepScanTest, ErrorAndOversizedPagesFailButAnExpiryNoticeCounts) {
   attempt = FetchAdPage("toronto.craigslist.ca", "/apa/5.html", kDefaultUserAgent);
   EXPECT_TRUE(attempt.ok);
   EXPECT_NE(attempt.ad.text.find("/apa/5.html, long enough"), std::string::npos);
+}
+
+// A row whose link leads off the sites (a router on the local network,
+// another web site) is never asked: it reads "Error" at once and the scan
+// goes on with the next row.
+TEST_F(DeepScanTest, ALinkOffTheSitesIsMarkedErrorWithoutBeingAsked) {
+  AppSettings().MaxThreads2 = 1;
+  const std::int32_t givenUpBefore = DeepScanAdsGivenUp;
+  AddAd("http://192.168.1.1/router");
+  AddAd("http://www.example.com/apa/2.html");
+  AddAd("http://toronto.craigslist.ca/apa/3.html");
+  Scan();
+  EXPECT_EQ(Paths(), std::vector<std::string>{"/apa/3.html"});
+  EXPECT_EQ(Results().Field(1, kFieldFullText), "Error");
+  EXPECT_EQ(Results().Field(2, kFieldFullText), "Error");
+  EXPECT_NE(Results().Field(3, kFieldFullText).find("/apa/3.html, long enough"), std::string::npos);
+  EXPECT_EQ(DeepScanAdsGivenUp - givenUpBefore, 2);
+  EXPECT_TRUE(ui.Messages().empty());
+  bool named = false;
+  for (const auto& row : ui.WorkerRows()) {
+    named = named || (row.text == "not the site's own address: http://192.168.1.1/router" &&
+                      row.light == WorkerLight::Problem);
+  }
+  EXPECT_TRUE(named);
 }
 
 TEST_F(DeepScanTest, AbortDuringACountdownLeavesNoRowPending) {
@@ -462,4 +492,25 @@ TEST_F(DeepScanTest, SettingsChangedDuringAScanWaitForTheNextScan) {
   }
   EXPECT_EQ(Results().Field(7, kFieldFullText).rfind("<!--RSS-->", 0), 0u);
   EXPECT_TRUE(ui.Spoken().empty());
+}
+
+// Three workers share one bar (rows finished of rows to do, never going
+// back), and the scan's end says what it did: texts, removed ads, failures.
+TEST_F(DeepScanTest, OneBarForTheWholeScanAndALineAtItsEnd) {
+  AppSettings().MaxThreads2 = 3;
+  for (int i = 1; i <= 6; ++i) AddAd("http://toronto.craigslist.ca/apa/" + std::to_string(i) + ".html");
+  AddAd("http://toronto.craigslist.ca/apa/expired-9.html");
+  AddAd("http://toronto.craigslist.ca/apa/short-1.html");
+  Scan();
+  // After the command's first showing of where the bar stood: eight rows to
+  // do, each an eighth of the bar.
+  std::vector<int> progress = ui.Progress();
+  ASSERT_GT(progress.size(), 2u);
+  progress.erase(progress.begin());
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(progress.front(), 0);
+  EXPECT_EQ(progress.back(), 1000);
+  EXPECT_TRUE(std::all_of(progress.begin(), progress.end(), [](int permille) { return permille % 125 == 0; }));
+  EXPECT_EQ(ui.RequestLines().back(), "Deep scan: 6 texts, 1 removed, 1 failed");
+  EXPECT_TRUE(Results().WasRemoved("http://toronto.craigslist.ca/apa/expired-9.html"));
 }

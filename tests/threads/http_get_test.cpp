@@ -169,6 +169,52 @@ TEST_F(HttpGetTest, OnlyARedirectToTheSitesOwnHostIsFollowed) {
   EXPECT_EQ(server.Requests().size(), 6u);
 }
 
+// Redirects as HTTP has them: a relative Location is read against the
+// address asked, then judged as any other; a host that only looks like the
+// site's, or the site's on another port, is never asked. The request line
+// holds the path and query only.
+TEST_F(HttpGetTest, RedirectsAreReadAgainstTheAddressAskedAndGoToTheSitesOwnHostsOnly) {
+  LoopbackServer server([](platform::TcpConnection& client, const std::string& request) {
+    const std::string path = PathOf(request);
+    const std::pair<const char*, const char*> moves[] = {
+        {"/tk", "http://router.craigslist.tk/router/apply.cgi?reboot=1"},
+        {"/zz", "http://x.craigslist.zz/"},
+        {"/port", "http://seattle.craigslist.org:8081/x"},
+        {"/script", "javascript:alert(1)"},
+        {"/caps", "http://WWW.Craigslist.ORG/moved"},
+        {"/rel", "/view/d/x/TOKEN#photos"},
+        {"/dir/page", "other?x=1"},
+    };
+    for (const auto& [from, to] : moves) {
+      if (path == from) {
+        client.Send(std::string("HTTP/1.0 302 Found\r\nLocation: ") + to + "\r\n\r\n");
+        return;
+      }
+    }
+    client.Send("HTTP/1.0 200 OK\r\n\r\nmoved page");
+  });
+  Route(server);
+  HttpOutcome outcome;
+  for (const char* path : {"/tk", "/zz", "/port", "/script"}) {
+    HttpGet("seattle.craigslist.org", path, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
+    EXPECT_EQ(HttpFailure(outcome), "redirect left over") << path;
+  }
+  EXPECT_EQ(server.Requests().size(), 4u);
+  for (const char* path : {"/caps", "/rel", "/dir/page", "/anchor#top"}) {
+    EXPECT_EQ(HttpGet("seattle.craigslist.org", path, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome),
+              "HTTP/1.0 200 OK\r\n\r\nmoved page")
+        << path;
+    EXPECT_FALSE(HttpFailed(outcome)) << path;
+  }
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 11u);
+  const auto lines = [&](std::size_t at) { return requests[at].substr(0, requests[at].find("\r\nUser-Agent")); };
+  EXPECT_EQ(lines(5), "GET /moved HTTP/1.0\r\nHost: WWW.Craigslist.ORG");
+  EXPECT_EQ(lines(7), "GET /view/d/x/TOKEN HTTP/1.0\r\nHost: seattle.craigslist.org");
+  EXPECT_EQ(lines(9), "GET /dir/other?x=1 HTTP/1.0\r\nHost: seattle.craigslist.org");
+  EXPECT_EQ(lines(10), "GET /anchor HTTP/1.0\r\nHost: seattle.craigslist.org");
+}
+
 TEST_F(HttpGetTest, UnreachableServersGiveAnEmptyResponse) {
   int closedPort = 0;
   {

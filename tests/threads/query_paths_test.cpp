@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "catalogs/catalog_files.h"
 #include "core/text.h"
 #include "harvest/http_get.h"
 #include "harvest/query_site.h"
 #include "harvest/sites.h"
 #include "support/loopback_server.h"
 #include "support/recording_frontend.h"
+#include "support/site_domains.h"
 
 namespace vemtrix {
 namespace {
@@ -33,7 +35,7 @@ TEST(UrlEncodeTerm, EncodesAllButLettersDigitsDotAndHyphen) {
   EXPECT_EQ(UrlEncodeTerm("caf\xE9\x01"), "caf%E9%01");
 }
 
-TEST(Sites, TableAndHostRecognition) {
+TEST(Sites, Table) {
   ASSERT_EQ(kSiteCount, 4);
   const SiteInfo* sites = AllSites();
   EXPECT_STREQ(sites[0].code, "CL");
@@ -43,27 +45,65 @@ TEST(Sites, TableAndHostRecognition) {
   EXPECT_EQ(Site(SiteId::Backpage).id, SiteId::Backpage);
   EXPECT_STREQ(Site(SiteId::Daype).webName, "daype.com");
   EXPECT_EQ(Site(SiteId::None).id, SiteId::None);
+}
 
-  EXPECT_EQ(SiteOfHost("sfbay.craigslist.org"), SiteId::Craigslist);
-  EXPECT_EQ(SiteOfHost("toronto.kijiji.ca"), SiteId::Kijiji);
-  EXPECT_EQ(SiteOfHost("losangeles.kijiji.com"), SiteId::Kijiji);
+// A host is a site's only on the site's own domains: its first, the others
+// of its family that the loaded catalogs list a city on, none of a site
+// that is gone; on the web's ports or a test's; by the name in any case.
+TEST(Sites, AHostIsASitesOnlyOnItsOwnDomainsAndPorts) {
+  LoadCatalogText(CityCatalog(SiteId::Craigslist),
+                  "\"Region\",\"CountryCode\",\"CountryName\",\"CityName\",\"CityURL\"\r\n"
+                  "\"North America\",\"CA\",\"Canada\",\"Toronto\",\"http://Toronto.Craigslist.CA/\"\r\n");
+  LoadCatalogText(CityCatalog(SiteId::Kijiji),
+                  "\"Country\",\"State\",\"City\",\"URL\"\r\n"
+                  "\"United States\",\"California\",\"Los Angeles\",\"http://losangeles.kijiji.com/\"\r\n");
+  SetGoneSites("bp");
+  SetHttpConnectTo("127.0.0.1", 8080, 8443);
+  const std::pair<const char*, SiteId> cases[] = {
+      {"sfbay.craigslist.org", SiteId::Craigslist},
+      {"https://SFBAY.Craigslist.ORG/fuo/1.html", SiteId::Craigslist},
+      {"https://seattle.craigslist.org/see/bik/d/some-title/7812345678.html", SiteId::Craigslist},
+      {"https://www.craigslist.org/view/d/SLUG/TOKEN", SiteId::Craigslist},
+      {"craigslist.org", SiteId::Craigslist},
+      {"montreal.craigslist.ca", SiteId::Craigslist},  // listed through Toronto
+      {"daype.backpage.kijiji.craigslist.org", SiteId::Craigslist},
+      {"toronto.kijiji.ca", SiteId::Kijiji},
+      {"https://www.kijiji.ca/v-bikes/calgary/title/1700123456", SiteId::Kijiji},
+      {"sandiego.KIJIJI.com", SiteId::Kijiji},
+      {"backpage.kijiji.com", SiteId::Kijiji},
+      {"losangeles.daype.com", SiteId::Daype},
+      {"http://seattle.craigslist.org:80/x", SiteId::Craigslist},
+      {"https://seattle.craigslist.org:443/x", SiteId::Craigslist},
+      {"https://toronto.kijiji.ca:8443/path", SiteId::Kijiji},  // the test's own port
+      // Only looking like a site's.
+      {"router.craigslist.tk", SiteId::None},
+      {"x.craigslist.zz", SiteId::None},
+      {"london.craigslist.co.uk", SiteId::None},
+      {"x.craigslist.com.au", SiteId::None},
+      {"seattle.craigslist.org.attacker.example", SiteId::None},
+      {"evilcraigslist.org", SiteId::None},
+      {"gone.craigslist.invalid", SiteId::None},
+      {"kijiji.cat", SiteId::None},
+      {"phoenix.backpage.com", SiteId::None},  // gone
+      {"https://seattle.craigslist.org:8081/x", SiteId::None},
+      {"127.0.0.1", SiteId::None},
+      {"www.example.com", SiteId::None},
+      {"", SiteId::None},
+  };
+  for (const auto& [host, site] : cases) EXPECT_EQ(SiteOfHost(host), site) << host;
+
+  // The catalogs and the settings as they change: Kijiji's other domain goes
+  // with its last city; a site that comes back is its own again.
+  ClearCatalog(CityCatalog(SiteId::Kijiji));
+  EXPECT_EQ(SiteOfHost("losangeles.kijiji.com"), SiteId::None);
+  EXPECT_EQ(SiteFamilyOfHost("losangeles.kijiji.com"), SiteId::Kijiji);  // the catalog download's cities
+  SetGoneSites("");
   EXPECT_EQ(SiteOfHost("phoenix.backpage.com"), SiteId::Backpage);
-  EXPECT_EQ(SiteOfHost("losangeles.daype.com"), SiteId::Daype);
-  EXPECT_EQ(SiteOfHost("www.example.com"), SiteId::None);
-  EXPECT_EQ(SiteOfHost(""), SiteId::None);
-  // Recognition is case-sensitive and takes the first site in table order.
-  EXPECT_EQ(SiteOfHost("sfbay.Craigslist.org"), SiteId::None);
-  EXPECT_EQ(SiteOfHost("daype.backpage.kijiji.craigslist.org"), SiteId::Craigslist);
-  EXPECT_EQ(SiteOfHost("backpage.kijiji.com"), SiteId::Kijiji);
-  // A site is its domains, not its label anywhere in the name.
-  EXPECT_EQ(SiteOfHost("seattle.craigslist.org.attacker.example"), SiteId::None);
-  EXPECT_EQ(SiteOfHost("evilcraigslist.org"), SiteId::None);
-  EXPECT_EQ(SiteOfHost("127.0.0.1"), SiteId::None);
-  EXPECT_EQ(SiteOfHost("london.craigslist.co.uk"), SiteId::Craigslist);
-  EXPECT_EQ(SiteOfHost("https://toronto.kijiji.ca:8443/path"), SiteId::Kijiji);
-  EXPECT_EQ(SiteOfHost("kijiji.cat"), SiteId::None);
+  SetHttpConnectTo("", 0);
+  EXPECT_EQ(SiteOfHost("https://toronto.kijiji.ca:8443/path"), SiteId::None);
+  ClearCatalog(CityCatalog(SiteId::Craigslist));
+  EXPECT_EQ(SiteOfHost("montreal.craigslist.ca"), SiteId::None);
   EXPECT_FALSE(IsKijijiCanadaHost("www.kijiji.ca.example"));
-
   EXPECT_TRUE(IsKijijiCanadaHost("toronto.kijiji.ca"));
   EXPECT_FALSE(IsKijijiCanadaHost("losangeles.kijiji.com"));
 }
@@ -93,6 +133,7 @@ TEST(RequestPath, Craigslist) {
 }
 
 TEST(RequestPath, KijijiCanadianAndOtherHosts) {
+  testing::ListTheSitesOtherDomains();
   // The Canadian feed ignores both picture and title options.
   EXPECT_EQ(RequestPath("Bachelor Apt", "toronto.kijiji.ca", "211\\c211l1700272", Options(1, 1, 0)),
             "/f-SearchAdRss?catId=211&Keyword=Bachelor+Apt");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "catalogs/catalog_files.h"
@@ -19,6 +20,7 @@
 #include "platform/platform.h"
 #include "support/fake_sites.h"
 #include "support/recording_frontend.h"
+#include "support/simulator_process.h"
 #include "support/test_folder.h"
 
 using namespace vemtrix;
@@ -346,6 +348,27 @@ TEST_F(SearchRunTest, AFeedOneByteShortIsRetriedAndEachRunNamesOnlyItsOwnErrorPa
   EXPECT_EQ(Results().Count(), 6);  // Seattle's three for each term; nothing from the short feed
 }
 
+// Today's Craigslist is asked over https whatever the catalog's address says,
+// and an error page there is named by the https address that was asked.
+TEST_F(SearchRunTest, AnErrorPageOfTodaysCraigslistNamesTheHttpsAddressAsked) {
+  const std::string folder = TestFolder("https-ca");
+  ASSERT_TRUE(vemtrix::testing::MakeTestCertificates(folder, "*.craigslist.org"));
+  setenv("SSL_CERT_FILE", (folder + "ca.pem").c_str(), 1);
+  struct TrustGoes {
+    ~TrustGoes() { unsetenv("SSL_CERT_FILE"); }
+  } trustGoes;
+  vemtrix::testing::SimulatorProcess sim;
+  ASSERT_TRUE(sim.Start({"--fault", "404"}, folder + "good.pem", folder + "good.key"));
+  SetHttpConnectTo("127.0.0.1", sim.Port(), sim.TlsPort());
+  AppSettings().CLLayout = kLayout2026;
+  Run("seattle.craigslist.org", "CL:bik", "x");
+  ASSERT_FALSE(ui.RequestLines().empty());
+  EXPECT_EQ(ui.RequestLines().back(), "Error 404 for https://seattle.craigslist.org/search/bik?query=x");
+  const std::string log = sim.Control("/__sim/log");
+  EXPECT_NE(log.find("\"tls\": true, \"server_name\": \"seattle.craigslist.org\""), std::string::npos) << log;
+  EXPECT_EQ(Results().Count(), 0);
+}
+
 // The end of a run tells how it went: the searches given up and why, the
 // rows it added, and whether Abort stopped it.
 TEST_F(SearchRunTest, TheRunsSummaryNamesEachGivenUpSearchAndItsReason) {
@@ -353,11 +376,13 @@ TEST_F(SearchRunTest, TheRunsSummaryNamesEachGivenUpSearchAndItsReason) {
   ui.WhileMessageShown([] {});
   AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Looping", "redirect.craigslist.org"});
   AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Bloated", "huge.craigslist.org"});
-  AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Unknown", "gone.craigslist.invalid"});
+  AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Unknown", "gone.craigslist.org"});
   const std::string cities =
       "seattle.craigslist.org,down.craigslist.org,error.craigslist.org,cut.craigslist.org,"
-      "redirect.craigslist.org,huge.craigslist.org,gone.craigslist.invalid,missing.craigslist.org";
+      "redirect.craigslist.org,huge.craigslist.org,gone.craigslist.org,missing.craigslist.org";
+  SetHttpUnresolvedDomains("gone.craigslist.org");
   Run(cities, "CL:bik", "x");
+  SetHttpUnresolvedDomains("");
 
   ASSERT_EQ(ui.Summaries().size(), 1u);
   RunSummary summary = ui.Summaries()[0];
@@ -371,11 +396,11 @@ TEST_F(SearchRunTest, TheRunsSummaryNamesEachGivenUpSearchAndItsReason) {
                        "x in bicycles in Bloated: too large",
                        "x in bicycles in Unknown: host not found",
                    }));
-  EXPECT_EQ(summary.failed[5].host, "gone.craigslist.invalid");
+  EXPECT_EQ(summary.failed[5].host, "gone.craigslist.org");
   EXPECT_EQ(RunSummaryText(summary), "Search complete: 3 results, 3 new; 6 of 8 searches failed");
   EXPECT_EQ(LastRunSummary().failed.size(), 6u);
-  // The unknown host was never asked through the override.
-  for (const std::string& line : RequestLines()) EXPECT_EQ(line.find(".invalid"), std::string::npos);
+  // The unknown host was never asked.
+  for (const std::string& line : RequestLines()) EXPECT_EQ(line.find("gone.craigslist"), std::string::npos);
 
   // The same search again finds nothing new; an aborted run says so.
   Run("seattle.craigslist.org", "CL:bik", "x");
@@ -445,20 +470,29 @@ TEST_F(SearchRunTest, ASiteThatRefusesIsGivenUpAndOneThatAsksForTimeGetsIt) {
   EXPECT_EQ(ui.Messages()[0].text, "Craigslist has blocked my searches (403). Giving up its remaining searches, sorry.");
   EXPECT_EQ(Results().Count(), 3);  // Toronto's: the other site goes on
   RunSummary summary = ui.Summaries().back();
-  std::vector<std::string> lines;
-  for (const FailedSearch& failed : summary.failed) lines.push_back(FailedSearchLine(failed));
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "x in bicycles in Blocked 1: blocked by the site (403)",
-                       "x in bicycles in Blocked 2: blocked by the site (403)",
-                       "x in bicycles in Blocked 3: blocked by the site (403)",
-                       "x in bicycles in Blocked 4: blocked by the site (403)",
-                   }));
+  // Only Blocked 1 was asked: the others are listed apart, as not asked.
+  EXPECT_EQ(FailedSearchLines(summary.failed),
+            (std::vector<std::string>{
+                "x in bicycles in Blocked 1: blocked by the site (403)",
+                "x in bicycles in Blocked 2: not asked: Craigslist refused this run (403)",
+                "x in bicycles in Blocked 3: not asked: Craigslist refused this run (403)",
+                "x in bicycles in Blocked 4: not asked: Craigslist refused this run (403)",
+            }));
+  EXPECT_EQ(FailedSearchesText(summary, 3),
+            "Searches that failed in the last run:\r\n\r\n"
+            "x in bicycles in Blocked 1: blocked by the site (403)\r\n\r\n"
+            "x in bicycles in Blocked 2: not asked: Craigslist refused this run (403)\r\n"
+            "x in bicycles in Blocked 3: not asked: Craigslist refused this run (403)\r\n"
+            "... and 1 more.");
   // Every Craigslist search refused while it is read as in 2009: the summary
-  // says what to try.
+  // says what to try, on the settings page or on the command line.
   EXPECT_EQ(RunSummaryText(summary),
-            "Search complete: 3 results, 3 new; 4 of 5 searches failed. Craigslist did not answer as in 2009: "
-            "tick \"Read Craigslist as it is today (2026)\" on Vemtrix Settings, then press Download Sections and "
-            "Cities... there.");
+            "Search complete: 3 results, 3 new; 1 of 5 searches failed; 3 of 5 searches not asked. Craigslist did "
+            "not answer as in 2009: tick \"Read Craigslist as it is today (2026)\" on Vemtrix Settings, then press "
+            "Download Sections and Cities... there.");
+  EXPECT_NE(RunSummaryText(summary, SummaryHints::CommandLine)
+                .find("Craigslist did not answer as in 2009: run with --set CLLayout=2026 and catalogs of today"),
+            std::string::npos);
 
   // A 429 waits as long as the site asks (Retry-After: 1), counted down,
   // and is asked again: no failed attempt, no message.
@@ -474,6 +508,9 @@ TEST_F(SearchRunTest, ASiteThatRefusesIsGivenUpAndOneThatAsksForTimeGetsIt) {
                             return row.text == "Too many requests (Busy)... Asking again in 1";
                           }),
             2);
+  // The status bar says whose wait it is.
+  const std::vector<std::string> lines = ui.RequestLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Craigslist asked us to wait: 1 s"), lines.end());
   // The first run's refusals do not give up Craigslist in the next.
   summary = ui.Summaries().back();
   EXPECT_EQ(SearchJobsGivenUp - givenUpBefore, 0);

@@ -15,6 +15,7 @@
 
 #include "catalogs/catalog_files.h"
 #include "commands/search_commands.h"
+#include "core/result_store.h"
 #include "core/settings.h"
 #include "harvest/search_run.h"
 #include "harvest/site_pace.h"
@@ -207,6 +208,7 @@ TEST_F(SitePaceTest, APacedSiteHoldsNoWorkerInAMixedRun) {
   AppSettings().MaxThreads = 2;
   AppSettings().KJLayout = kLayout2026;
   AppSettings().KijijiPaceMs = 500;
+  Results().Create();
   vemtrix::testing::RecordingFrontend ui;
   ASSERT_TRUE(StartSearchRun({cities, "CL:bik,KJ:644\\bikes", "red,blue"}, AppSettings()));
   WaitForSearchRunEnd();

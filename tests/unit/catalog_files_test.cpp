@@ -241,11 +241,11 @@ TEST(CatalogFiles, MalformedFilesLoadWithoutFailing) {
   EXPECT_EQ(Row(open, 2), (Fields{"c", "d", "", ""}));
   EXPECT_EQ(Row(open, 3), (Fields{"e", "", "", ""}));
 
-  // NUL bytes are kept as text.
-  const CatalogTable& nul = LoadOne(CatalogId::KjSections, Bytes("h\r\n\"a\0b\",\0\r\n"));
+  // NUL bytes are kept as text (but in a section's code, below).
+  const CatalogTable& nul = LoadOne(CatalogId::KjSections, Bytes("h\r\n\"a\0b\",27,d,\0\r\n"));
   ASSERT_EQ(nul.Count(), 1);
   EXPECT_EQ(nul.Field(1, 1), Bytes("a\0b"));
-  EXPECT_EQ(nul.Field(1, 2), Bytes("\0"));
+  EXPECT_EQ(nul.Field(1, 4), Bytes("\0"));
 
   // A very long line is one row; only the fields the table needs are kept.
   std::string huge(1024 * 1024, 'x');
@@ -256,6 +256,29 @@ TEST(CatalogFiles, MalformedFilesLoadWithoutFailing) {
 
   // Line ends of CR alone are not line ends: such a file is one header line.
   EXPECT_EQ(LoadOne(CatalogId::KjSections, "h\r\"a\"\r\"b\"\r").Count(), 0);
+}
+
+// A section's code goes into the request line: one holding a space or a
+// control character is left out when the catalogs are read, and its file
+// and line are named; the next read starts afresh.
+TEST(CatalogFiles, SectionCodesWithASpaceOrControlCharacterAreLeftOutAndNamed) {
+  const std::string dir = CatalogFolder(
+      "codes", {{CatalogId::ClSections, "h\r\n\"sss\",\"bik\",\"bicycles\"\r\n\"sss\",\"fu o\",\"x\"\r\n"
+                                        "\"sss\",\"fuo\",\"furniture - by owner\"\r\n"},
+                {CatalogId::KjSections, "h\r\n\r\n\"Buy and Sell\",\"27\",\"b-furn\titure\",\"Furniture\"\r\n"},
+                {CatalogId::BpSections, "h\r\n\"4374\",\"For Sale\",\"51\r72\",\"Electronics\",\"e\"\r\n"},
+                {CatalogId::DaSections, "h\r\n\"For Sale\",\"furniture\",\"Furniture\",\"fs\"\r\n"}});
+  LoadCatalogsFrom(dir);
+  EXPECT_EQ(SectionCatalog(SiteId::Craigslist).Count(), 2);
+  EXPECT_EQ(SectionCatalog(SiteId::Craigslist).Field(2, ClSectionColumn::SectionCode), "fuo");
+  EXPECT_EQ(SectionCatalog(SiteId::Kijiji).Count(), 1);  // the blank line only
+  EXPECT_EQ(SectionCatalog(SiteId::Backpage).Count(), 0);
+  EXPECT_EQ(SectionCatalog(SiteId::Daype).Count(), 1);
+  const std::string why = ": a section code holds a space or a control character; the section was left out.";
+  EXPECT_EQ(CatalogProblems(), (Fields{"BPsectlist.csv, line 2" + why, "CLsectlist.csv, line 3" + why,
+                                       "KJsectlist.csv, line 3" + why}));
+  LoadCatalogsFrom(CatalogFolder("codes", {}));
+  EXPECT_TRUE(CatalogProblems().empty());
 }
 
 TEST(CatalogFiles, LoadSettingsAndCatalogsReadsTheProgramFolder) {

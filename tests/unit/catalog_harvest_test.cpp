@@ -467,3 +467,30 @@ TEST_F(CatalogHarvest, ChoosingALayoutTheCatalogsDoNotFitOffersTheirDownload) {
 }
 
 }  // namespace
+
+// A download again does not wait for the sites the settings know are gone:
+// each gets one line and stays gone; and the log's opening text and the
+// run's first line never run together.
+TEST_F(CatalogHarvest, ADownloadAgainSkipsTheSitesKnownGone) {
+  ResetHarvestLog("the program is running from.");
+  HarvestCatalogs(AppSettings().UserAgent, ui_, HarvestOutput::Kept, "BP,DA");
+  ASSERT_EQ(FirstRunResult.load(), 1) << HarvestLogText();
+  EXPECT_EQ(Requests("www.backpage.com/"), 0);
+  EXPECT_EQ(Requests("www.daype.com/"), 0);
+  EXPECT_TRUE(Sleeps().empty());
+  const std::string log = HarvestLogText();
+  EXPECT_EQ(log.rfind("the program is running from.\r\n\r\nbackpage.com did not answer", 0), 0u) << log;
+  for (const char* site : {"backpage.com", "daype.com"}) {
+    EXPECT_NE(log.find(std::string(site) + " did not answer at the last download: not asked again, its cities and "
+                                           "sections stay empty.\r\n"),
+              std::string::npos)
+        << log;
+  }
+  EXPECT_EQ(LastHarvestFindings().GoneSites, "BP,DA");
+  Settings settings;
+  settings.GoneSites = "BP,DA";
+  std::string problem;
+  ASSERT_TRUE(ReplaceCatalogsWithDownload(settings, problem)) << problem;
+  EXPECT_EQ(settings.GoneSites, "BP,DA");
+  EXPECT_EQ(File("BPcitylist.csv"), "\"Country\",\"StateCode\",\"StateName\",\"CityName\",\"CityURL\"\r\n");
+}

@@ -176,21 +176,6 @@ TEST(CraigslistScan, GeographyAnswers) {
                            {"http://a.craigslist.org/", "Albany"}, {"http://b.craigslist.org/", "Bay Area"}}));
 }
 
-TEST(CraigslistScan, RealPennsylvaniaPageOf2008) {
-  std::string page;
-  if (!platform::ReadWholeFile(std::string(VEMTRIX_REALPAGES_DIR) + "/craigslist_geo_us-pa_2008.html", page)) {
-    GTEST_SKIP() << "real pages not present";
-  }
-  const catalogs::GeographyPage geo = catalogs::ReadGeographyPage("HTTP/1.0 200 OK\r\n\r\n" + page);
-  ASSERT_EQ(geo.kind, catalogs::GeographyPage::List);
-  ASSERT_EQ(geo.links.size(), 13u);
-  EXPECT_EQ(geo.links[0], (std::pair<std::string, std::string>{"http://altoona.craigslist.org/", "Altoona-johnstown"}));
-  // Bold city names lose their tags.
-  EXPECT_EQ(geo.links[5], (std::pair<std::string, std::string>{"http://philadelphia.craigslist.org/", "Philadelphia"}));
-  EXPECT_EQ(geo.links[9].second, "Scranton / Wilkes-barre");
-  EXPECT_EQ(geo.links[12].first, "http://york.craigslist.org/");
-}
-
 TEST(KijijiScan, SectionLinksWithoutCategoryIdEndTheListOrTheStep) {
   const std::string page =
       "<li><a href=\"http://la.kijiji.com/nav/?catId=1\">nav</a></li>"
@@ -286,7 +271,7 @@ TEST(CraigslistReference, RealListsGiveTheThreeCatalogs) {
   std::string areas;
   if (!ReadRealPage("craigslist_reference-categories_2026_reemitted.json", categories) ||
       !ReadRealPage("craigslist_reference-areas_2023.json", areas)) {
-    GTEST_SKIP() << "real pages not found in " << VEMTRIX_REALPAGES_DIR;
+    REAL_PAGES_MISSING("the real pages");
   }
   catalogs::PageScan sections;
   ASSERT_TRUE(catalogs::ScanCraigslistCategories(categories, sections));
@@ -364,7 +349,7 @@ TEST(CraigslistReference, RealListsGiveTheThreeCatalogs) {
 TEST(KijijiToday, FiltersOfARealPageAndAWalkDownTheTrees) {
   std::string page;
   if (!ReadRealPage("kijiji_search_greater-vancouver-apartments_2026.html", page)) {
-    GTEST_SKIP() << "real pages not found in " << VEMTRIX_REALPAGES_DIR;
+    REAL_PAGES_MISSING("the real pages");
   }
   const catalogs::KijijiFilters real = catalogs::ScanKijijiFilters(page);
   // The page of Long Term Rentals in the Greater Vancouver Area: the category

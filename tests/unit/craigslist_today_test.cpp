@@ -1,21 +1,12 @@
 // Craigslist as it is today: the request of a search at each layout, the
-// static result list and today's ad pages, on built pages and on real pages
-// the site served from 2023 to 2026.
+// static result list and the ad pages since 2013, on built pages (the real
+// pages are read in real_pages_test.cpp).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "core/price.h"
-#include "core/result_store.h"
 #include "harvest/ad_text.h"
 #include "harvest/query_site.h"
-#include "support/real_pages.h"
-
-#ifndef VEMTRIX_REALPAGES_DIR
-#define VEMTRIX_REALPAGES_DIR ""
-#endif
 
 namespace vemtrix {
 namespace {
@@ -74,17 +65,20 @@ TEST(CraigslistToday, StaticListFieldByField) {
            "<div class=\"location\">West End</div></a>") +
       Item("<a href=\"https://x.craigslist.org/4.html\"><div class=\"title\">Desk</div>"
            "<div class=\"price\">$80</div></a>") +
+      // "$0": no price given (jobs, gigs).
+      Item("<a href=\"https://x.craigslist.org/7.html\"><div class=\"title\">Job</div>"
+           "<div class=\"price\"> $0 </div><div class=\"location\">Tempe</div></a>") +
       // Nothing of the next item is taken for this one's missing fields.
       Item("<a href=\"https://x.craigslist.org/5.html\"><div class=\"title\">Bare</div></a>") +
       Item("<a href=\"https://x.craigslist.org/6.html\"><div class=\"title\">Last</div>"
            "<div class=\"price\">$2</div><div class=\"location\">Here</div></a>"));
   AdLists out(100);
-  ASSERT_EQ(ParseCraigslistStaticList(page, kToday, out), 6);
-  EXPECT_EQ(out.titles, (std::vector<std::string>{"One &amp; two", "From the attribute", "Free couch", "Desk", "Bare",
-                                                  "Last"}));
+  ASSERT_EQ(ParseCraigslistStaticList(page, kToday, out), 7);
+  EXPECT_EQ(out.titles, (std::vector<std::string>{"One &amp; two", "From the attribute", "Free couch", "Desk", "Job",
+                                                  "Bare", "Last"}));
   EXPECT_EQ(out.links[0], "https://x.craigslist.org/apa/d/one/1.html");
   EXPECT_EQ(out.descriptions,
-            (std::vector<std::string>{"$1,470 (Kits ilano)", "$5", "(West End)", "$80", "", "$2 (Here)"}));
+            (std::vector<std::string>{"$1,470 (Kits ilano)", "$5", "(West End)", "$80", "(Tempe)", "", "$2 (Here)"}));
   for (const std::string& date : out.dates) EXPECT_EQ(date, kTodayText);
 
   // An item without its "</li>" runs on through the next, which is an item too.
@@ -119,49 +113,22 @@ TEST(CraigslistToday, EitherLayoutIsReadWhateverTheSetting) {
   }
 }
 
-TEST(CraigslistToday, RealStaticLists) {
-  REAL_PAGE_OR_SKIP(vancouver, "craigslist_search_vancouver-apa_2026.html");
-  AdLists out(1000);
-  ASSERT_EQ(ParseCraigslistStaticList(vancouver, kToday, out), 354);
-  EXPECT_EQ(out.titles[0], "41 Ave &amp; Commercial St Suite");
-  EXPECT_EQ(out.links[0], "https://vancouver.craigslist.org/van/apa/d/vancouver-41-ave-commercial-st-suite/7933639776.html");
-  EXPECT_EQ(out.descriptions[0], "$1,470 (Van)");
-  EXPECT_EQ(out.descriptions[3], "$1,895 (Coquitlam Ranch Park)");
-  EXPECT_EQ(out.titles[353], "The Hyland: Modern Apartments in the Heart of Vancouver");
-  EXPECT_EQ(out.descriptions[353], "$2,485 (Kensington-Cedar Cottage)");
-  EXPECT_EQ(out.dates[353], kTodayText);
-  // The Price column reads the description when the title has no price.
-  EXPECT_EQ(PriceOfAd(out.titles[0], out.descriptions[0]), 1470);
-  EXPECT_EQ(PriceOfAd(out.titles[353], out.descriptions[353]), 2485);
-
-  REAL_PAGE_OR_SKIP(www, "craigslist_search_www-subarea-mnh-apa_2026.html");
-  AdLists moved(1000);
-  ASSERT_EQ(ParseCraigslistStaticList(www, kToday, moved), 153);
-  for (std::size_t i = 0; i < moved.Count(); ++i) {
-    EXPECT_EQ(moved.links[i].rfind("https://www.craigslist.org/view/d/", 0), 0u) << i;
-    EXPECT_FALSE(moved.titles[i].empty()) << i;
-  }
-
-  REAL_PAGE_OR_SKIP(trimmed, "craigslist_search_newyork-mnh-apa_2026_trimmed.html");
-  AdLists six(1000);
-  // By its markers, with no setting: the parser of the host's site.
-  ASSERT_EQ(ParseResponse(trimmed, "x", "newyork.craigslist.org", QueryOptions(), six), 6);
-  EXPECT_EQ(six.titles[2], "NICE STUDIO W PRIVATE OUTDOOR SPACE_W46 &amp; 9_NO FEE");
-  EXPECT_EQ(six.links[2], "https://newyork.craigslist.org/mnh/apa/d/new-york-nice-studio-private-outdoor/7942593984.html");
-  EXPECT_EQ(six.descriptions[0], "$3,850 (Upper West Side)");
-  EXPECT_EQ(six.descriptions[5], "$1,475 (Inwood / Wash Hts)");
-  EXPECT_EQ(ReadPrice(six.descriptions[5]), 1475);
-
+TEST(CraigslistToday, TodaysSearchPageIsKnownByItsList) {
+  const std::string list = StaticList(Item("<a href=\"https://x.craigslist.org/1.html\">Lamp</a>"));
   // Today a page is known by its list, empty or not; the feed of 2009 or a
   // page of another shape is a page the site may have changed. At 2009
   // every page is read as it comes.
   QueryOptions today;
   today.CLLayout = kLayout2026;
-  EXPECT_TRUE(SearchPageRecognised(trimmed, "https://newyork.craigslist.org", today));
+  EXPECT_TRUE(SearchPageRecognised(list, "https://newyork.craigslist.org", today));
   EXPECT_TRUE(SearchPageRecognised(StaticList(""), "https://newyork.craigslist.org", today));
   const std::string other = "HTTP/1.0 200 OK\r\n\r\n<html><div id=\"search-results\"></div></html>";
   EXPECT_FALSE(SearchPageRecognised(other, "https://newyork.craigslist.org", today));
   EXPECT_TRUE(SearchPageRecognised(other, "newyork.craigslist.org", QueryOptions()));
+  // A page a browser saved after its scripts ran: the static list emptied,
+  // the results drawn elsewhere. No plain client is sent it.
+  const std::string drawn = StaticList("") + "<div class=\"cl-search-result cl-search-view-mode-thumb\">x</div>";
+  EXPECT_FALSE(SearchPageRecognised(drawn, "https://newyork.craigslist.org", today));
   // Another site's pages are not judged by Craigslist's layout.
   EXPECT_TRUE(SearchPageRecognised(other, "toronto.kijiji.ca", today));
 }
@@ -178,33 +145,18 @@ TEST(CraigslistToday, AdPagesTextDateAndRemoval) {
   EXPECT_EQ(ad.text, "Bright 1BR<br>");
   EXPECT_EQ(ad.date, "2026-06-22");
 
-  REAL_PAGE_OR_SKIP(newyork, "craigslist_ad_newyork-mnh-apa_2026.html");
-  ad = ExtractAdText("newyork.craigslist.org", newyork);
-  EXPECT_EQ(ad.text.rfind("NO FEE<br>\n<br>\nLOCATION LOCATION LOCATION", 0), 0u) << ad.text.substr(0, 200);
-  EXPECT_TRUE(ad.text.ends_with("Equinox and more!<br>")) << ad.text.substr(ad.text.size() - 40);
-  EXPECT_EQ(ad.text.find("QR Code"), std::string::npos);
-  EXPECT_EQ(ad.date, "2026-06-22");
-  EXPECT_FALSE(SaysPostingGone(ad.text));
-
-  REAL_PAGE_OR_SKIP(boston, "craigslist_ad_boston-mcy_2023_updated_browser.html");
-  ad = ExtractAdText("boston.craigslist.org", boston);
-  EXPECT_EQ(ad.text.rfind("2 24", 0), 0u);
-  EXPECT_TRUE(ad.text.ends_with("$170 for both.<br>")) << ad.text;
-  EXPECT_EQ(ad.date, "2023-07-16");  // posted, not updated
-
-  // The 2009 body still wins where a page has it.
-  REAL_PAGE_OR_SKIP(old, "craigslist_ad_toronto-apa_2012_userbody.html");
-  ad = ExtractAdText("toronto.en.craigslist.ca", old);
-  EXPECT_NE(ad.text.find("<br /><br />\r\n"), std::string::npos);
+  // 2015: the first <time> element; 2013: the <date> element.
+  ad = ExtractAdText("sfbay.craigslist.org", "<p class=\"postinginfo reveal\">Posted: <time class=\"timeago\" "
+                                             "datetime=\"2015-12-17T06:48:02-0800\">x</time></p>"
+                                             "<section id=\"postingbody\">Flat</section><time datetime=\"2015-12-27\">");
+  EXPECT_EQ(ad.text, "Flat");
+  EXPECT_EQ(ad.date, "2015-12-17");
+  ad = ExtractAdText("sfbay.craigslist.org", "<p class=\"postinginfo\">Posted: <date>2013-01-27, 10:31AM PST</date></p>"
+                                             "<section id=\"postingbody\">Flat</section>");
+  EXPECT_EQ(ad.date, "2013-01-27");
+  // A date not of the form a day is written in: none.
+  ad = ExtractAdText("sfbay.craigslist.org", "<date>Jan 27, 2013</date><section id=\"postingbody\">Flat</section>");
   EXPECT_EQ(ad.date, "");
-
-  // A removed posting is the whole page, and says it is gone.
-  REAL_PAGE_OR_SKIP(removed, "craigslist_ad_flagged-removed_2026_reemitted.html");
-  ad = ExtractAdText("sfbay.craigslist.org", removed);
-  EXPECT_EQ(ad.text, removed);
-  EXPECT_TRUE(SaysPostingGone(ad.text));
-  REAL_PAGE_OR_SKIP(deleted, "craigslist_ad_toronto-apa_2012_deleted.html");
-  EXPECT_TRUE(SaysPostingGone(deleted));
 }
 
 }  // namespace vemtrix

@@ -286,7 +286,7 @@ TEST_F(CsvExport, SpreadsheetQuotingAndThePriceColumn) {
   EXPECT_EQ(CsvFileText(OutputScope::All, settings),
             "\"Date\",\"Title\",\"City\",\"Section\",\"URI\",\"FullText\",\"Price\"\r\n"
             "\"2026-03-01\",\"Say \"\"hi\"\" C:\\bikes, $45\r\nline\",\"Toronto\",\"bikes\","
-            "\"http://toronto.craigslist.ca/bik/1.html\",\"<!--RSS-->fast\",\"45\"\r\n"
+            "\"http://toronto.craigslist.ca/bik/1.html\",\"fast\",\"45\"\r\n"
             "\"2026-03-01\",\"Free bike\",\"Toronto\",\"bikes\",\"http://toronto.craigslist.ca/bik/2.html\",\"\",\"\"\r\n");
 
   // The price alone keeps the backslash escapes; the last cell is the price.
@@ -325,6 +325,31 @@ TEST_F(CsvExport, SpreadsheetCellsNeverBeginAFormula) {
             "\"http://toronto.craigslist.ca/bik/1.html\",\"Craigslist\",\"'=1+1\",\"\"\r\n"
             "\"2026-03-01\",\"a = b, -5 off\",\"Toronto\",\"'--\",\"bikes\",\"http://toronto.craigslist.ca/bik/2.html\","
             "\"Craigslist\",\"'quoted\",\"\"\r\n");
+
+  // A spreadsheet skips a tab or a carriage return before a formula; the
+  // text as a person reads it has none before it, and the formula its mark.
+  AddRow("\t=1+1", "http://toronto.craigslist.ca/bik/3.html", false, "\r=2+2");
+  const std::string all = records();
+  EXPECT_EQ(all.substr(all.rfind("\r\n\"2026") + 2),
+            "\"2026-03-01\",\"'=1+1\",\"Toronto\",\"'--\",\"bikes\",\"http://toronto.craigslist.ca/bik/3.html\","
+            "\"Craigslist\",\"'=2+2\",\"\"\r\n");
+}
+
+// For spreadsheets the texts read as on the page: the site's markup, its
+// character references and the program's own marks are gone, line breaks
+// stay inside the quoted cell; the link is left as the site gave it.
+TEST_F(CsvExport, SpreadsheetCellsHoldTheTextAPersonReads) {
+  AddRow("Tom &amp; Jerry<BR>DVD", "http://toronto.craigslist.ca/bik/1.html?a=1&amp;b=2", true,
+         "<!--RSS--><p>Great &#36;5 deal &lt;b&gt;</p><br />Call <b>now</b>\nif a < b<br/>");
+  settings.CsvForSpreadsheets = 1;
+  const std::string csv = CsvFileText(OutputScope::All, settings);
+  EXPECT_EQ(csv.substr(csv.find("\r\n") + 2),
+            "\"2026-03-01\",\"Tom & Jerry\r\nDVD\",\"Toronto\",\"bikes\","
+            "\"http://toronto.craigslist.ca/bik/1.html?a=1&amp;b=2\","
+            "\"Great $5 deal <b>\r\n\r\nCall now\r\nif a < b\"\r\n");
+  // At the defaults the cells hold what the store holds, escaped.
+  settings.CsvForSpreadsheets = 0;
+  EXPECT_NE(CsvFileText(OutputScope::All, settings).find("\"Tom &amp; Jerry<BR>DVD\""), std::string::npos);
 }
 
 TEST_F(CsvExport, PriceRangeNarrowsTheQuickFilterItsCountAndItsOutputs) {
@@ -357,9 +382,8 @@ TEST_F(CsvExport, PriceRangeNarrowsTheQuickFilterItsCountAndItsOutputs) {
             (Titles{"Road bike $450", "Tandem bike &#x0024;1,200"}));
   settings.HTMLheader = "**ITEM**";
   settings.HTMLitem = "**COUNTER**:**ITEMPRICE**;";
-  const std::string noScripts = "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\">";
-  EXPECT_EQ(HtmlPageText({OutputScope::QuickFilter, "", range}, settings), noScripts + "1:450;4:1200;5:100;");
-  EXPECT_EQ(HtmlPageText(OutputScope::All, settings), noScripts + "1:450;2:80;3:;4:1200;5:100;");
+  EXPECT_EQ(HtmlPageText({OutputScope::QuickFilter, "", range}, settings), "1:450;4:1200;5:100;");
+  EXPECT_EQ(HtmlPageText(OutputScope::All, settings), "1:450;2:80;3:;4:1200;5:100;");
 
   std::string path = FreshPath("range.csv");
   ui.AnswerNextFileDialogWith(path);

@@ -6,6 +6,7 @@
 #include "commands/output_commands.h"
 #include "core/html_template.h"
 #include "output/html_output.h"
+#include "output/html_text.h"
 #include "support/output_fixture.h"
 
 using namespace vemtrix;
@@ -27,9 +28,6 @@ class HtmlOutput : public vemtrix::testing::OutputTest {
 
 class HtmlCommand : public HtmlOutput {};
 
-// What every page carries: after the header's <head> tag, or at its start.
-const std::string kNoScripts = "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\">";
-
 }  // namespace
 
 TEST_F(HtmlOutput, DefaultTemplatePageForOneRecord) {
@@ -39,8 +37,7 @@ TEST_F(HtmlOutput, DefaultTemplatePageForOneRecord) {
   ASSERT_TRUE(WriteHtml(path, OutputScope::All, settings));
   std::string page = ReadFile(path);
   EXPECT_TRUE(ui.Messages().empty());
-  EXPECT_EQ(page.find("<html>\r\n<head>" + kNoScripts +
-                      "\r\n<title>Vemtrix Search Results 09:05:03 03-07-2026</title>\r\n"),
+  EXPECT_EQ(page.find("<html>\r\n<head>\r\n<title>Vemtrix Search Results 09:05:03 03-07-2026</title>\r\n"),
             0u);
   EXPECT_NE(page.find(" <h3>Vemtrix cars & trucks Search Results 09:05:03 03-07-2026</h3>\r\n"), std::string::npos);
   const std::string item =
@@ -63,19 +60,18 @@ TEST_F(HtmlOutput, DefaultTemplatePageForOneRecord) {
   EXPECT_EQ(page, HtmlPageText(OutputScope::All, settings));
 }
 
-TEST_F(HtmlOutput, MacrosAreReplacedInTheirOrder) {
+// Each template is read once: a value holding a macro's marker stays as it
+// is, wherever it stands.
+TEST_F(HtmlOutput, MacrosAreFilledInOnePass) {
   UseShortTemplate();
   settings.HTMLitem = "<**ITEMLINK**|**ITEMTITLE**|**COUNTER**|**ITEMDATE**|**DESCRIPTION**>";
-  // A name holding **ITEM** gets the items; one holding **TIMESTAMP** does not.
   CurrentSearch().name = "**TIMESTAMP** **ITEM**";
-  AddRow("#**COUNTER**#**ITEMLINK**#", "http://l", false, "**ITEM** **ITEMTITLE** **NAME**");
+  AddRow("#**COUNTER**#**ITEMLINK**#", "http://l/**DESCRIPTION**", false, "**ITEM** **ITEMTITLE** **NAME**");
   AddRow("t", "http://l/**ITEMDATE**", false, "d", "2026-01-02");
   EXPECT_EQ(HtmlPageText(OutputScope::All, settings),
-            kNoScripts + "[**TIMESTAMP** "
-            "<http://l|#1#**ITEMLINK**#|1|2026-03-01|**ITEM** **ITEMTITLE** **NAME**>"
-            "<http://l/2026-01-02|t|2|2026-01-02|d>"
-            "]<http://l|#1#**ITEMLINK**#|1|2026-03-01|**ITEM** **ITEMTITLE** **NAME**>"
-            "<http://l/2026-01-02|t|2|2026-01-02|d>"
+            "[**TIMESTAMP** **ITEM**]"
+            "<http://l/**DESCRIPTION**|#**COUNTER**#**ITEMLINK**#|1|2026-03-01|**ITEM** **ITEMTITLE** **NAME**>"
+            "<http://l/**ITEMDATE**|t|2|2026-01-02|d>"
             "(end)");
 }
 
@@ -86,18 +82,18 @@ TEST_F(HtmlOutput, ScopesKeepStoreCountersAndDropExpiredRows) {
            i == 6 ? "0000-00-00" : "2026-03-01");
   }
   AddRow("gone too", "http://a.craigslist.org/7", false, "red", "0000-00-00");
-  EXPECT_EQ(HtmlPageText(OutputScope::NewOnly, settings), kNoScripts + "[cars]2|NEW|t2|;5|NEW|t5|;(end)");
+  EXPECT_EQ(HtmlPageText(OutputScope::NewOnly, settings), "[cars]2|NEW|t2|;5|NEW|t5|;(end)");
   SelectRowsForOutput({3, 6, 7});
-  EXPECT_EQ(HtmlPageText(OutputScope::Selected, settings), kNoScripts + "[cars]3||t3|;(end)");
+  EXPECT_EQ(HtmlPageText(OutputScope::Selected, settings), "[cars]3||t3|;(end)");
   EXPECT_EQ(HtmlPageText({OutputScope::QuickFilter, "t -t4"}, settings),
-            kNoScripts + "[cars]1||t1|;2|NEW|t2|;3||t3|;5|NEW|t5|;(end)");
+            "[cars]1||t1|;2|NEW|t2|;3||t3|;5|NEW|t5|;(end)");
   EXPECT_EQ(HtmlPageText(OutputScope::All, settings).find("gone"), std::string::npos);
 }
 
 // What a hostile site puts in an ad stays text in the page: no markup from
 // its title, date, city or section, no link that is not a web address (the
-// link macro is then empty), no quote that ends the href. The full text is
-// meant to render; the page forbids the scripts it may hold.
+// link macro is then empty), no quote that ends the href; of the full text
+// only the formatting renders.
 TEST_F(HtmlOutput, AHostileAdRunsNothingInThePage) {
   SearchResult row{"2026-03-01<b>", "<img src=x onerror=alert(1)>", "<i>Toronto</i>", "bikes>", "javascript:alert(1)",
                    "<!--RSS--><a href=\"javascript:alert(2)\" onclick=\"alert(3)\">fast</a>", ""};
@@ -105,15 +101,18 @@ TEST_F(HtmlOutput, AHostileAdRunsNothingInThePage) {
   AddRow("file link", "file:///C:/marker.bat");
   AddRow("quote in link", "http://a.craigslist.org/1\"onmouseover='alert(4)'");
   AddRow("web link", "HTTPS://a.craigslist.org/2?x=1&amp;y=2");
+  CurrentSearch().name = "<script>alert(5)</script>";
   const std::string page = HtmlPageText(OutputScope::All, settings);
-  EXPECT_EQ(page.find("<html>\r\n<head>" + kNoScripts + "\r\n"), 0u);
   EXPECT_EQ(page.find("<img"), std::string::npos);
+  EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+  EXPECT_NE(page.find("<title>Vemtrix Search Results 09:05:03 03-07-2026</title>"), std::string::npos);
+  EXPECT_NE(page.find(" <h3>Vemtrix &lt;script&gt;alert(5)&lt;/script&gt; Search Results"), std::string::npos);
   EXPECT_NE(page.find("<div><a href=\"\">&lt;img src=x onerror=alert(1)&gt;</a>"), std::string::npos) << page;
   EXPECT_NE(page.find(" <b>Date:</b> 2026-03-01&lt;b&gt;<br />\r\n"
                       " <b>City:</b> &lt;i&gt;Toronto&lt;/i&gt;<br />\r\n"
                       " <b>Section:</b> bikes&gt;<br />\r\n"
                       " <hr size=1>\r\n"
-                      " <!--RSS--><a href=\"javascript:alert(2)\" onclick=\"alert(3)\">fast</a>\r\n"),
+                      " <!--RSS-->&lt;a href=\"javascript:alert(2)\" onclick=\"alert(3)\">fast</a>\r\n"),
             std::string::npos);
   EXPECT_NE(page.find("<div><a href=\"\">file link</a>"), std::string::npos);
   EXPECT_NE(page.find("<div><a href=\"http://a.craigslist.org/1&quot;onmouseover=&#39;alert(4)&#39;\">"
@@ -121,17 +120,58 @@ TEST_F(HtmlOutput, AHostileAdRunsNothingInThePage) {
             std::string::npos);
   EXPECT_NE(page.find("<div><a href=\"HTTPS://a.craigslist.org/2?x=1&amp;y=2\">web link</a>"), std::string::npos);
 
-  // Wherever the header puts its <head> tag, the meta element follows it;
-  // without one it leads the page.
-  UseShortTemplate();
-  const std::pair<std::string, std::string> headers[] = {
-      {"<HTML><Head lang=\"en\">**ITEM**", "<HTML><Head lang=\"en\">" + kNoScripts},
-      {"<header><head>**ITEM**", "<header><head>" + kNoScripts},
-      {"<header>**ITEM**", kNoScripts + "<header>"},
+  // A template that puts texts inside tags, quoted or not: they stay values.
+  Results().Clear();
+  AddRow("a\" onerror=alert(6) x='", "http://a.craigslist.org/1", false, "<b onclick=\"alert(7)\">bold</b>");
+  settings.HTMLheader = "<title>**NAME**</title><h1 title='**NAME**'>**NAME**</h1>**ITEM**";
+  settings.HTMLitem = "<img alt=**ITEMTITLE** title=\"**DESCRIPTION**\" src=\"**ITEMLINK**\"><!-- **ITEMCITY** -->"
+                      "**DESCRIPTION**";
+  EXPECT_EQ(HtmlPageText(OutputScope::All, settings),
+            "<title>&lt;script&gt;alert(5)&lt;/script&gt;</title>"
+            "<h1 title='&lt;script&gt;alert(5)&lt;/script&gt;'>&lt;script&gt;alert(5)&lt;/script&gt;</h1>"
+            "<img alt=a&quot;&#32;onerror&#61;alert(6)&#32;x&#61;&#39; "
+            "title=\"&lt;b&#32;onclick&#61;&quot;alert(7)&quot;&gt;bold&lt;/b&gt;\" src=\"http://a.craigslist.org/1\">"
+            "<!-- Toronto --><b>bold</b>");
+}
+
+// An ad's text keeps its formatting and its web links and pictures; every
+// other tag, and whatever a browser would read inside one, is text.
+TEST(AdTextAsHtml, KeepsOnlyFormattingLinksAndPictures) {
+  const std::pair<std::string, std::string> cases[] = {
+      // Allowed tags as the sites send them stay byte for byte.
+      {"<!--RSS-->One<br>two <B>bold</B><br />\r\n<p>x</p><hr><ul><li>a</li></ul><ol><li>b</ol> &amp; &lt;i&gt;",
+       "<!--RSS-->One<br>two <B>bold</B><br />\r\n<p>x</p><hr><ul><li>a</li></ul><ol><li>b</ol> &amp; &lt;i&gt;"},
+      {"<p class=\"x\" onclick=\"alert(1)\">p</p><em STYLE=x>e</em><strong/x>", "<p>p</p><em>e</em><strong>"},
+      // Links and pictures are written anew from their web address alone.
+      {"<a href=\"http://h.ca/x?a=1&amp;b=2\" onclick=\"x\" target=_top>go</a>", "<a href=\"http://h.ca/x?a=1&amp;b=2\">go</a>"},
+      {"<A HREF='https://h.ca/\"x<' href=\"http://other.ca/\">", "<a href=\"https://h.ca/&quot;x&lt;\">"},
+      {"<a href=\" &#104;ttp://h.ca/?a=1&b=2 \">", "<a href=\"http://h.ca/?a=1&amp;b=2\">"},
+      {"<img src=http://h.ca/i.jpg alt=\"a > b\" onerror=alert(1) />", "<img src=\"http://h.ca/i.jpg\">"},
+      // Any other scheme, however written, and any other tag: text.
+      {"<a href=\"jav&#x09;ascript:alert(1)\">x</a>", "&lt;a href=\"jav&#x09;ascript:alert(1)\">x</a>"},
+      {"<a href=\"&#106;avascript:alert(1)\">", "&lt;a href=\"&#106;avascript:alert(1)\">"},
+      {"<a href=\"mailto:a@b.ca\">mail</a>", "&lt;a href=\"mailto:a@b.ca\">mail</a>"},
+      {"<a name=top>", "&lt;a name=top>"},
+      {"<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)>"},
+      {"<script>alert(1)</script>", "&lt;script>alert(1)&lt;/script>"},
+      {"<div class=\"adPost\"><h1 id=t>T</h1><span>s</span></div>", "<div><h1>T</h1><span>s</span></div>"},
+      {"<form title=\"<b>\"><iframe srcdoc=\"<script>alert(1)</script>\">",
+       "&lt;form title=\"&lt;b>\">&lt;iframe srcdoc=\"&lt;script>alert(1)&lt;/script>\">"},
+      {"<meta http-equiv=refresh content=\"0;url=http://h.ca/\"></body>",
+       "&lt;meta http-equiv=refresh content=\"0;url=http://h.ca/\">&lt;/body>"},
+      // Comments only when a browser ends them at their "-->".
+      {"<!-- kept --><!---->", "<!-- kept --><!---->"},
+      {"<!--><img src=x onerror=alert(1)>-->", "&lt;!-->&lt;img src=x onerror=alert(1)>-->"},
+      {"<!--- a --!><b>", "&lt;!--- a --!><b>"},
+      {"<!-- never closed <b>", "&lt;!-- never closed <b>"},
+      // Text that is no tag, and a tag the text ends inside.
+      {"a < b > c <3 </ x", "a &lt; b > c &lt;3 &lt;/ x"},
+      {"<b>ok</b> <a title=\"x <b>never", "<b>ok</b> &lt;a title=\"x &lt;b>never"},
   };
-  for (const auto& [header, start] : headers) {
-    settings.HTMLheader = header;
-    EXPECT_EQ(HtmlPageText(OutputScope::All, settings).rfind(start, 0), 0u) << header;
+  for (const auto& [text, html] : cases) {
+    EXPECT_EQ(AdTextAsHtml(text), html) << text;
+    // What it writes it keeps: every "<" left is one it allows.
+    EXPECT_EQ(AdTextAsHtml(html), html) << text;
   }
 }
 
@@ -176,7 +216,7 @@ TEST_F(HtmlCommand, ScopeQuestionDialogAndBrowser) {
   EXPECT_EQ(ui.Messages()[0].caption, "Select Scope");
   EXPECT_EQ(ui.Messages()[0].text,
             "Would you like to view only the 2 new records? (If not, everything will be included in the file).");
-  EXPECT_EQ(ReadFile(path), kNoScripts + "[cars]2|NEW|new|;3|NEW|newer|;(end)");
+  EXPECT_EQ(ReadFile(path), "[cars]2|NEW|new|;3|NEW|newer|;(end)");
   EXPECT_EQ(ui.Opened(), std::vector<std::string>{path});
   FileDialogRequest dialog = ui.Dialogs().at(0);
   EXPECT_EQ(dialog.title, "Please select an HTML file");
@@ -197,8 +237,23 @@ TEST_F(HtmlCommand, ScopeQuestionDialogAndBrowser) {
   // Several selected rows: no question.
   ui.AnswerNextFileDialogWith(path);
   ASSERT_TRUE(ViewHtmlCommand({1, 3}, settings));
-  EXPECT_EQ(ReadFile(path), kNoScripts + "[cars]1||old|;3|NEW|newer|;(end)");
+  EXPECT_EQ(ReadFile(path), "[cars]1||old|;3|NEW|newer|;(end)");
   EXPECT_EQ(ui.Messages().size(), 3u);
+}
+
+// With no program for .html files the page is still written, and a box says
+// where it is.
+TEST_F(HtmlCommand, APageTheSystemCannotOpenIsNamedInABox) {
+  AddRow("old", "http://a.craigslist.org/1");
+  const std::string path = FreshPath("unopened.html");
+  ui.SetOpenFails(true);
+  ui.AnswerNextFileDialogWith(path);
+  ASSERT_TRUE(ViewHtmlCommand({}, settings));
+  EXPECT_FALSE(ReadFile(path).empty());
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(ui.Messages()[0].text, PageNotOpenedText(path));
+  EXPECT_NE(ui.Messages()[0].text.find("\"" + path + "\""), std::string::npos);
 }
 
 TEST_F(HtmlCommand, OnlyOldRecordsNeedNoQuestion) {
@@ -208,7 +263,7 @@ TEST_F(HtmlCommand, OnlyOldRecordsNeedNoQuestion) {
   ui.AnswerNextFileDialogWith(path);
   ASSERT_TRUE(ViewHtmlCommand({}, settings));
   EXPECT_TRUE(ui.Messages().empty());
-  EXPECT_EQ(ReadFile(path), kNoScripts + "[cars]1||old|;(end)");
+  EXPECT_EQ(ReadFile(path), "[cars]1||old|;(end)");
 }
 
 // A refill that a newer keystroke overtook stops early.
@@ -237,7 +292,7 @@ TEST_F(HtmlCommand, QuickFilterListButtonAndDoubleClick) {
   std::string path = FreshPath("filter.html");
   ui.AnswerNextFileDialogWith(path);
   ASSERT_TRUE(QuickFilterHtmlCommand("CAR", settings));
-  EXPECT_EQ(ReadFile(path), kNoScripts + "[cars]3||red car|;(end)");
+  EXPECT_EQ(ReadFile(path), "[cars]3||red car|;(end)");
   EXPECT_EQ(ui.Opened(), std::vector<std::string>{path});
 
   // Double-click: straight to the browser, or after a Yes to "View it?".

@@ -1,20 +1,16 @@
 // Kijiji as it is today: the search request built from a city's address,
 // the listing cards of a search page dated from its data, and the ad page's
-// text and date; on pages built in their shape and on real pages of
-// 2025-2026 read at test time.
+// text and date, on pages built in their shape (the real pages are read in
+// real_pages_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "harvest/ad_text.h"
 #include "harvest/query_site.h"
 #include "harvest/site_pages.h"
 #include "platform/platform.h"
-#include "support/real_pages.h"
-
-#ifndef VEMTRIX_REALPAGES_DIR
-#define VEMTRIX_REALPAGES_DIR ""
-#endif
 
 namespace vemtrix {
 namespace {
@@ -68,7 +64,7 @@ TEST(KijijiToday, SearchPathComesFromTheCityAddressAndTheSection) {
             "this city has no address: press Download Sections and Cities... on Vemtrix Settings");
 }
 
-TEST(KijijiToday, CardsGiveTheirFieldsOnceEachDatedFromThePageData) {
+TEST(KijijiToday, CardsGiveTheirFieldsOnceEachDatedByItsOwnEntry) {
   const std::string page =
       "<html><body><ul data-testid=\"top-listings\">" +
       Card("11", Field("price", "$90.00") + Link("https://www.kijiji.ca/v-tools/calgary/drill/11", " Drill kit ") +
@@ -77,77 +73,64 @@ TEST(KijijiToday, CardsGiveTheirFieldsOnceEachDatedFromThePageData) {
       Card("22", Link("https://www.kijiji.ca/v-tools/calgary/saw/22", "Saw") + Field("location", "Airdrie")) +
       Card("11", Link("https://www.kijiji.ca/v-tools/calgary/drill/11", "Drill kit")) +
       Card("33", Field("price", "Please Contact") + "<a href=\"https://www.kijiji.ca/v-x/33\">no mark</a>") +
-      Card("44", Link("https://www.kijiji.ca/v-tools/calgary/lathe/44", "Lathe &amp; stand") +
-                     Field("description", "Heavy.")) +
+      // The searched words highlighted: the text without the markup, up to the element's own end.
+      Card("44", Link("https://www.kijiji.ca/v-tools/calgary/lathe/44", "<strong class=\"h\">Drill</strong> &amp; lathe") +
+                     Field("description", "Bench <strong class=\"h\">drill</strong> press, heavy.")) +
+      // A car: its price in its own mark, followed by the taxes.
+      Card("55", "<p data-testid=\"autos-listing-price\" class=\"p\">$2,399</p><p data-testid=\"listing-surcharges\">"
+                 "+taxes</p>" + Link("https://www.kijiji.ca/v-cars-trucks/calgary/rio/55", "2015 Kia Rio")) +
       "</ul><script id=\"__NEXT_DATA__\" type=\"application/json\">{\"topListings\":[{\"__ref\":\"Listing:11\"}],"
       "\"ToolsListing:11\":{\"id\":\"11\",\"activationDate\":\"2026-03-09T02:35:29.000Z\"},"
-      "\"ToolsListing:22\":{\"id\":\"22\",\"location\":{\"x\":1}},\"ToolsListing:44\":{\"id\":\"44\"},"
+      // No date of its own: never the next entry's.
+      "\"ToolsListing:22\":{\"id\":\"22\",\"activationDate\":null,\"location\":{\"name\":\"a } \\\" {\"}},"
+      "\"ToolsListing:44\":{\"id\":\"44\",\"activationDate\":\"2025-01-02T00:00:00.000Z\","
+      "\"sortingDate\":\"2026-02-03T00:00:00.000Z\"},"
+      "\"AutosListing:55\":{\"id\":\"55\",\"activationDate\":null,\"sortingDate\":\"2026-06-09T19:47:55.000Z\"},"
       "\"Other\":{\"activationDate\":\"2026-01-02T00:00:00.000Z\"}}</script></body></html>";
   AdLists out(100);
-  ASSERT_EQ(ParseKijijiCards(page, "drill", Today(), kToday, out), 3);
+  ASSERT_EQ(ParseKijijiCards(page, "drill", Today(), kToday, out), 4);
   EXPECT_EQ(out.titles[0], "Drill kit");
   EXPECT_EQ(out.links[0], "https://www.kijiji.ca/v-tools/calgary/drill/11");
   EXPECT_EQ(out.descriptions[0], "$90.00 (Calgary) Comes with the case.");
   EXPECT_EQ(out.dates[0], "2026-03-09");
-  // No price, no text; the date of the first activationDate after its entry.
+  // No price, no text, no date in its entry (a brace and a quote inside one
+  // of its strings): the run's date.
   EXPECT_EQ(out.descriptions[1], "(Airdrie)");
-  EXPECT_EQ(out.dates[1], "2026-01-02");
-  // A card without a listing-link mark is no ad; one without data is dated today.
-  EXPECT_EQ(out.titles[2], "Lathe &amp; stand");
-  EXPECT_EQ(out.descriptions[2], "Heavy.");
-  EXPECT_EQ(out.dates[2], "2026-01-02");
+  EXPECT_EQ(out.dates[1], "2026-08-20");
+  // A card without a listing-link mark is no ad; the date shown is the
+  // latest posting's.
+  EXPECT_EQ(out.titles[2], "Drill &amp; lathe");
+  EXPECT_EQ(out.descriptions[2], "Bench drill press, heavy.");
+  EXPECT_EQ(out.dates[2], "2026-02-03");
+  EXPECT_EQ(out.titles[3], "2015 Kia Rio");
+  EXPECT_EQ(out.descriptions[3], "$2,399");
+  EXPECT_EQ(out.dates[3], "2026-06-09");
 
-  // Titles filtered as the 2009 Canadian feed filters them.
+  // Titles filtered as the 2009 Canadian feed filters them, on the text.
   AdLists titled(100);
-  ASSERT_EQ(ParseKijijiCards(page, "\"DRILL\"", Today(1), kToday, titled), 1);
-  EXPECT_EQ(titled.titles[0], "Drill kit");
+  ASSERT_EQ(ParseKijijiCards(page, "\"DRILL\"", Today(1), kToday, titled), 2);
+  EXPECT_EQ(titled.titles, (std::vector<std::string>{"Drill kit", "Drill &amp; lathe"}));
 
   // No page data at all: today's date.
   AdLists undated(100);
-  ASSERT_EQ(ParseKijijiCards(page.substr(0, page.find("<script")), "x", Today(), kToday, undated), 3);
-  EXPECT_EQ(undated.dates[1], "2026-08-20");
-}
-
-TEST(KijijiToday, RealSearchPageOf2026) {
-  REAL_PAGE_OR_SKIP(page, "kijiji_search_greater-vancouver-apartments_2026.html");
-  // Read as today's page whatever the host and the layout setting say.
-  AdLists out(1000);
-  ASSERT_EQ(ParseResponse("HTTP/1.0 200 OK\r\n\r\n" + page, "x", "toronto.kijiji.ca", QueryOptions(), out), 43);
-  // 46 cards: 6 top ads, then 40, three of which repeat top ads.
-  EXPECT_EQ(out.titles[0], "$1,800 / 1br - 510ft2 - \xE2\x9C\xA8 Brand New 1 Bed Condo in Langley");
-  EXPECT_EQ(out.links[0], "https://www.kijiji.ca/v-apartments-condos/delta-surrey-langley/"
-                          "1-800-1br-510ft2-brand-new-1-bed-condo-in-langley/1738530983");
-  EXPECT_EQ(out.dates[0], "2026-06-01");
-  EXPECT_EQ(out.descriptions[0].substr(0, 93),
-            "$1,800.00 (Douglas, Langley) Brand New Pet-Friendly 1 Bed + Flex Condo at Unity South Langley");
-  EXPECT_EQ(out.dates[4], "2025-02-04");
-  EXPECT_EQ(out.titles[6], "Langley 2 bed 2 bath + den available July 1");
-  EXPECT_EQ(out.dates[6], "2026-06-02");
-  EXPECT_EQ(out.descriptions[6].substr(0, 31), "$2,450.00 (Willoughby, Langley)");
-  EXPECT_EQ(out.titles[42], "Fraser Landing Apartments - 2 Bedroom Apartment for Rent Surrey");
-  EXPECT_EQ(out.links[42], "https://www.kijiji.ca/v-apartments-condos/delta-surrey-langley/"
-                           "fraser-landing-apartments-2-bedroom-apartment-for-rent-surrey/1737185366");
-  EXPECT_EQ(out.dates[42], "2026-05-07");
-  EXPECT_EQ(out.descriptions[42].substr(0, 18), "$2,415.00 (Surrey)");
-  for (const std::string& link : out.links) EXPECT_EQ(link.substr(0, 24), "https://www.kijiji.ca/v-");
-
-  REAL_PAGE_OR_SKIP(empty, "kijiji_search_no-results_2026.html");
-  AdLists none(1000);
-  EXPECT_EQ(ParseResponse("HTTP/1.0 200 OK\r\n\r\n" + empty, "x", "www.kijiji.ca", Today(), none), 0);
-  // Both are pages of today; the page of 2012 is not, at the layout of today.
-  EXPECT_TRUE(SearchPageRecognised(page, "https://www.kijiji.ca", Today()));
-  EXPECT_TRUE(SearchPageRecognised(empty, "https://www.kijiji.ca", Today()));
-  REAL_PAGE_OR_SKIP(old, "kijiji_search_toronto-bachelor_2012.html");
-  EXPECT_FALSE(SearchPageRecognised(old, "https://www.kijiji.ca", Today()));
-  EXPECT_TRUE(SearchPageRecognised(old, "toronto.kijiji.ca", QueryOptions()));
+  ASSERT_EQ(ParseKijijiCards(page.substr(0, page.find("<script")), "x", Today(), kToday, undated), 4);
+  EXPECT_EQ(undated.dates[0], "2026-08-20");
 }
 
 TEST(KijijiToday, AdPagesTextDateAndRemovedAds) {
-  REAL_PAGE_OR_SKIP(page, "kijiji_ad_saskatoon-apartment_2025_browser.html");
-  const AdText ad = ExtractAdText("https://www.kijiji.ca", page);
-  EXPECT_EQ(ad.text.substr(0, 52), "LEGAL 3 bedroom bright and clean basement suite with");
-  EXPECT_EQ(ad.text.substr(ad.text.size() - 26), "Rent $1300 plus utilities.");
-  EXPECT_EQ(ad.date, "2025-07-25");
+  // The date the page's own listing shows, not another listing's.
+  const std::string page =
+      "<div data-testid=\"vip-description-wrapper\"><div>Rio<br>1.6L</div></div><script>{\"ROOT_QUERY\":{"
+      "\"listing({\\\"id\\\":\\\"7\\\"})\":{\"__ref\":\"AutosListing:7\"}},"
+      "\"AutosListing:6\":{\"id\":\"6\",\"sortingDate\":\"2026-01-01T00:00:00.000Z\"},"
+      "\"AutosListing:7\":{\"id\":\"7\",\"activationDate\":\"2026-04-28T19:47:56.000Z\","
+      "\"sortingDate\":\"2026-06-09T19:47:55.000Z\"}}</script>";
+  AdText ad = ExtractAdText("https://www.kijiji.ca", page);
+  EXPECT_EQ(ad.text, "Rio<br>1.6L");
+  EXPECT_EQ(ad.date, "2026-06-09");
+  // Its entry without a date: none (the row keeps the one it has).
+  ad = ExtractAdText("www.kijiji.ca", page.substr(0, page.find(",\"AutosListing:7")) + ",\"AutosListing:7\":{}}");
+  EXPECT_EQ(ad.date, "");
   // The ad page of 2009 is still read as it was.
   const AdText old = ExtractAdText("toronto.kijiji.ca", "<h1 id=\"preview-local-title\">T</h1><span id=\"preview-local-desc\">D</span>");
   EXPECT_EQ(old.text, "<h1 id=\"preview-local-title\">T</h1><span id=\"preview-local-desc\">D</span><br />\r\n");

@@ -1,5 +1,5 @@
 // The six feed and result-page parsers, on pages built in the shapes they
-// expect and on real pages saved from the sites.
+// expect (the real pages are read in real_pages_test.cpp).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,11 +10,7 @@
 
 #include "harvest/query_site.h"
 #include "platform/platform.h"
-#include "support/real_pages.h"
-
-#ifndef VEMTRIX_REALPAGES_DIR
-#define VEMTRIX_REALPAGES_DIR ""
-#endif
+#include "support/site_domains.h"
 
 namespace vemtrix {
 namespace {
@@ -358,6 +354,7 @@ TEST(ScanDates, YearRuleAndFormat) {
 class ParseResponseTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    vemtrix::testing::ListTheSitesOtherDomains();
     platform::SetClockForTesting([] {
       platform::LocalDateTime now;
       now.year = 2014;
@@ -390,83 +387,6 @@ TEST_F(ParseResponseTest, ChoosesTheParserByHostAndMode) {
   // Dates without a year and "today" come from the local clock.
   EXPECT_EQ(out.dates[1], "2014-03-01");
   EXPECT_EQ(out.dates[2], kTodayText);
-}
-
-// ---------------------------------------------------------------- real pages
-
-TEST(RealPages, CraigslistSeattleFeed2015) {
-  REAL_PAGE_OR_SKIP(page, "craigslist_rss_seattle-act_2015.rss");
-  AdLists out(1000);
-  ASSERT_EQ(ParseCraigslistRss(page, out), 25);
-  EXPECT_EQ(out.titles[0], "Nude art photography");
-  EXPECT_EQ(out.links[0], "http://seattle.craigslist.org/see/act/5366924388.html");
-  EXPECT_EQ(out.dates[0], "2015-12-19");
-  EXPECT_EQ(out.descriptions[0].substr(0, 4), "Hi, ");
-  EXPECT_EQ(out.titles[24], "Self Defense Classes");
-  EXPECT_EQ(out.links[24], "http://seattle.craigslist.org/oly/act/5355137642.html");
-  for (std::size_t i = 0; i < out.Count(); ++i) {
-    EXPECT_EQ(out.links[i].rfind("http://seattle.craigslist.org/", 0), 0u) << i;
-    EXPECT_EQ(out.dates[i].size(), 10u) << i;
-    EXPECT_EQ(out.titles[i].find("CDATA"), std::string::npos) << i;
-    EXPECT_EQ(out.descriptions[i].find("CDATA"), std::string::npos) << i;
-  }
-}
-
-TEST(RealPages, CraigslistSfbayFeed2017) {
-  REAL_PAGE_OR_SKIP(page, "craigslist_rss_sfbay-apa_2017.rss");
-  AdLists out(1000);
-  ASSERT_EQ(ParseCraigslistRss(page, out), 25);
-  // Numeric entities and markup inside the CDATA title stay as they are.
-  EXPECT_EQ(out.titles[0],
-            "Bright, Spacious Beautiful Victorian (oakland north / temescal) &#x0024;4300 3bd "
-            "1930ft<sup>2</sup>");
-  EXPECT_EQ(out.links[0], "http://sfbay.craigslist.org/eby/apa/6186664607.html");
-  EXPECT_EQ(out.dates[0], "2017-06-21");
-  EXPECT_EQ(out.links[24], "http://sfbay.craigslist.org/eby/apa/6170845890.html");
-}
-
-TEST(RealPages, CraigslistCommunityFeed2011KeepsLineBreaks) {
-  REAL_PAGE_OR_SKIP(page, "craigslist_rss_sfbay-ccc_2011_trimmed.xml");
-  AdLists out(1000);
-  ASSERT_EQ(ParseCraigslistRss(page, out), 2);
-  EXPECT_EQ(out.titles[0], " Music Equipment Repair and Consignment ");
-  EXPECT_EQ(out.links[0], "\nhttp://sfbay.craigslist.org/sby/muc/2681301534.html\n");
-  EXPECT_EQ(out.dates[0], "2011-11-04");
-  EXPECT_NE(out.descriptions[0].find("Guitar Set up (acoustic and electronic) $40!"),
-            std::string::npos);
-  EXPECT_EQ(out.titles[1].front(), '\n');
-  EXPECT_NE(out.titles[1].find("Ride Offered - Oakland/BART to LA/SFV"), std::string::npos);
-  EXPECT_EQ(out.links[1], "\nhttp://sfbay.craigslist.org/eby/rid/2685010755.html\n");
-}
-
-TEST(RealPages, KijijiCanadianResultsPageHasNeitherShape) {
-  REAL_PAGE_OR_SKIP(page, "kijiji_search_toronto-bachelor_2012.html");
-  // A browse page of the Canadian site: no result-count block, no feed items.
-  AdLists out(1000);
-  EXPECT_EQ(ParseKijijiHtml(page, "bachelor", Options(0, 0), kToday, out), 0);
-  EXPECT_EQ(ParseKijijiRss(page, "bachelor", Options(0, 0), out), 0);
-  EXPECT_EQ(out.Count(), 0u);
-}
-
-TEST(RealPages, BackpagePhoenixElectronics2014) {
-  REAL_PAGE_OR_SKIP(page, "backpage_list_phoenix-electronics_2014.html");
-  AdLists out(1000);
-  ASSERT_EQ(ParseBackpageHtml(page, kToday, out), 100);
-  EXPECT_EQ(out.titles[0],
-            "$89.99, Mitsubishi 915B403001 WD65737 WD73737 DLP TV Lamp new part original bulb "
-            "OEM  warranty Phoenix AZ");
-  EXPECT_EQ(out.links[0],
-            "http://phoenix.backpage.com/ElectronicsForSale/"
-            "8999-mitsubishi-915b403001-wd65737-wd73737-dlp-tv-lamp-new-part-original-bulb-oem-"
-            "warranty-phoenix-az/19641552");
-  EXPECT_EQ(out.titles[1], "$1,000, Selling Brand New 21.5\" iMac Computer");
-  for (std::size_t i = 0; i < out.Count(); ++i) {
-    EXPECT_EQ(out.links[i].rfind("http://phoenix.backpage.com/ElectronicsForSale/", 0), 0u) << i;
-    EXPECT_FALSE(out.titles[i].empty()) << i;
-    // The page's date headers carry attributes ("<div class=\"date\" >"), so
-    // the exact header marker never occurs and every item keeps today's date.
-    EXPECT_EQ(out.dates[i], kTodayText) << i;
-  }
 }
 
 TEST(Parsers, AHostilePageCannotMultiplyItsSizeInMemory) {

@@ -157,7 +157,7 @@ TEST(CharacterReferences, DecodedForDisplayIn8BitText) {
 // Real pages: every title that shows a price is read as it shows it.
 TEST(Price, RealFeedAndListingTitles) {
   std::string page;
-  if (!ReadRealPage("craigslist_rss_sfbay-apa_2017.rss", page)) GTEST_SKIP() << "real pages not available";
+  if (!ReadRealPage("craigslist_rss_sfbay-apa_2017.rss", page)) REAL_PAGES_MISSING("the real pages");
   AdLists feed(1000);
   ASSERT_EQ(ParseCraigslistRss(page, feed), 25);
   for (const std::string& title : feed.titles) {
@@ -258,9 +258,10 @@ TEST(Price, AListedPriceOutsideTheRowsText) {
   ASSERT_EQ(taken.row, 2);
   store.StoreDeepScanText(taken, taken.link, "Now asking $1,900 for the loft, call after five.", "");
   EXPECT_EQ(store.Price(2), 1900);
-  // A price the row's own earlier text gave goes with that text, as before.
+  // The list's price stays too when the list's text was long enough to be
+  // kept and the ad's own text replaces it without naming one.
   taken = store.TakeRowForDeepScan(true);
   ASSERT_EQ(taken.row, 3);
   store.StoreDeepScanText(taken, taken.link, "The room is gone to a friend, sorry to all who asked.", "");
-  EXPECT_EQ(store.Price(3), kNoPrice);
+  EXPECT_EQ(store.Price(3), 650);
 }

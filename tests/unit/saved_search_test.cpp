@@ -644,3 +644,63 @@ TEST(Statistics, AboutBoxLines) {
                                     }));
   AppSettings() = DefaultSettings();
 }
+
+// Watching Craigslist as it is today: the list's price ("$45 (North
+// Seattle)", too short to keep as text) and the ads a deep scan found removed
+// live through a save and a load, in a file that older versions read as
+// before; a search of the 2009 layouts, or one not watched, is written as it
+// always was.
+TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
+  FixedDate today(2026, 11, 20);
+  AppSettings().CLLayout = kLayout2026;
+  AppSettings().RepeatSearch = 1;
+  const std::string priced = "https://seattle.craigslist.org/bik/d/priced/7001.html";
+  const std::string removed = "https://seattle.craigslist.org/bik/d/gone/7002.html";
+  const std::string titled = "https://seattle.craigslist.org/bik/d/titled/7003.html";
+  AppendOptions options;
+  Results().AddFromSearch(options, "2026-11-19", "Road bike", priced, "$45 (North Seattle)", "Seattle", "bicycles");
+  Results().AddFromSearch(options, "2026-11-19", "Tandem", removed, "$300", "Seattle", "bicycles");
+  Results().AddFromSearch(options, "2026-11-19", "BMX $80", titled, "$90", "Seattle", "bicycles");
+  ASSERT_EQ(Results().Price(1), 45);
+  // The deep scan finds the tandem removed.
+  ResultStore::TakenRow taken{2, removed, ""};
+  ASSERT_EQ(Results().StoreDeepScanText(taken, removed, "This posting has been deleted by its author.", ""), 2);
+  CurrentSearch().name = "bikes";
+  ASSERT_TRUE(SaveSearch(AppSettings()));
+  const std::string text = Written("bikes");
+  EXPECT_NE(text.find("RemovedAds: \"" + removed + "\"\r\n"), std::string::npos);
+  EXPECT_LT(text.find("RemovedAds: "), text.find("Result: "));
+  EXPECT_NE(text.find("\"" + priced + "\",\"\",\"45\"\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\"" + titled + "\",\"\"\r\n"), std::string::npos);  // its title has the price
+  EXPECT_EQ(text.find("Tandem"), std::string::npos);  // a removed ad is still no result
+
+  // An older version reads six fields of a result and skips unknown keys.
+  const std::size_t line = text.find("Result: \"2026-11-19\",\"Road bike\"");
+  ASSERT_NE(line, std::string::npos);
+  const auto six = ReadEscapedFields(text.substr(line + 8, text.find("\r\n", line) - line - 8));
+  EXPECT_EQ(six[4], priced);
+  EXPECT_EQ(six[5], "");
+
+  ASSERT_TRUE(LoadSearch("bikes", true, AppSettings()));
+  ASSERT_EQ(Results().Count(), 2);
+  EXPECT_EQ(Results().Price(1), 45);
+  EXPECT_EQ(Results().Price(2), 80);
+  // The list still shows the removed ad: it is not added, so not news.
+  NewThisRun = 0;
+  bool added = true;
+  Results().AddFromSearch(options, "2026-11-19", "Tandem", removed, "$300", "Seattle", "bicycles", &added);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(NewThisRun.load(), 0);
+  EXPECT_TRUE(Results().WasRemoved(removed));
+
+  // Not watched, and the 2009 layout: the file is as it always was.
+  AppSettings().RepeatSearch = 0;
+  AppSettings().CLLayout = kLayout2009;
+  ASSERT_TRUE(SaveSearch(AppSettings()));
+  const std::string old = Written("bikes");
+  EXPECT_EQ(old.find("RemovedAds"), std::string::npos);
+  EXPECT_NE(old.find("\"" + priced + "\",\"\"\r\n"), std::string::npos);
+  // A new search forgets the removed ads.
+  StartNewSearch("other");
+  EXPECT_FALSE(Results().WasRemoved(removed));
+}

@@ -69,7 +69,13 @@ TEST(WindowTextTest, RepeatMinutesBoxAndTheNewAdsBalloon) {
   balloon = NewAdsBalloon(2, "sample", {"Tom &amp; Jerry DVD &#36;7", "Desk"}, 3);
   EXPECT_EQ(balloon.title, "2 new ads for sample; 3 searches failed");
   EXPECT_EQ(balloon.text, "Tom & Jerry DVD $7\r\nDesk");
-  EXPECT_EQ(NewAdsBalloon(0, "sample", {}, 1).title, "No new ads for sample; 1 search failed");
+  // One story: no new ads but failures names the failures, never an ad's
+  // title (rows of earlier runs not yet seen); titles no more than were added.
+  balloon = NewAdsBalloon(0, "sample", {"An older ad"}, 12, {"x in bicycles in Seattle: not asked"});
+  EXPECT_EQ(balloon.title, "12 searches failed for sample");
+  EXPECT_EQ(balloon.text, "x in bicycles in Seattle: not asked");
+  EXPECT_EQ(NewAdsBalloon(1, "sample", {"New", "Older"}, 1).text, "New");
+  EXPECT_EQ(NewAdsBalloon(0, "sample", {"Older"}).text, "");
   balloon = NewAdsBalloon(4, std::string(100, 'n'), {}, 12);
   EXPECT_LE(balloon.title.size(), 63u);
   const std::string tail = "...; 12 searches failed";
@@ -83,4 +89,25 @@ TEST(WindowTextTest, RowsCountAsSeenOnlyAfterARealLook) {
   EXPECT_EQ(SeenRowsOnLeaving(6, 7, kSeenAfterMs - 1), 6);
   EXPECT_EQ(SeenRowsOnLeaving(6, 7, kSeenAfterMs), 7);
   EXPECT_EQ(SeenRowsOnLeaving(6, 7, 600000), 7);
+}
+
+// The status bar's run-state part: a run's own deep scan reads as the
+// search, a Deep Scan on its own as scanning, and the next watched run's
+// time shows only while nothing runs.
+TEST(WindowTextTest, RunStatePartFollowsWhatRuns) {
+  const std::string next = "Next search at 14:05";
+  const struct {
+    bool search, scan;
+    std::string nextRun, shown;
+  } cases[] = {{false, false, "", "Inactive"},   {true, false, "", "Searching"},
+               {false, true, "", "Scanning"},    {true, true, "", "Searching"},
+               {false, true, next, "Scanning"},  {false, false, next, next}};
+  for (const auto& c : cases) {
+    RunStateView view;
+    view.searchRunning = c.search;
+    view.deepScanRunning = c.scan;
+    view.nextRun = c.nextRun;
+    EXPECT_EQ(RunStatePartText(view), c.shown)
+        << "search " << c.search << ", deep scan " << c.scan << ", next run \"" << c.nextRun << "\"";
+  }
 }

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "core/text.h"
+#include "harvest/sites.h"
 #include "harvest/worker_runs.h"
 #include "support/fake_sites.h"
 #include "ui/logic/result_order.h"
@@ -204,6 +205,36 @@ TEST_F(MainWindowTest, GoHarvestsIntoTheTopOfTheListAndRestoresTheWindow) {
   EXPECT_EQ(exitQuestion, "You have unsaved results. Are you sure you want to exit without saving?");
 }
 
+// A feed whose links only look like a site's own: Go! keeps its ads, and
+// Deep Scan marks each "Error" without asking anything of their hosts.
+TEST_F(MainWindowTest, LinksOffTheSitesOwnHostsAreNeverAsked) {
+  testing::FakeSites sites;
+  AppSettings().GoneSites = "BP";
+  SetGoneSites(AppSettings().GoneSites);
+  Results().Clear();
+  std::vector<std::string> fullText;
+  Run([&](HWND window) {
+    SetWindowTextA(Find(window, kIdTerms), "hostile");
+    Click(window, kIdGo);
+    WaitUntil([&] { return TextOf(window, kIdGo) == "Abort"; }, 5000);
+    WaitUntil([&] { return TextOf(window, kIdGo) == "Go!"; }, 60000);
+    Click(window, kIdDeepScan);
+    WaitUntil([&] { return TextOf(window, kIdDeepScan) == "Abort DS"; }, 5000);
+    WaitUntil([&] { return TextOf(window, kIdDeepScan) == "Deep Scan"; }, 60000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  });
+  for (int row = 1; row <= Results().Count(); ++row) {
+    if (Results().Field(row, kFieldTitle).rfind("Hostile", 0) == 0) fullText.push_back(Results().Field(row, kFieldFullText));
+  }
+  SetGoneSites("");
+  AppSettings().GoneSites.clear();
+  EXPECT_EQ(fullText, (std::vector<std::string>(4, "Error")));
+  for (const std::string& request : sites.Server().Requests()) {
+    for (const char* host : {"router.craigslist.tk", "x.craigslist.zz", "backpage.com", ":8081"})
+      EXPECT_EQ(request.find(host), std::string::npos) << request.substr(0, 120);
+  }
+}
+
 // A site that never answers: its job retries (the countdowns cut short
 // here) and would give up with a box after the fifth attempt. Abort pressed
 // while that attempt is under way ends the run at once and quietly.
@@ -319,7 +350,7 @@ TEST_F(MainWindowTest, SaveAndLoadGoThroughTheFileDialogsAndKeepOnlyTheBareName)
 }
 
 TEST_F(MainWindowTest, GuardsQuestionsSortingDeletingApplyAndSynchronisedTicks) {
-  std::string noTerms, clearQuestion, discardNotice, clampedBox, sortedTop, kijijiBeforeTick;
+  std::string noTerms, clearQuestion, discardNotice, clampedBox, sortedTop, kijijiBeforeTick, layoutOffer;
   int afterNo = 0, afterDelete = 0, afterYes = 0;
   bool kijijiTicked = false, emptyClearAsked = true;
   std::int32_t storedMaxResults = 0;
@@ -364,6 +395,9 @@ TEST_F(MainWindowTest, GuardsQuestionsSortingDeletingApplyAndSynchronisedTicks) 
     clampedBox = TextOf(window, kIdMaxResults);
     storedMaxResults = AppSettings().MaxResults;
     storedLayouts = {AppSettings().CLLayout, AppSettings().KJLayout};
+    // Kijiji of today with the cities of 2009: its download is offered.
+    Click(window, kIdKijijiToday);
+    layoutOffer = Answer("Vemtrix Settings", IDNO);
     SetWindowTextA(Find(window, kIdMaxThreads2), "9");
     SelectTab(window, 1);
     discardNotice = Answer("Vemtrix Settings", IDOK);
@@ -385,6 +419,9 @@ TEST_F(MainWindowTest, GuardsQuestionsSortingDeletingApplyAndSynchronisedTicks) 
   EXPECT_EQ(clampedBox, "5000");
   EXPECT_EQ(storedMaxResults, 5000);
   EXPECT_EQ(storedLayouts, (std::pair<std::int32_t, std::int32_t>{kLayout2026, kLayout2009}));
+  EXPECT_EQ(layoutOffer,
+            "Kijiji's sections and cities are those of its site of 2009, so Kijiji cannot be searched as it is "
+            "today with them.\n\nDownload Sections and Cities now?");
   EXPECT_EQ(discardNotice,
             "Changes to the settings have been canceled (if you wanted to keep them, you should have clicked the "
             "'apply' button to save).");

@@ -21,6 +21,20 @@ using ui::RowIsNew;
 class WatchingTest : public WindowTest {
  protected:
   void TearDown() override { platform::SetClockForTesting(nullptr); }
+  // One worker, the search repeated a minute after each run.
+  static void WatchEveryMinute() {
+    AppSettings().MaxThreads = 1;
+    AppSettings().RepeatSearch = 1;
+    AppSettings().RepeatMinutes = 1;
+  }
+  // The clock reads 14:00:30 on 9 December 2026, and minute minutes later.
+  static void ClockAtMinute(std::atomic<int>& minute) {
+    platform::SetClockForTesting([&minute] {
+      platform::LocalDateTime now{2026, 12, 9, 14, 0, 30, 0, 0};
+      now.minute += minute.load();
+      return now;
+    });
+  }
 };
 
 // The results a saved-search file holds.
@@ -57,15 +71,9 @@ std::string StatusPart(HWND window, int part) {
 
 TEST_F(WatchingTest, ARepeatFindsTheNewAdDrawsItBoldAndAnnouncesIt) {
   testing::FakeSites sites;
-  AppSettings().MaxThreads = 1;
-  AppSettings().RepeatSearch = 1;
-  AppSettings().RepeatMinutes = 1;
+  WatchEveryMinute();
   std::atomic<int> minute{0};
-  platform::SetClockForTesting([&minute] {
-    platform::LocalDateTime now{2026, 12, 9, 14, 0, 30, 0, 0};
-    now.minute += minute.load();
-    return now;
-  });
+  ClockAtMinute(minute);
   std::string firstSummary, waiting, secondSummary, stateAfterOff, failedBox;
   Balloon balloon;
   bool topBold = false, nextBold = true, restored = false, iconGone = false, topBoldAfterRestore = false;
@@ -143,16 +151,10 @@ TEST_F(WatchingTest, OldAdsFoundAgainAreNoNewsAndAFailingSiteHoldsNothingBack) {
   }
   WriteBytes(folder_ + "\\bikes.vem", search);
   std::atomic<int> minute{0};
-  platform::SetClockForTesting([&minute] {
-    platform::LocalDateTime now{2026, 12, 9, 14, 0, 30, 0, 0};
-    now.minute += minute.load();
-    return now;
-  });
+  ClockAtMinute(minute);
   LoadSettingsAndCatalogs();
   testing::FakeSites sites;
-  AppSettings().MaxThreads = 1;
-  AppSettings().RepeatSearch = 1;
-  AppSettings().RepeatMinutes = 1;
+  WatchEveryMinute();
   platform::SetSleepForTesting([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
   std::string loadLine, summary, waiting, secondWaiting, box = "<none>";
   Balloon balloon;
@@ -191,11 +193,62 @@ TEST_F(WatchingTest, OldAdsFoundAgainAreNoNewsAndAFailingSiteHoldsNothingBack) {
   EXPECT_TRUE(summaryWhole) << "the summary is cut at the window's default size";
   EXPECT_EQ(waiting, "Next search at 14:01");
   EXPECT_EQ(box, "<none>");
-  EXPECT_EQ(balloon.title, "No new ads for bikes; 1 search failed");
+  EXPECT_EQ(balloon.title, "1 search failed for bikes");
+  EXPECT_EQ(balloon.text.find("Ad "), std::string::npos) << "no ad under a balloon of failures: " << balloon.text;
   EXPECT_FALSE(anyBold);
   EXPECT_EQ(savedResults, 6);
   EXPECT_EQ(secondWaiting, "Next search at 14:02") << "the second run did not start on time";
   EXPECT_GT(sites.Server().Requests().size(), requestsFirstRun);
+}
+
+// A deep scan finds ads the site removed (the list still shows them), the
+// watched search is saved, and after a load of it the next run does not
+// take them for new ads.
+TEST_F(WatchingTest, AdsADeepScanFoundRemovedAreNoNewsAfterALoad) {
+  std::string search = SavedSearch("bikes");
+  const std::string terms = "SearchTerms: bike";
+  search.replace(search.find(terms), terms.size(), terms + ",expired");
+  WriteBytes(folder_ + "\\bikes.vem", search);
+  std::atomic<int> minute{0};
+  ClockAtMinute(minute);
+  LoadSettingsAndCatalogs();
+  testing::FakeSites sites;
+  WatchEveryMinute();
+  std::string firstSummary, scanLine, secondSummary, thirdSummary;
+  int listedAfterLoad = 0, savedResults = 0;
+  bool loaded = false, anyBold = true;
+  Run([&](HWND window) {
+    Click(window, kIdGo);
+    WaitUntil([&] { return StatusPart(window, kStatusRunStatePart) == "Next search at 14:01"; }, 30000);
+    firstSummary = StatusPart(window, kStatusRequestPart);
+    Click(window, kIdDeepScan);
+    WaitUntil([&] { return StatusPart(window, kStatusRequestPart).rfind("Deep scan: ", 0) == 0; }, 60000);
+    scanLine = StatusPart(window, kStatusRequestPart);
+    SaveWindowPng(window, Artifact("status-bar-deep-scan-line.png"));
+
+    minute = 1;
+    WaitUntil([&] { return StatusPart(window, kStatusRunStatePart) == "Next search at 14:02"; }, 30000);
+    secondSummary = StatusPart(window, kStatusRequestPart);
+    savedResults = SavedResults(folder_ + "\\bikes.vem");
+
+    Click(window, kIdLoad);
+    loaded = AnswerFileDialog("Please select a search file to load", folder_ + "\\bikes.vem");
+    WaitUntil([&] { return StatusPart(window, kStatusRequestPart).rfind("Loaded ", 0) == 0; }, 5000);
+    listedAfterLoad = ListCount(window);
+    minute = 2;
+    WaitUntil([&] { return StatusPart(window, kStatusRequestPart).rfind("Search complete", 0) == 0; }, 30000);
+    thirdSummary = StatusPart(window, kStatusRequestPart);
+    anyBold = false;
+    for (int i = 0; i < Main().order.Size(); ++i) anyBold = anyBold || RowIsNew(Main().order.RowAt(i));
+  });
+  EXPECT_EQ(firstSummary, "Search complete: 9 results, 6 new");
+  EXPECT_EQ(scanLine, "Deep scan: 6 texts, 3 removed, 0 failed");
+  EXPECT_EQ(secondSummary, "Search complete: 9 results, 0 new");
+  EXPECT_EQ(savedResults, 6) << "removed ads are not saved as results";
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(listedAfterLoad, 6);
+  EXPECT_EQ(thirdSummary, "Search complete: 6 results, 0 new") << "the removed ads came back as new";
+  EXPECT_FALSE(anyBold);
 }
 
 // The run-state part says what the window's state is: a deep scan that ends
@@ -203,9 +256,7 @@ TEST_F(WatchingTest, OldAdsFoundAgainAreNoNewsAndAFailingSiteHoldsNothingBack) {
 // wait that is refused leaves no next run on show.
 TEST_F(WatchingTest, TheRunStatePartOutlastsTheDeepScanAndARefusedGoClearsIt) {
   testing::FakeSites sites;
-  AppSettings().MaxThreads = 1;
-  AppSettings().RepeatSearch = 1;
-  AppSettings().RepeatMinutes = 1;
+  WatchEveryMinute();
   AppSettings().AutoDeepScan = 1;
   platform::SetClockForTesting([] { return platform::LocalDateTime{2026, 12, 9, 14, 0, 30, 0, 0}; });
   std::string afterScan, refusal, afterRefusal;

@@ -42,8 +42,15 @@ bool CheckOptions(const Arguments& args, const std::vector<std::string>& allowed
 std::string Option(const Arguments& args, const std::string& name, const std::string& fallback = "");
 bool HasFlag(const Arguments& args, const std::string& name);
 
-// Sets the settings record to the defaults with the --set values applied.
-void ApplySets(const Arguments& args);
+// Sets the settings record: the defaults, then the settings file (--settings
+// FILE; else, with besideCatalogs, "vemtrix.ini" in the --catalogs folder or
+// the program's, when there is one), then the --set values over them. False
+// (after a message) when --settings names a file that cannot be read.
+bool ApplySets(const Arguments& args, bool besideCatalogs = false);
+// Loads the catalogs from --catalogs DIR (the program's folder when not
+// given): a host's site depends on them. Each row left out is told on
+// standard error.
+void LoadCliCatalogs(const Arguments& args);
 // Applies --connect-to ADDR:PORT when given; false (usage printed) when malformed.
 bool ApplyConnectTo(const Arguments& args, int& status);
 // Applies the switches that make failing downloads quick to test:

@@ -5,6 +5,7 @@
 #include "core/price.h"
 #include "core/result_store.h"
 #include "core/settings.h"
+#include "harvest/sites.h"
 #include "output/csv_export.h"
 #include "output/html_output.h"
 #include "platform/platform.h"
@@ -14,7 +15,7 @@ namespace vemtrix::cli {
 
 int RunExport(const Arguments& args) {
   int status = 0;
-  if (!CheckOptions(args, {"vem", "csv", "html", "scope", "price-from", "price-to", "set", "catalogs"}, {"vem"}, status)) return status;
+  if (!CheckOptions(args, {"vem", "csv", "html", "scope", "price-from", "price-to", "set", "settings", "catalogs"}, {"vem"}, status)) return status;
   const bool csv = args.options.count("csv") != 0;
   if (csv == (args.options.count("html") != 0)) return Usage("export needs one of --csv OUT and --html OUT");
 
@@ -35,13 +36,9 @@ int RunExport(const Arguments& args) {
   }
 
   // The settings (the template among them) come from the file beside the
-  // tool, with --set values over them.
-  std::string settingsText;
-  platform::ReadWholeFile(SettingsFilePath(), settingsText);
-  settingsText += "\r\n";
-  for (const std::string& line : args.sets) settingsText += line + "\r\n";
-  AppSettings() = ParseSettingsText(settingsText);
-  LoadCatalogsFrom(Option(args, "catalogs", platform::ProgramDirectory()));
+  // catalogs, with --set values over them.
+  if (!ApplySets(args, true)) return kExitFileProblem;
+  LoadCliCatalogs(args);
   // An export takes every result of the file (up to the list's upper bound).
   SizeStoreForSavedSearch(Option(args, "vem"), 0);
   Results().CreateWithCapacity(AppSettings().MaxResults);

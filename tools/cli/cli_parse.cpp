@@ -23,10 +23,11 @@ void PrintEntries(int count, const AdLists& ads) {
 
 int RunParse(const Arguments& args) {
   int status = 0;
-  if (!CheckOptions(args, {"host", "term", "file", "section", "set"}, {"host", "term", "file"}, status)) {
+  if (!CheckOptions(args, {"host", "term", "file", "section", "catalogs", "set", "settings"}, {"host", "term", "file"}, status)) {
     return status;
   }
-  ApplySets(args);
+  if (!ApplySets(args)) return kExitFileProblem;
+  LoadCliCatalogs(args);
   std::string page;
   if (!platform::ReadWholeFile(Option(args, "file"), page)) {
     std::cerr << "vemtrix-cli: cannot read " << Option(args, "file") << "\n";
@@ -41,12 +42,13 @@ int RunParse(const Arguments& args) {
 
 int RunQuery(const Arguments& args) {
   int status = 0;
-  if (!CheckOptions(args, {"host", "term", "section", "set", "connect-to"}, {"host", "term", "section"},
+  if (!CheckOptions(args, {"host", "term", "section", "catalogs", "set", "settings", "connect-to"}, {"host", "term", "section"},
                     status) ||
       !ApplyConnectTo(args, status)) {
     return status;
   }
-  ApplySets(args);
+  if (!ApplySets(args)) return kExitFileProblem;
+  LoadCliCatalogs(args);
   AdLists ads(static_cast<std::size_t>(AppSettings().MaxResults));
   ConsoleFrontend console;
   SetFrontend(&console);
@@ -59,10 +61,11 @@ int RunQuery(const Arguments& args) {
 
 int RunPath(const Arguments& args) {
   int status = 0;
-  if (!CheckOptions(args, {"host", "term", "section", "set"}, {"host", "term", "section"}, status)) {
+  if (!CheckOptions(args, {"host", "term", "section", "catalogs", "set", "settings"}, {"host", "term", "section"}, status)) {
     return status;
   }
-  ApplySets(args);
+  if (!ApplySets(args)) return kExitFileProblem;
+  LoadCliCatalogs(args);
   const QueryOptions options = QueryOptions::From(AppSettings());
   const std::string city = Option(args, "host");
   Print(RequestHost(city, options) + "\t" + RequestPath(Option(args, "term"), city, Option(args, "section"), options) +

@@ -41,6 +41,22 @@ extern "C" void OnInterrupt(int) {
   DeepScanAbort = 1;
 }
 
+// The console of a search: once a run's summary is out (and no deep scan
+// follows it), the run is over for Ctrl-C, which then ends the watch as in
+// the wait, not the run; the summary comes before the run's threads have
+// told the command so.
+class SearchConsole : public ConsoleFrontend {
+ public:
+  explicit SearchConsole(bool deepScanFollows) : deepScanFollows_(deepScanFollows) {}
+  void ShowRunSummary(const RunSummary& summary) override {
+    if (!deepScanFollows_) runUnderWay = 0;
+    ConsoleFrontend::ShowRunSummary(summary);
+  }
+
+ private:
+  const bool deepScanFollows_;
+};
+
 // The status of a shell command that Ctrl-C stopped.
 constexpr int kExitInterrupted = 130;
 
@@ -101,7 +117,7 @@ int RunSearch(const Arguments& args) {
   int status = 0;
   const bool saved = args.options.count("vem") != 0;
   if (!CheckOptions(args,
-                    {"terms", "cities", "sections", "catalogs", "set", "connect-to", "deep", "vem", "no-retry-wait",
+                    {"terms", "cities", "sections", "catalogs", "set", "settings", "connect-to", "deep", "vem", "no-retry-wait",
                      "time-cap", "new-only", "repeat", "runs"},
                     saved ? std::vector<std::string>{} : std::vector<std::string>{"terms", "cities", "sections"},
                     status) ||
@@ -119,14 +135,14 @@ int RunSearch(const Arguments& args) {
   // Repeated runs print what each run found new, as it comes.
   const bool newOnly = HasFlag(args, "new-only") || repeating;
 
-  ApplySets(args);
-  LoadCatalogsFrom(Option(args, "catalogs", platform::ProgramDirectory()));
+  if (!ApplySets(args, true)) return kExitFileProblem;
+  LoadCliCatalogs(args);
   // The whole file and a run's worth of new results: a run of a saved search
   // must not drop what the file holds.
   if (saved) SizeStoreForSavedSearch(Option(args, "vem"), AppSettings().MaxResults);
   Results().Create();
 
-  ConsoleFrontend console;
+  SearchConsole console(HasFlag(args, "deep"));
   SetFrontend(&console);
   SearchInputs inputs{Option(args, "cities"), Option(args, "sections"), Option(args, "terms")};
   if (saved && !OpenSavedSearch(Option(args, "vem"))) {
@@ -184,11 +200,12 @@ int RunSearch(const Arguments& args) {
 
 int RunDeep(const Arguments& args) {
   int status = 0;
-  if (!CheckOptions(args, {"link", "set", "connect-to", "no-retry-wait", "time-cap"}, {"link"}, status) ||
+  if (!CheckOptions(args, {"link", "catalogs", "set", "settings", "connect-to", "no-retry-wait", "time-cap"}, {"link"}, status) ||
       !ApplyConnectTo(args, status) || !ApplyTestLimits(args, status)) {
     return status;
   }
-  ApplySets(args);
+  if (!ApplySets(args)) return kExitFileProblem;
+  LoadCliCatalogs(args);
   std::string host;
   std::string path;
   if (!AdLinkTarget(Option(args, "link"), host, path)) {

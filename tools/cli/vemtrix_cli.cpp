@@ -7,11 +7,13 @@
 #include <iostream>
 #include <mutex>
 
+#include "catalogs/catalog_files.h"
 #include "commands/run_summary.h"
 #include "commands/search_commands.h"
 #include "core/settings.h"
 #include "harvest/http_get.h"
 #include "harvest/site_pace.h"
+#include "harvest/sites.h"
 #include "output/saved_search.h"
 #include "platform/platform.h"
 #include "tools/cli/cli.h"
@@ -27,22 +29,22 @@ struct Command {
 
 const Command kCommands[] = {
     {"parse", RunParse,
-     "parse --host HOST --term TERM --file PAGE [--section CODE] [--set KEY=VALUE]..."},
+     "parse --host HOST --term TERM --file PAGE [--section CODE] [--catalogs DIR] [--settings FILE] [--set KEY=VALUE]..."},
     {"query", RunQuery,
-     "query --host HOST --term TERM --section CODE [--set KEY=VALUE]... [--connect-to ADDR:PORT[,TLSPORT]]"},
-    {"path", RunPath, "path --host HOST --term TERM --section CODE [--set KEY=VALUE]..."},
+     "query --host HOST --term TERM --section CODE [--catalogs DIR] [--settings FILE] [--set KEY=VALUE]... [--connect-to ADDR:PORT[,TLSPORT]]"},
+    {"path", RunPath, "path --host HOST --term TERM --section CODE [--catalogs DIR] [--settings FILE] [--set KEY=VALUE]..."},
     {"search", RunSearch,
-     "search --terms TERMS --cities LIST --sections LIST [--catalogs DIR] [--set KEY=VALUE]... "
+     "search --terms TERMS --cities LIST --sections LIST [--catalogs DIR] [--settings FILE] [--set KEY=VALUE]... "
      "[--connect-to ADDR:PORT[,TLSPORT]] [--deep] [--no-retry-wait] [--time-cap SECONDS]\n"
-     "  vemtrix-cli search --vem FILE [--catalogs DIR] [--set KEY=VALUE]... "
+     "  vemtrix-cli search --vem FILE [--catalogs DIR] [--settings FILE] [--set KEY=VALUE]... "
      "[--connect-to ADDR:PORT[,TLSPORT]] [--deep] [--no-retry-wait] [--time-cap SECONDS]\n"
      "    either form also: [--new-only] [--repeat MINUTES [--runs N]]"},
     {"deep", RunDeep,
-     "deep --link URL [--set KEY=VALUE]... [--connect-to ADDR:PORT[,TLSPORT]] [--no-retry-wait] "
+     "deep --link URL [--catalogs DIR] [--settings FILE] [--set KEY=VALUE]... [--connect-to ADDR:PORT[,TLSPORT]] [--no-retry-wait] "
      "[--time-cap SECONDS]"},
     {"export", RunExport,
      "export --vem FILE --csv OUT | --html OUT [--scope all|new|filter:TEXT] [--price-from N] [--price-to N] "
-     "[--set KEY=VALUE]... [--catalogs DIR]"},
+     "[--settings FILE] [--set KEY=VALUE]... [--catalogs DIR]"},
     {"catalogs", RunCatalogs, "catalogs --dir DIR"},
     {"harvest-catalogs", RunHarvestCatalogs, "harvest-catalogs --dir DIR [--connect-to ADDR:PORT[,TLSPORT]] [--unresolved DOMAIN,...] [--no-retry-wait]"},
 };
@@ -110,10 +112,29 @@ bool HasFlag(const Arguments& args, const std::string& name) {
   return false;
 }
 
-void ApplySets(const Arguments& args) {
+bool ApplySets(const Arguments& args, bool besideCatalogs) {
   std::string settingsText;
+  if (args.options.count("settings")) {
+    if (!platform::ReadWholeFile(args.options.at("settings"), settingsText)) {
+      std::cerr << "vemtrix-cli: cannot read " << args.options.at("settings") << "\n";
+      return false;
+    }
+  } else if (besideCatalogs) {
+    // As the program reads its own beside its catalogs; none there is the defaults.
+    std::string folder = Option(args, "catalogs", platform::ProgramDirectory());
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    platform::ReadWholeFile(folder + "vemtrix.ini", settingsText);
+  }
+  settingsText += "\r\n";
   for (const std::string& line : args.sets) settingsText += line + "\r\n";
   AppSettings() = ParseSettingsText(settingsText);
+  SetGoneSites(AppSettings().GoneSites);
+  return true;
+}
+
+void LoadCliCatalogs(const Arguments& args) {
+  LoadCatalogsFrom(Option(args, "catalogs", platform::ProgramDirectory()));
+  for (const std::string& problem : CatalogProblems()) std::cerr << "vemtrix-cli: " << problem << "\n";
 }
 
 bool ApplyTestLimits(const Arguments& args, int& status) {
@@ -220,8 +241,8 @@ void ConsoleFrontend::ShowWorkerRow(WorkerBlock block, int slot, const std::stri
 }
 
 void ConsoleFrontend::ShowRunSummary(const RunSummary& summary) {
-  std::string text = RunSummaryText(summary) + "\n";
-  for (const FailedSearch& failed : summary.failed) text += "  failed: " + FailedSearchLine(failed) + "\n";
+  std::string text = RunSummaryText(summary, SummaryHints::CommandLine) + "\n";
+  for (const std::string& line : FailedSearchLines(summary.failed)) text += "  failed: " + line + "\n";
   PrintLines(text);
 }
 

@@ -90,9 +90,15 @@ def main():
                         help="also the catalogs, settings and search the soak starts from")
     parser.add_argument("--repeat-minutes", type=int, default=0,
                         help="with --soak: the search watched, repeating every so many minutes")
+    parser.add_argument("--kijiji-pace-ms", type=int, default=None,
+                        help="the pace the program keeps with Kijiji of today (its settings file, written "
+                             "before the first run, holds it; the installation offer is then not made)")
     args = parser.parse_args()
 
     os.makedirs(args.folder, exist_ok=True)
+    if args.kijiji_pace_ms is not None:
+        with open(os.path.join(args.folder, "vemtrix.ini"), "w", newline="", encoding="latin-1") as f:
+            f.write("KijijiPaceMs: %d\r\n" % args.kijiji_pace_ms)
     shutil.copy2(args.exe, os.path.join(args.folder, "Vemtrix.exe"))
     beside = os.path.dirname(os.path.abspath(args.folder))
     with tempfile.TemporaryDirectory() as catalogs:

@@ -1260,7 +1260,7 @@ def list_ads(host, kind=None, source=None):
 # Server
 
 MODES = ("refuse", "early", "close", "reset", "hang", "drip", "huge", "404", "500",
-         "redirect1", "redirect2", "403", "429")
+         "redirect1", "redirect2", "403", "429", "no-length")
 # The hostile pages, and a redirect whose Location hides a header of its own.
 MODES += HOSTILE_MODES + ("crlf-location",)
 REDIRECT_REASONS = {301: "Moved Permanently", 302: "Found", 303: "See Other",
@@ -1607,6 +1607,7 @@ class SiteSimulator:
     def _answer(self, conn, host, target):
         if "/" in host:
             return      # no host name (a path sent as part of it): on the real net it does not resolve
+        host = host.lower()     # a host's name is the same in any letter case
         with self.lock:
             published, news = self.published, tuple(self.news)
         req = make_request(host, target)
@@ -1668,6 +1669,8 @@ class SiteSimulator:
                     return
         elif mode == "huge":
             send_huge(conn, page, int(self._param(rule, "mb") * 1024 * 1024))
+        elif mode == "no-length":   # ended by the close (over TLS: its close notice) alone
+            send_all(conn, re.sub(rb"Content-Length: \d+\r\n", b"", page, count=1))
         else:
             send_all(conn, page)
 

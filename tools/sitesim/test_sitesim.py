@@ -903,15 +903,58 @@ class ServerTest(unittest.TestCase):
             self.assertTrue(self.get("sim", target).startswith(b"HTTP/1.0 400"), target)
 
 
-def read_kijiji_cards(page, key, titles):
-    """Today's Kijiji search page by the client's card rules."""
+def object_end(text, start):
+    """Just past the JSON object whose "{" is at start (braces in strings skipped)."""
+    depth, at = 0, start
+    while at < len(text):
+        if text[at] == '"':
+            at += 1
+            while at < len(text) and text[at] != '"':
+                at += 2 if text[at] == "\\" else 1
+        elif text[at] == "{":
+            depth += 1
+        elif text[at] == "}":
+            depth -= 1
+            if depth == 0:
+                return at + 1
+        at += 1
+    return len(text)
+
+
+def entry_dates(page):
+    """Each listing's date from its own entry of the page data: sortingDate,
+    else activationDate."""
     dates, at = {}, page.find("Listing:")
     while at >= 0:
         end = page.find('"', at + 8)
-        if page[end:end + 3] == '":{' and page[at + 8:end] not in dates:
-            stamp = page.find('"activationDate":"', end)
-            dates[page[at + 8:end]] = page[stamp + 18:stamp + 28] if stamp >= 0 else None
-        at = page.find("Listing:", at + 8)
+        if page[end:end + 3] != '":{':
+            at = page.find("Listing:", at + 8)
+            continue
+        close = object_end(page, end + 2)
+        entry = page[end + 2:close]
+        for mark in ('"sortingDate":"', '"activationDate":"'):
+            if mark in entry:
+                dates.setdefault(page[at + 8:end], between(entry, mark, '"')[:10])
+                break
+        at = page.find("Listing:", close)
+    return dates
+
+
+def element_text(item, mark):
+    """The text of the element whose tag holds mark, up to its own end tag,
+    without its inline markup; None when the mark is missing."""
+    if mark not in item:
+        return None
+    at = item.index(mark)
+    name = item[item.rindex("<", 0, at) + 1:].split(" ", 1)[0]
+    inside = item[item.index(">", at) + 1:]
+    inside = inside.split("</%s>" % name, 1)[0]
+    return re.sub(r"<[^>]*>", "", inside).strip()
+
+
+def read_kijiji_cards(page, key, titles):
+    """Today's Kijiji search page by the client's card rules."""
+    dates = entry_dates(page)
     rows, seen, at = [], set(), page.find('data-testid="listing-card"')
     while at >= 0:
         item = page[at:page.find("</section>", at)]
@@ -920,13 +963,15 @@ def read_kijiji_cards(page, key, titles):
         if ident in seen:
             continue
         seen.add(ident)
-        after = item.split('data-testid="listing-link"', 1)[1]
-        title = between(after, ">", "</a>").strip()
+        title = element_text(item, 'data-testid="listing-link"')
         if titles and key not in sitesim.ascii_lower(title):
             continue
-        fields = [between(item.split('data-testid="listing-%s"' % mark, 1)[1], ">", "<").strip()
-                  for mark in ("price", "location", "description")]
-        fields[1] = "(%s)" % fields[1]
+        price = element_text(item, 'data-testid="listing-price"')
+        if price is None:
+            price = element_text(item, 'data-testid="autos-listing-price"')
+        fields = [price, "(%s)" % element_text(item, 'data-testid="listing-location"'),
+                  element_text(item, 'data-testid="listing-description"')]
+        after = item.split('data-testid="listing-link"', 1)[1]
         rows.append({"date": dates[ident], "title": title, "link": between(after, 'href="', '"'),
                      "description": " ".join(fields)})
     return rows
@@ -945,15 +990,23 @@ class TodaysKijijiTest(unittest.TestCase):
         return sitesim.build_page(host, target, today=self.WORLD)
 
     def test_search_pages_read_back_as_expected(self):
+        bodies = ""
         for target in self.SEARCHES:
             term = sitesim.url_decode(target.split("/")[-2])
             page = self.page(target)
             body = page.raw().decode("latin-1")
+            bodies += body
             for titles in (0, 1):
                 with self.subTest(target=target, titles=titles):
                     want = page.expect({"SearchTitles": titles}, datetime.date(2026, 12, 1))
                     self.assertEqual(read_kijiji_cards(body, sitesim._match_key(term), titles), want)
             self.assertIn('"name":"location","type":"TREE_SELECT"', body)
+        # What the site's pages show: car cards, listings without an
+        # activationDate or bumped since, the searched words highlighted.
+        for shown in ('data-testid="autos-listing-price"', '"activationDate":null', '<strong class="sc-hl">'):
+            self.assertIn(shown, bodies)
+        self.assertTrue(any(a[:10] != s[:10] for a, s in re.findall(
+            r'"activationDate":"([^"]*)","sortingDate":"([^"]*)"', bodies)))
         listed = self.page(self.SEARCHES[1]).expect({}, None)
         self.assertEqual(len(listed), 40)
         self.assertEqual(len(set(row["link"] for row in listed)), 40)
@@ -991,7 +1044,7 @@ class TodaysKijijiTest(unittest.TestCase):
             self.assertEqual(page.ad["text"], between(after, "<div>", "</div>"))
             self.assertGreaterEqual(len(page.ad["text"]), 50)
             self.assertEqual(page.ad["date"], row["date"])
-            self.assertEqual(between(body, '"activationDate":"', '"')[:10], row["date"])
+            self.assertEqual(between(body, '"sortingDate":"', '"')[:10], row["date"])
         self.assertEqual(kinds, {"plain", "removed"})
         self.assertEqual(self.page("/v-bikes/richmond-bc/no-such-ad/123").status, 404)
 

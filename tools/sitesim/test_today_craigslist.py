@@ -53,6 +53,10 @@ class TodayCraigslist(unittest.TestCase):
             listing = page(host, "/search/sss?query=zzzmany")
             rows = listing.expect({}, DATE)
             self.assertEqual(len(rows), sitesim.MANY_COUNT)
+            # Some ads without a price show "$0", which is no price.
+            if listing.status == 200:
+                self.assertIn('<div class="price">$0</div>', listing.body)
+            self.assertFalse(any(row["description"].startswith("$0") for row in rows))
             for row in rows:
                 ad = page(*split(row["link"]))
                 kinds.add((split(row["link"])[0], ad.kind))

@@ -4,7 +4,8 @@
   blocked." (the feeds are gone).
 - A search, /search/SECTION?query=..., answers with the static result list
   (<ol class="cl-static-search-results">): one item per ad with its link,
-  title, price and location, no dates. About half the cities have moved their
+  title, price and location, no dates; about half the ads without a price
+  show "$0" (no price all the same). About half the cities have moved their
   searches to the main host: they answer with a 301 to
   https://www.craigslist.org/search/area/CITY?cat=SECTION&query=..., whose list
   links its ads as https://www.craigslist.org/view/d/SLUG/TOKEN; the others
@@ -148,6 +149,12 @@ def price_text(ad):
     return "${:,}".format(ad.price) if ad.price else ""
 
 
+def shown_price(ad):
+    """The price the list shows: half the ads without a price show "$0", as
+    jobs and gigs do (no price all the same)."""
+    return price_text(ad) or ("$0" if ad.num % 2 == 0 else "")
+
+
 def static_list(req, city_host, section, term, link_of):
     ads = sitesim.make_ads("cl", city_host, section, term, req.news)
     if req.query.get("srchType") == "T":
@@ -161,8 +168,8 @@ def static_list(req, city_host, section, term, link_of):
         title = sitesim.html_text(ad.title)
         price, location = price_text(ad), location_of(city_host, ad)
         details = ""
-        if price:
-            details += '\n                    <div class="price">%s</div>' % price
+        if shown_price(ad):
+            details += '\n                    <div class="price">%s</div>' % shown_price(ad)
         if location:
             details += ('\n                    <div class="location">\n                        %s\n'
                         '                    </div>' % sitesim.xml_text(location))

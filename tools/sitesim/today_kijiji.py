@@ -4,15 +4,20 @@ www.kijiji.ca, over https, in UTF-8.
 Search pages /b-[CATSLUG/]LOCSLUG/[TERM/]{k0cCATlLOC | k0lLOC | cCATlLOC | lLOC}:
 listing cards (<section data-testid="listing-card" data-listingid="ID">),
 the top ads at their head repeating ads of the list, and the page's data
-(<script id="__NEXT_DATA__">) with each listing's activationDate and the
-category and location filters (AttributeValue label, value, parentValue,
-seoUrl). Ad pages /v-CATSLUG/LOCSLUG/TITLESLUG/ID (a vip-description block
+(<script id="__NEXT_DATA__">) with each listing's dates and the category
+and location filters (AttributeValue label, value, parentValue, seoUrl).
+As on the site: a listing's sortingDate is the date its card shows (its
+latest posting or bump); its activationDate is its first posting, earlier
+for a bumped ad and null for many (every car's); cars, trucks and RVs among
+the ads have the car card, its price in autos-listing-price; the searched
+words are highlighted with <strong> in titles and descriptions. Ad pages /v-CATSLUG/LOCSLUG/TITLESLUG/ID (a vip-description block
 and the listing's data); a removed ad answers 302 to its search page with
 ?adRemoved=ID. RequestBudget answers 429 once a client has used its budget
 of requests, until a pause has passed.
 """
 
 import dataclasses
+import datetime
 import json
 import math
 import re
@@ -140,6 +145,10 @@ def listing_type(cat):
     return "RealEstateListing" if node == 34 else "BuyAndSellListing"
 
 
+def listing_kind(cat, ad):
+    return "AutosListing" if is_car(ad) else listing_type(cat)
+
+
 def ad_link(cat, loc, term, ad):
     token = "" if ad.pool else sitesim.query_token((str(cat), str(loc)), term) + "-"
     return "%s/v-%s/%s/%s%s/%d" % (SITE, CATEGORY[ad_category(cat)][2], LOCATION[loc][2], token,
@@ -151,7 +160,33 @@ def price_text(ad):
 
 
 def stamp(ad):
+    """The listing's sortingDate: the date its card shows."""
     return ad.when.strftime("%Y-%m-%dT%H:%M:%S.000Z")
+
+
+def is_car(ad):
+    """About one ad in seven is a car, truck or RV, whatever the category."""
+    return ad.num % 7 == 2
+
+
+def activation(ad):
+    """The listing's activationDate as the page data writes it: null for cars
+    and for one ad in five, 40 days before its sortingDate for a bumped ad
+    (one in five), else its sortingDate."""
+    if is_car(ad) or ad.num % 5 == 1:
+        return "null"
+    if ad.num % 5 == 2:
+        return '"%s"' % (ad.when - datetime.timedelta(days=40)).strftime("%Y-%m-%dT%H:%M:%S.000Z")
+    return '"%s"' % stamp(ad)
+
+
+def highlighted(text, term):
+    """HTML text with the searched words in <strong>, as the site marks them."""
+    words = term.replace('"', "").strip()
+    if not words or not re.fullmatch(r"[A-Za-z0-9 ]+", words):
+        return text
+    return re.sub(re.escape(words), lambda m: '<strong class="sc-hl">%s</strong>' % m.group(0), text,
+                  flags=re.IGNORECASE)
 
 
 def is_removed(ad):
@@ -166,21 +201,28 @@ def search_ads(cat, loc, term, news):
     return top + ads, len(top)
 
 
-def card(index, ad, link, location, featured):
+def card(index, ad, link, location, featured, term):
     badge = ' data-badge="featured"' if featured else ""
+    if is_car(ad):
+        price = ('<div data-testid="autos-listing-price-container" class="sc-apc">'
+                 '<p data-testid="autos-listing-price" class="sc-ap">%s</p>'
+                 '<p data-testid="listing-surcharges" class="sc-su">+taxes</p></div>' % price_text(ad))
+    else:
+        price = ('<div data-testid="listing-price-container" class="sc-pc">'
+                 '<p data-testid="listing-price" class="sc-p">%s</p></div>' % price_text(ad))
     return (
         '<li data-testid="listing-card-list-item-%d" style="list-style-type:none">'
         '<section data-testid="listing-card" data-listingid="%d"%s class="sc-card sc-card-2">'
         '<div class="sc-img"><div data-testid="listing-card-image-container" class="sc-ic">'
         '<img src="https://media.kijiji.ca/api/v1/sim/images/%d.jpg" alt="%s"/></div></div>'
-        '<div class="sc-body"><div data-testid="listing-price-container" class="sc-pc">'
-        '<p data-testid="listing-price" class="sc-p">%s</p></div>'
+        '<div class="sc-body">%s'
         '<h3 data-testid="listing-title" class="sc-t"><a data-testid="listing-link" href="%s" class="sc-l">'
         '%s</a></h3><div class="sc-d"><div data-testid="listing-details" class="sc-ld">'
         '<p data-testid="listing-location" class="sc-lo">%s</p></div></div>'
         '<p data-testid="listing-description" class="sc-de">%s</p></div></section></li>'
-        % (index, ad.num, badge, ad.num, sitesim.html_text(ad.title), price_text(ad), link,
-           sitesim.html_text(ad.title), sitesim.html_text(location), sitesim.html_text(ad.desc)))
+        % (index, ad.num, badge, ad.num, sitesim.html_text(ad.title), price, link,
+           highlighted(sitesim.html_text(ad.title), term), sitesim.html_text(location),
+           highlighted(sitesim.html_text(ad.desc), term)))
 
 
 def search_parts(path):
@@ -210,17 +252,17 @@ def search_page(req, found):
     listed, tops = search_ads(cat, loc, term, req.news)
     location = LOCATION[loc][1]
     cards, entries, rows, refs = [], [], [], []
-    kind = listing_type(ad_category(cat))
     for index, ad in enumerate(listed):
         link = ad_link(cat, loc, term, ad)
-        cards.append(card(index, ad, link, location, index < tops))
+        kind = listing_kind(ad_category(cat), ad)
+        cards.append(card(index, ad, link, location, index < tops, term))
         refs.append('{"__ref":"%s:%d"}' % (kind, ad.num))
         if index < tops or ad not in listed[:tops]:
             entries.append(
                 '"%s:%d":{"__typename":"%s","id":"%d","title":%s,"description":%s,"url":"%s",'
-                '"activationDate":"%s","sortingDate":"%s","adSource":"ORGANIC","location":'
+                '"activationDate":%s,"sortingDate":"%s","adSource":"ORGANIC","location":'
                 '{"__typename":"ListingLocation","id":%d,"name":%s}}'
-                % (kind, ad.num, kind, ad.num, json_text(ad.title), json_text(ad.desc), link, stamp(ad),
+                % (kind, ad.num, kind, ad.num, json_text(ad.title), json_text(ad.desc), link, activation(ad),
                    stamp(ad), loc, json_text(location)))
             parts = [price_text(ad), "(%s)" % sitesim.html_text(location), sitesim.html_text(ad.desc)]
             rows.append({"date": stamp(ad)[:10], "title": sitesim.html_text(ad.title), "link": link,
@@ -305,14 +347,14 @@ def ad_page(req, m):
                             kind="removed")
         page.ad = {"text": sitesim.EXPIRED, "date": None, "expired": True}
         return page
-    kind = listing_type(cat)
+    kind = listing_kind(cat, ad)
     text = ad_text(ad, loc)
     title = sitesim.html_text(ad.title)
     data = ('{"props":{"pageProps":{"__APOLLO_STATE__":{"ROOT_QUERY":{"__typename":"Query",'
             '"listing({\\"id\\":\\"%d\\"})":{"__ref":"%s:%d"}},"%s:%d":{"__typename":"%s","id":"%d",'
-            '"title":%s,"activationDate":"%s","adSource":"ORGANIC","price":{"amount":%d},'
+            '"title":%s,"activationDate":%s,"sortingDate":"%s","adSource":"ORGANIC","price":{"amount":%d},'
             '"status":"ACTIVE","endDate":"2027-01-29T00:00:00.000Z"}}}},"page":"/v-[...params]","buildId":"sim"}'
-            % (ad.num, kind, ad.num, kind, ad.num, kind, ad.num, json_text(ad.title), stamp(ad),
+            % (ad.num, kind, ad.num, kind, ad.num, kind, ad.num, json_text(ad.title), activation(ad), stamp(ad),
                ad.price * 100))
     body = utf8(
         '<!DOCTYPE html><html lang="en"><head><meta charSet="utf-8"/><title>%s | %s | %s | Kijiji</title>'

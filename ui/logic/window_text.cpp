@@ -71,24 +71,36 @@ std::int32_t RepeatMinutesFromBox(std::string_view text, std::int32_t current) {
 }
 
 Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const std::vector<std::string>& titles,
-                      std::int64_t failed) {
+                      std::int64_t failed, const std::vector<std::string>& failures) {
   // The system's balloon holds 63 characters of title and 255 of text.
   constexpr std::size_t kTitleRoom = 63;
   constexpr std::size_t kLineRoom = 80;
+  constexpr std::size_t kLines = 3;
   auto shorten = [](std::string text, std::size_t room) {
     if (text.size() > room) text = text.substr(0, room - 3) + "...";
     return text;
   };
-  const std::string failures =
-      failed > 0 ? "; " + std::to_string(failed) + (failed == 1 ? " search failed" : " searches failed") : "";
-  const std::string count = added == 0   ? "No new ads for "
-                            : added == 1 ? "1 new ad for "
-                                         : std::to_string(added) + " new ads for ";
+  const std::string failedCount = std::to_string(failed) + (failed == 1 ? " search failed" : " searches failed");
   Balloon balloon;
-  balloon.title = shorten(count + searchName, kTitleRoom - failures.size()) + failures;
-  for (std::size_t i = 0; i < titles.size() && i < 3; ++i) {
+  // The lines below the title tell what the title names: the new ads, or,
+  // when there are none, the failures; never an ad under "no new ads".
+  std::vector<std::string> lines;
+  if (added > 0) {
+    const std::string count = added == 1 ? "1 new ad for " : std::to_string(added) + " new ads for ";
+    const std::string failures = failed > 0 ? "; " + failedCount : "";
+    balloon.title = shorten(count + searchName, kTitleRoom - failures.size()) + failures;
+    for (std::size_t i = 0; i < titles.size() && i < kLines && static_cast<std::int64_t>(i) < added; ++i) {
+      lines.push_back(DecodeCharacterReferences(titles[i]));
+    }
+  } else if (failed > 0) {
+    balloon.title = shorten(failedCount + " for " + searchName, kTitleRoom);
+    for (std::size_t i = 0; i < failures.size() && i < kLines; ++i) lines.push_back(failures[i]);
+  } else {
+    balloon.title = shorten("No new ads for " + searchName, kTitleRoom);
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) balloon.text += "\r\n";
-    balloon.text += shorten(DecodeCharacterReferences(titles[i]), kLineRoom);
+    balloon.text += shorten(lines[i], kLineRoom);
   }
   return balloon;
 }

@@ -45,18 +45,21 @@ std::int32_t RepeatMinutesFromBox(std::string_view text, std::int32_t current);
 
 namespace vemtrix {
 
-// The notification balloon for a run that added ads while the window was
-// out of sight: "N new ads for SEARCHNAME" (one: "1 new ad for ...", none:
-// "No new ads for ..."), with "; K searches failed" when a watched run gave
-// searches up, and up to three of the ads' titles, one a line, decoded as
-// the results list shows them and each shortened to fit the balloon. The
-// search name is shortened before the count of failures is.
+// The notification balloon of a run that ended while the window was out of
+// sight. It names what happened: new ads when the run added some ("N new ads
+// for SEARCHNAME", one: "1 new ad for ..."), with "; K searches failed" when
+// a watched run also gave searches up, and below up to three of the new ads'
+// titles (no more than were added), decoded as the results list shows them;
+// with no new ads but failures, "K searches failed for SEARCHNAME" and up to
+// three of the failed searches' lines (failures); else "No new ads for
+// SEARCHNAME" alone. Lines are shortened to fit the balloon; the search name
+// is shortened before the count of failures is.
 struct Balloon {
   std::string title;
   std::string text;
 };
 Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const std::vector<std::string>& titles,
-                      std::int64_t failed = 0);
+                      std::int64_t failed = 0, const std::vector<std::string>& failures = {});
 
 // How long the results must have been in front of the user before their
 // rows count as seen: the window passes through moments of activation on its
