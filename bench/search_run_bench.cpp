@@ -7,7 +7,9 @@
 // And mixed runs, every answer 800 ms late: 48 Craigslist searches and 12 of
 // today's Kijiji at a pace of 1000 ms on 4 workers, then a deep scan of 40
 // ads of each; the larger floor is Kijiji's pace (12 s, 40 s), and each run
-// should stay within 1.15 times it.
+// should stay within 1.15 times it. The deep scan also reports its ratio to
+// the floor of the requests Kijiji was really asked (a removed ad's page
+// takes two).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -246,21 +248,42 @@ void BM_DeepScanMixedPaced(benchmark::State& state) {
     return;
   }
   sites.Sim().Control("/__sim/latency?ms=" + std::to_string(kMixedLatencyMs));
+  const auto kijijiRequests = [&sites] {
+    const std::string log = sites.Sim().Control("/__sim/log?format=raw");
+    int count = 0;
+    for (std::size_t at = log.find("Host: www.kijiji.ca"); at != std::string::npos;
+         at = log.find("Host: www.kijiji.ca", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
   double seconds = 0;
+  int pacedRequests = 0;
   for (auto _ : state) {
     Results().Create();
     for (std::size_t i = 0; i < 40; ++i) {
       for (const auto& ofSite : links)
         Results().AddFromSearch({}, "2026-11-01", "An ad", ofSite[i], "", "City", "Section");
     }
+    // The search's last request to Kijiji is a pace behind: the scan's
+    // first waits for nothing of the search's.
+    platform::SleepMs(kMixedPaceMs);
+    const int before = kijijiRequests();
     const auto start = std::chrono::steady_clock::now();
     StartDeepScanLauncher(DeepScanSettingsFrom(AppSettings()));
     WaitForDeepScanEnd();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
+    pacedRequests = kijijiRequests() - before;
   }
   ReportAgainst(state, seconds, 40.0 * kMixedPaceMs / 1000.0);
   state.counters["texts_missing"] = Results().CountRowsNeedingText(false);
+  // A removed ad's page is a redirect whose target is asked in a turn of
+  // its own: the pace's floor is that of every request to Kijiji, the
+  // last one's answer included.
+  state.counters["paced_requests"] = pacedRequests;
+  state.counters["ratio_to_paced_floor"] =
+      seconds / (((pacedRequests - 1) * kMixedPaceMs + kMixedLatencyMs) / 1000.0);
 }
 BENCHMARK(BM_DeepScanMixedPaced)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

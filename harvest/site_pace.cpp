@@ -204,7 +204,9 @@ PaceReadiness TryReservePaceTurn(std::string_view host, int paceMs, PaceReservat
   }
   if (busy || paceDue > now) {
     readiness.forPace = true;
-    readiness.waitMs = msUntil(paceDue);
+    readiness.inUse = busy;
+    // A turn held past its pace ends when its request does, and says so.
+    readiness.waitMs = paceDue > now ? msUntil(paceDue) : 100;
     return readiness;
   }
   readiness.ready = true;
@@ -224,6 +226,26 @@ std::uint64_t PaceChangeCount() {
 
 std::string WaitingForPaceText(SiteId site) {
   return "Waiting for " + std::string(Site(site).webName) + " (pace)";
+}
+
+void WakePaceWaiters() {
+  Gates& gates = TheGates();
+  std::lock_guard<std::mutex> guard(gates.lock);
+  NotifyLocked(gates);
+}
+
+void UnpacedWorkTimes::Note(int milliseconds) {
+  milliseconds = std::max(milliseconds, 0);
+  int typical = typicalMs_.load();
+  // Three parts the past, one part the newest: a site that slows down or
+  // speeds up moves it within a few pieces of work.
+  while (!typicalMs_.compare_exchange_weak(typical, typical < 0 ? milliseconds : (3 * typical + milliseconds) / 4)) {
+  }
+}
+
+bool UnpacedWorkTimes::KeepLastWorkerFor(int dueMs) const {
+  const int typical = typicalMs_.load();
+  return typical >= 0 && dueMs < typical;
 }
 
 void WaitForPaceChange(std::uint64_t seen, int milliseconds) {

@@ -7,6 +7,7 @@
 // of its hosts until its hold is over.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,6 +63,9 @@ struct PaceReadiness {
   bool ready = false;
   int waitMs = 0;        // when not ready: ask again after this at the latest
   bool forPace = false;  // the wait is the host's pace (else a hold)
+  // A turn at the host is held, kept or waited for: whoever has it is at
+  // work in a worker of its own, which it frees when the turn is over.
+  bool inUse = false;
 };
 
 // A turn at a paced host kept for the request a job begins with: taken by
@@ -106,6 +110,28 @@ void WaitForPaceChange(std::uint64_t seen, int milliseconds);
 // What the status bar says while every job left waits for site's pace:
 // "Waiting for kijiji.ca (pace)".
 std::string WaitingForPaceText(SiteId site);
+
+// Wakes whoever waits in WaitForPaceChange: a worker was freed, so work
+// kept back for the last free worker may go to another one now.
+void WakePaceWaiters();
+
+// How long the work at unpaced sites (a search, an ad page) took lately. A
+// paced site whose turn comes while every worker is busy with such work
+// begins late by up to its length, and over a run that the pace sets those
+// delays add up; so the last free worker is kept for a paced site's turn
+// that comes before unpaced work started now would end.
+class UnpacedWorkTimes {
+ public:
+  void Note(int milliseconds);
+  void Reset() { typicalMs_ = -1; }
+  // True when a paced site's turn due in dueMs comes before unpaced work
+  // started now would end (never while none has ended yet: at a run's
+  // start the workers are not all at work, and a guess would idle one).
+  bool KeepLastWorkerFor(int dueMs) const;
+
+ private:
+  std::atomic<int> typicalMs_{-1};  // a running mean; -1 while none is known
+};
 
 // Holds every turn at host back for seconds from now (a 429's wait).
 void HoldOffHost(std::string_view host, int seconds);
