@@ -476,7 +476,8 @@ std::int32_t ResultStore::CountRowsNeedingText(bool overrideRss) const {
   return needed;
 }
 
-ResultStore::TakenRow ResultStore::TakeRowForDeepScan(bool overrideRss) {
+ResultStore::TakenRow ResultStore::TakeRowForDeepScan(bool overrideRss,
+                                                      const std::function<bool(std::string_view link)>& mayTake) {
   std::lock_guard<std::mutex> guard(lock_);
   TakenRow taken;
   auto take = [&](std::size_t i) {
@@ -490,20 +491,26 @@ ResultStore::TakenRow ResultStore::TakeRowForDeepScan(bool overrideRss) {
     rows_[i].Set(fields);
     rows_[i].price = price;
   };
-  for (; emptyHint_ < rows_.size(); ++emptyHint_) {
-    if (rows_[emptyHint_].Get(kFieldFullText).empty()) {
-      take(emptyHint_++);
-      return taken;
-    }
-  }
-  if (overrideRss) {
-    for (; rssHint_ < rows_.size(); ++rssHint_) {
-      if (HoldsFeedText(rows_[rssHint_].Get(kFieldFullText))) {
-        take(rssHint_++);
-        return taken;
+  // Takes the first row from hint on that needs and mayTake accepts; the
+  // hint stops at the first row turned down, which a later call asks again.
+  auto takeFirst = [&](std::size_t& hint, auto needs) {
+    std::size_t firstDown = rows_.size();
+    for (std::size_t i = hint; i < rows_.size(); ++i) {
+      if (!needs(rows_[i].Get(kFieldFullText))) continue;
+      if (mayTake && !mayTake(rows_[i].Get(kFieldLink))) {
+        firstDown = std::min(firstDown, i);
+        taken.turnedDown = true;
+        continue;
       }
+      take(i);
+      hint = std::min(firstDown, i + 1);
+      return true;
     }
-  }
+    hint = firstDown;
+    return false;
+  };
+  if (takeFirst(emptyHint_, [](std::string_view text) { return text.empty(); })) return taken;
+  if (overrideRss) takeFirst(rssHint_, [](std::string_view text) { return HoldsFeedText(text); });
   return taken;
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -188,13 +189,15 @@ class ResultStore {
   // overrideRss, feed text.
   std::int32_t CountRowsNeedingText(bool overrideRss) const;
   struct TakenRow {
-    std::int32_t row = 0;  // 0 = nothing left
+    std::int32_t row = 0;  // 0 = nothing left, or nothing mayTake accepted
     std::string link;
     std::string previousText;
+    bool turnedDown = false;  // mayTake turned a row down
   };
   // In one step: the first row with an empty full text (else, with
-  // overrideRss, the first holding feed text) gets "Pending".
-  TakenRow TakeRowForDeepScan(bool overrideRss);
+  // overrideRss, the first holding feed text) gets "Pending". With mayTake,
+  // only a row whose link it accepts; the rows it turns down stay as they are.
+  TakenRow TakeRowForDeepScan(bool overrideRss, const std::function<bool(std::string_view link)>& mayTake = {});
   // Gives a taken row its old full text back (when it still reads "Pending").
   void ReturnTakenRow(const TakenRow& taken);
   // Stores a downloaded text in the row whose link contains linkPart (the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -58,6 +60,7 @@ struct ScanTally {
   std::mutex shown;
   std::int64_t lastDone = 0;
   std::set<std::string> failedLinks;  // under shown
+  UnpacedWorkTimes unpacedTimes;      // the ad pages of unpaced sites
 
   // A row given up: a row returned may be taken again by another worker.
   void Failed(const std::string& link) {
@@ -73,6 +76,7 @@ struct ScanTally {
     std::lock_guard<std::mutex> guard(shown);
     lastDone = 0;
     failedLinks.clear();
+    unpacedTimes.Reset();
   }
 };
 ScanTally& Tally() {
@@ -161,6 +165,121 @@ bool LeaveUnlessAskedAgain(LaunchRequest& request) {
   return true;
 }
 
+// Which rows' sites may be asked now, for one look over the rows: a host is
+// asked once (a paced one's turn kept in kept when it may), so the rows of
+// every host are taken in their order. pacedOnly (the last free worker's
+// first look) turns down the rows of unpaced sites, noting whether one
+// could have gone.
+class ReadyRows {
+ public:
+  ReadyRows(const DeepScanSettings& settings, PaceReservation& kept, bool pacedOnly)
+      : settings_(settings), kept_(kept), pacedOnly_(pacedOnly) {}
+
+  bool MayTake(std::string_view link) {
+    std::string host;
+    std::string path;
+    // A row that is not fetched asks nothing: it may go now.
+    if (link.empty() || !AdLinkTarget(std::string(link), host, path)) return true;
+    auto known = looked_.find(host);
+    if (known == looked_.end()) {
+      const int paceMs = RequestPaceMs(host, settings_.kijijiLayout, settings_.kijijiPaceMs);
+      const PaceReadiness readiness = TryReservePaceTurn(host, paceMs, kept_);
+      if (readiness.ready && !(pacedOnly_ && paceMs == kUnpaced)) return true;
+      known = looked_.emplace(host, readiness).first;
+      if (readiness.ready) {
+        unpacedHeldBack_ = true;
+        return false;
+      }
+      waitMs_ = std::min(waitMs_, readiness.waitMs);
+      if (pacedSite_ == SiteId::None && readiness.forPace) pacedSite_ = SiteOfHost(host);
+      if (paceMs != kUnpaced && readiness.forPace && !readiness.inUse)
+        pacedDueMs_ = pacedDueMs_ < 0 ? readiness.waitMs : std::min(pacedDueMs_, readiness.waitMs);
+    }
+    return false;
+  }
+  int WaitMs() const { return waitMs_; }
+  // The site whose pace a row turned down first waits for.
+  SiteId PacedSite() const { return pacedSite_; }
+  // With pacedOnly: a row of an unpaced site could have gone now.
+  bool UnpacedHeldBack() const { return unpacedHeldBack_; }
+  // How soon the first paced site's turn comes (-1: none waits for one).
+  int PacedDueMs() const { return pacedDueMs_; }
+
+ private:
+  const DeepScanSettings& settings_;
+  PaceReservation& kept_;
+  const bool pacedOnly_;
+  std::map<std::string, PaceReadiness> looked_;
+  int waitMs_ = 100;
+  SiteId pacedSite_ = SiteId::None;
+  bool unpacedHeldBack_ = false;
+  int pacedDueMs_ = -1;
+};
+
+// The workers looking for a row, counted under the lock they look under, so
+// exactly one of them knows it is the last free one.
+struct RowChoosing {
+  std::mutex lock;
+  int looking = 0;
+};
+RowChoosing& TheRowChoosing() {
+  static RowChoosing& choosing = *new RowChoosing;
+  return choosing;
+}
+
+// The next row whose site may be asked now, its paced site's turn kept in
+// kept. The last free worker (the others busy) takes a paced site's row
+// first, and leaves the unpaced sites' rows to the next worker freed when
+// a paced site's turn comes before such a row would likely be done and no
+// worker is at that site (one that is takes the turn after its own); so the
+// paced site is asked on its pace, not when a worker happens to be free.
+// While every row left waits for its site, the worker's slot shows empty
+// and the scan waits; stop ends the wait with no row taken.
+ResultStore::TakenRow TakeReadyRow(int slot, const DeepScanSettings& settings, PaceReservation& kept) {
+  ScanTally& tally = Tally();
+  RowChoosing& choosing = TheRowChoosing();
+  std::unique_lock<std::mutex> guard(choosing.lock);
+  choosing.looking += 1;
+  const bool several = WorkerSlotLimit(settings.maxThreads) > 1;
+  const auto take = [&settings](ReadyRows& ready) {
+    return Results().TakeRowForDeepScan(settings.overrideRss,
+                                        [&ready](std::string_view link) { return ready.MayTake(link); });
+  };
+  bool emptyShown = false;
+  bool paceShown = false;
+  for (;;) {
+    const std::uint64_t seen = PaceChangeCount();
+    ReadyRows ready(settings, kept, several && choosing.looking == 1);
+    // A row taken is in hand from before it leaves the rows to do, so the
+    // bar's count of rows to do never misses it; a worker that waits holds none.
+    tally.inHand += 1;
+    ResultStore::TakenRow taken = take(ready);
+    const bool keptForPace = taken.row == 0 && ready.UnpacedHeldBack() && ready.PacedDueMs() >= 0 &&
+                             tally.unpacedTimes.KeepLastWorkerFor(ready.PacedDueMs());
+    if (taken.row == 0 && ready.UnpacedHeldBack() && !keptForPace) {
+      ReadyRows any(settings, kept, false);
+      taken = take(any);
+    }
+    if (taken.row == 0) tally.inHand -= 1;
+    if (taken.row != 0 || !taken.turnedDown || StopRequested(settings)) {
+      choosing.looking -= 1;
+      return taken;
+    }
+    guard.unlock();
+    if (!emptyShown) {
+      UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, "", WorkerLight::Idle, SiteId::None);
+      emptyShown = true;
+    }
+    // Held back for a turn while other workers work: the scan does not wait for the pace alone.
+    if (!paceShown && !keptForPace && ready.PacedSite() != SiteId::None) {
+      UI().ShowRequestLine(WaitingForPaceText(ready.PacedSite()));
+      paceShown = true;
+    }
+    WaitForPaceChange(seen, std::min(ready.WaitMs(), 100));
+    guard.lock();
+  }
+}
+
 void Worker(int slot, const DeepScanSettings& settings) {
   StartSearchTimingIfIdle();
   const bool overrideRss = settings.overrideRss;
@@ -170,11 +289,11 @@ void Worker(int slot, const DeepScanSettings& settings) {
   bool outOfWork = false;
   for (;;) {
     ShowScanProgress(overrideRss);
-    tally.inHand += 1;
-    ResultStore::TakenRow taken = Results().TakeRowForDeepScan(overrideRss);
+    PaceReservation kept;
+    ResultStore::TakenRow taken = TakeReadyRow(slot, settings, kept);
     if (taken.row == 0) {
-      tally.inHand -= 1;
-      outOfWork = true;
+      // Stopped while rows waited for their site: they are left as they are.
+      outOfWork = !taken.turnedDown;
       break;
     }
     if (taken.link.empty()) {
@@ -198,7 +317,14 @@ void Worker(int slot, const DeepScanSettings& settings) {
       continue;
     }
     AdText ad;
+    kept.UseOnThisThread();
+    const auto began = std::chrono::steady_clock::now();
     const AdDownload download = DownloadAdText(slot, host, path, settings, ad);
+    if (download == AdDownload::Done &&
+        RequestPaceMs(host, settings.kijijiLayout, settings.kijijiPaceMs) == kUnpaced) {
+      tally.unpacedTimes.Note(static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count()));
+    }
     if (download != AdDownload::Done) {
       // The row goes back to what it held, so a later deep scan takes it
       // again (and a feed description is not lost).

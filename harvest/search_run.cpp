@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <condition_variable>
+#include <list>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include "core/character_references.h"
 #include "core/current_search.h"
@@ -24,6 +29,11 @@ struct Slots {
   std::condition_variable freed;
   std::array<SearchJob, kMaxWorkerSlots + 1> jobs;  // 1-based; free when term is empty
   std::array<bool, kMaxWorkerSlots + 1> busy{};
+  // When each slot's job began, and whether its length tells how long the
+  // unpaced sites' searches take (a job at an unpaced site that asks).
+  std::array<std::chrono::steady_clock::time_point, kMaxWorkerSlots + 1> began{};
+  std::array<bool, kMaxWorkerSlots + 1> timed{};
+  UnpacedWorkTimes unpacedTimes;
 };
 
 // Never destroyed: detached workers may still be finishing at process exit.
@@ -183,13 +193,23 @@ std::string ErrorPagesSummary() {
 }
 
 void FreeSlot(int slot) {
-  Slots& slots = TheSlots();
-  std::lock_guard<std::mutex> guard(slots.lock);
-  slots.jobs[slot].host.clear();
-  slots.jobs[slot].sectionCode.clear();
-  slots.jobs[slot].term.clear();
-  slots.busy[slot] = false;
-  slots.freed.notify_all();
+  {
+    Slots& slots = TheSlots();
+    std::lock_guard<std::mutex> guard(slots.lock);
+    slots.jobs[slot].host.clear();
+    slots.jobs[slot].sectionCode.clear();
+    slots.jobs[slot].term.clear();
+    slots.busy[slot] = false;
+    if (std::exchange(slots.timed[slot], false)) {
+      slots.unpacedTimes.Note(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - slots.began[slot])
+                                                   .count()));
+    }
+    slots.freed.notify_all();
+  }
+  // A dispatcher keeping its last free slot for a paced site's turn may
+  // start what it held back in this one.
+  WakePaceWaiters();
 }
 
 // The one give-up message of a job, or of a site given up; only one at a
@@ -202,7 +222,10 @@ void ShowGiveUpMessage(const SearchRunSettings& settings, const std::string& tex
   ErrorBoxShown = 0;
 }
 
-void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
+// kept: the turn at the job's paced site the dispatcher kept for its first
+// request (empty for an unpaced one).
+void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, PaceReservation kept) {
+  kept.UseOnThisThread();
   const SiteId site = SiteOfHost(NormaliseHost(job.host));
   AdLists ads;
   int failures = 0;
@@ -277,26 +300,42 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings) {
     }
     break;
   }
+  // A job that ended without asking gives its site's turn back.
+  kept.Release();
   UI().ShowWorkerRow(WorkerBlock::Search, slot, "", WorkerLight::Idle, SiteId::None);
   FreeSlot(slot);
 }
 
 // Waits (polling every 150 ms, woken early when a worker frees one) for a
-// free slot among the first limit and claims it with job.
-int ClaimSlot(const SearchJob& job, int limit) {
+// free slot among the first limit; freeCount: how many are free. Only the
+// dispatcher fills slots, so the slot stays free until it claims it.
+int WaitForFreeSlot(int limit, int& freeCount) {
   Slots& slots = TheSlots();
   std::unique_lock<std::mutex> guard(slots.lock);
   for (;;) {
-    for (int slot = 1; slot <= limit; ++slot) {
-      if (!slots.busy[slot]) {
-        slots.busy[slot] = true;
-        slots.jobs[slot] = job;
-        return slot;
-      }
+    int first = 0;
+    freeCount = 0;
+    for (int slot = limit; slot >= 1; --slot) {
+      if (slots.busy[slot]) continue;
+      first = slot;
+      freeCount += 1;
     }
+    if (first != 0) return first;
     slots.freed.wait_for(guard, std::chrono::milliseconds(150));
   }
 }
+
+// timed: the job's length is that of an unpaced site's search.
+void ClaimSlot(int slot, const SearchJob& job, bool timed) {
+  Slots& slots = TheSlots();
+  std::lock_guard<std::mutex> guard(slots.lock);
+  slots.busy[slot] = true;
+  slots.jobs[slot] = job;
+  slots.timed[slot] = timed;
+  slots.began[slot] = std::chrono::steady_clock::now();
+}
+
+UnpacedWorkTimes& UnpacedSearchTimes() { return TheSlots().unpacedTimes; }
 
 void WaitForAllSlotsFree() {
   Slots& slots = TheSlots();
@@ -309,18 +348,141 @@ void WaitForAllSlotsFree() {
   }
 }
 
+// Where a job's first request goes and at what pace, worked out when the
+// dispatcher first looks at the job.
+struct JobGate {
+  bool known = false;
+  bool asksNothing = false;  // a job that cannot be asked fails at once
+  SiteId site = SiteId::None;
+  std::string host;
+  int paceMs = kUnpaced;
+};
+
+void KnowGate(JobGate& gate, const SearchJob& job, const QueryOptions& options) {
+  if (gate.known) return;
+  gate.known = true;
+  gate.site = SiteOfHost(NormaliseHost(job.host));
+  gate.asksNothing = !RequestFault(job.host, job.sectionCode, options).empty() ||
+                     RequestPath(job.term, job.host, job.sectionCode, options).empty();
+  if (gate.asksNothing) return;
+  gate.host = RequestHost(job.host, options);
+  gate.paceMs = RequestPaceMs(gate.host, options.KJLayout, options.KijijiPaceMs);
+}
+
+// The jobs not started yet, in the plan's order, and what the dispatcher
+// knows of their sites.
+struct JobQueue {
+  std::list<std::size_t> waiting;  // indexes into the plan's jobs
+  std::vector<JobGate> gates;
+};
+
+// What a look over the queue found when no job may start: how long until
+// one may, the site whose pace the first one waits for (None for a hold),
+// and whether a job that could start was held back for a paced site's turn.
+struct QueueWait {
+  int waitMs = 100;
+  SiteId pacedSite = SiteId::None;
+  bool keptForPace = false;
+};
+
+// The first job of the queue whose site may be asked now (its turn at a
+// paced site kept in kept), or the queue's end. A host found not ready stays
+// so for the rest of the look, so every host's jobs start in the plan's
+// order. With lastSlot (the dispatcher's last free slot, others busy), a
+// paced site's job goes before the unpaced ones, and an unpaced job does
+// not start when a paced site's turn comes before it would likely end
+// (unless a worker of the paced site's is at work, which frees its own).
+std::list<std::size_t>::iterator NextReadyJob(const SearchPlan& plan, JobQueue& queue, const QueryOptions& options,
+                                              bool lastSlot, PaceReservation& kept, QueueWait& wait) {
+  std::map<std::string, PaceReadiness> looked;
+  bool first = true;
+  auto unpacedReady = queue.waiting.end();
+  int pacedDueMs = -1;
+  for (auto at = queue.waiting.begin(); at != queue.waiting.end(); ++at) {
+    const SearchJob& job = plan.jobs[*at].job;
+    JobGate& gate = queue.gates[*at];
+    KnowGate(gate, job, options);
+    const bool paced = !gate.asksNothing && gate.paceMs != kUnpaced;
+    // Past an unpaced job that may start, only the paced sites' are looked at.
+    if (unpacedReady != queue.waiting.end() && !paced) continue;
+    // A job of a site given up fails without asking: nothing to wait for.
+    if (gate.asksNothing || SiteGivenUp(gate.site)) return at;
+    auto known = looked.find(gate.host);
+    if (known == looked.end()) {
+      const PaceReadiness readiness = TryReservePaceTurn(gate.host, gate.paceMs, kept);
+      if (readiness.ready) {
+        if (paced || !lastSlot) return at;
+        unpacedReady = at;
+        continue;
+      }
+      known = looked.emplace(gate.host, readiness).first;
+      wait.waitMs = std::min(wait.waitMs, readiness.waitMs);
+      if (paced && readiness.forPace && !readiness.inUse)
+        pacedDueMs = pacedDueMs < 0 ? readiness.waitMs : std::min(pacedDueMs, readiness.waitMs);
+    }
+    if (first && known->second.forPace) wait.pacedSite = gate.site;
+    first = false;
+  }
+  if (unpacedReady == queue.waiting.end()) return unpacedReady;
+  if (pacedDueMs >= 0 && UnpacedSearchTimes().KeepLastWorkerFor(pacedDueMs)) {
+    wait.keptForPace = true;
+    return queue.waiting.end();
+  }
+  return unpacedReady;
+}
+
 void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
   const int limit = WorkerSlotLimit(settings.maxThreads);
   bool aborted = false;
-  for (const PlannedJob& planned : plan.jobs) {
+  JobQueue queue;
+  queue.gates.resize(plan.jobs.size());
+  for (std::size_t i = 0; i < plan.jobs.size(); ++i) queue.waiting.push_back(i);
+  std::int64_t shown = -1;
+  bool waitShown = false;
+  UnpacedSearchTimes().Reset();
+  // A worker takes the first job whose site may be asked now; a job whose
+  // site's turn has not come stays queued and holds no slot.
+  while (!queue.waiting.empty()) {
     if (AbortFlag != 0) {
       aborted = true;
       break;
     }
-    ShowProgressOf(planned.number, plan.total);
-    int slot = ClaimSlot(planned.job, limit);
-    if (!platform::StartDetachedThread([slot, job = planned.job, settings] { Worker(slot, job, settings); })) {
+    // The progress is that of the first job not started.
+    if (const std::int64_t number = plan.jobs[queue.waiting.front()].number; number != shown) {
+      ShowProgressOf(number, plan.total);
+      shown = number;
+    }
+    int freeSlots = 0;
+    const int slot = WaitForFreeSlot(limit, freeSlots);
+    const std::uint64_t seen = PaceChangeCount();
+    PaceReservation kept;
+    QueueWait wait;
+    const auto next = NextReadyJob(plan, queue, settings.query, limit > 1 && freeSlots == 1, kept, wait);
+    if (next == queue.waiting.end()) {
+      // Held back for a turn while other jobs run: the run does not wait for the pace alone.
+      if (!waitShown && !wait.keptForPace && wait.pacedSite != SiteId::None) {
+        UI().ShowRequestLine(WaitingForPaceText(wait.pacedSite));
+        waitShown = true;
+      }
+      // Woken early when a turn ends, a hold begins or a slot frees; Abort is
+      // asked at least every 100 ms.
+      WaitForPaceChange(seen, std::min(wait.waitMs, 100));
+      continue;
+    }
+    waitShown = false;
+    const SearchJob& job = plan.jobs[*next].job;
+    const JobGate& gate = queue.gates[*next];
+    const bool timed = !gate.asksNothing && gate.paceMs == kUnpaced && !SiteGivenUp(gate.site);
+    queue.waiting.erase(next);
+    ClaimSlot(slot, job, timed);
+    // The worker alone holds the kept turn: a thread that does not start
+    // gives it back as its body goes.
+    auto handed = std::make_shared<PaceReservation>(std::move(kept));
+    if (!platform::StartDetachedThread([slot, job, settings, handed = std::move(handed)] {
+          Worker(slot, job, settings, std::move(*handed));
+        })) {
       FreeSlot(slot);
+      NoteGivenUp(job, "no worker could be started");
     }
   }
   if (!aborted && AbortFlag == 0) {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "core/settings.h"
 #include "core/text.h"
@@ -16,10 +17,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Each paced host's gate: whether a turn is held, when the last began and
-// until when a 429 holds every turn back.
+// Each paced host's gate: whether a turn is held (or kept for a job about
+// to start), how many threads wait for one, when the last began and until
+// when a 429 holds every turn back.
 struct Gate {
   bool busy = false;
+  int waiting = 0;
   Clock::time_point lastStart{};
   Clock::time_point holdUntil{};
   bool started = false;
@@ -28,10 +31,20 @@ struct Gate {
 struct Gates {
   std::mutex lock;
   std::condition_variable changed;
+  std::uint64_t changes = 0;
   std::map<std::string, Gate> byHost;
   std::map<SiteId, Clock::time_point> siteHeldUntil;
   int blockedHoldMs = 0;  // 0: kBlockedHoldSeconds
 };
+
+// Wakes every waiter; the gates' lock is held.
+void NotifyLocked(Gates& gates) {
+  gates.changes += 1;
+  gates.changed.notify_all();
+}
+
+// The turn the calling thread's next PaceTurn at its host takes.
+thread_local PaceReservation* threadKept = nullptr;
 
 // Never destroyed: detached workers may still hold a turn at process exit.
 Gates& TheGates() {
@@ -61,29 +74,53 @@ PaceTurn::PaceTurn(std::string_view host, int paceMs, const std::function<bool()
   const SiteId site = SiteOfHost(key);
   Gates& gates = TheGates();
   std::unique_lock<std::mutex> guard(gates.lock);
-  // Most hosts are unpaced and never held: no gate is made for them.
   const bool paced = paceMs != kUnpaced;
-  if (!paced && gates.byHost.count(key) == 0 && gates.siteHeldUntil.count(site) == 0) {
+  // The turn kept for this thread at this host holds the gate already; from
+  // now on this turn ends it, whatever happens.
+  const bool kept = threadKept != nullptr && threadKept->kept_ && threadKept->key_ == key;
+  if (kept) {
+    threadKept->kept_ = false;
+    threadKept = nullptr;
+    key_ = key;
+    holdsGate_ = true;
+  }
+  // Most hosts are unpaced and never held: no gate is made for them.
+  if (!paced && !kept && gates.byHost.count(key) == 0 && gates.siteHeldUntil.count(site) == 0) {
     held_ = true;
     return;
   }
   Gate& gate = gates.byHost[key];
+  // A thread waiting here goes before any job not started yet.
+  const bool counted = paced && !kept;
+  if (counted) gate.waiting += 1;
   for (;;) {
-    if (stop && stop()) return;
+    if (stop && stop()) {
+      if (counted) gate.waiting -= 1;
+      return;
+    }
     const Clock::time_point now = Clock::now();
     Clock::time_point due = gate.holdUntil;
     if (const auto held = gates.siteHeldUntil.find(site); held != gates.siteHeldUntil.end())
       due = std::max(due, held->second);
     if (paced && gate.started) due = std::max(due, gate.lastStart + std::chrono::milliseconds(paceMs));
-    const bool busy = paced && gate.busy;
+    const bool busy = paced && gate.busy && !kept;
     if (!busy && now >= due) break;
     // Woken when a turn ends; otherwise every 100 ms to ask stop.
     const Clock::time_point wake = busy ? now + std::chrono::milliseconds(100)
                                         : std::min(due, now + std::chrono::milliseconds(100));
     gates.changed.wait_until(guard, wake);
   }
+  if (counted) gate.waiting -= 1;
   held_ = true;
-  if (!paced) return;
+  if (!paced) {
+    // A turn kept at a host asked unpaced after all: nothing to hold.
+    if (kept) {
+      gate.busy = false;
+      holdsGate_ = false;
+      NotifyLocked(gates);
+    }
+    return;
+  }
   key_ = key;
   holdsGate_ = true;
   gate.busy = true;
@@ -96,7 +133,126 @@ PaceTurn::~PaceTurn() {
   Gates& gates = TheGates();
   std::lock_guard<std::mutex> guard(gates.lock);
   gates.byHost[key_].busy = false;
-  gates.changed.notify_all();
+  NotifyLocked(gates);
+}
+
+PaceReservation::PaceReservation(PaceReservation&& other) noexcept
+    : key_(std::move(other.key_)), kept_(std::exchange(other.kept_, false)) {
+  if (threadKept == &other) threadKept = this;
+}
+
+PaceReservation& PaceReservation::operator=(PaceReservation&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  key_ = std::move(other.key_);
+  kept_ = std::exchange(other.kept_, false);
+  if (threadKept == &other) threadKept = this;
+  return *this;
+}
+
+PaceReservation::~PaceReservation() { Release(); }
+
+void PaceReservation::UseOnThisThread() { threadKept = this; }
+
+void PaceReservation::Release() {
+  if (threadKept == this) threadKept = nullptr;
+  if (!kept_) return;
+  kept_ = false;
+  Gates& gates = TheGates();
+  std::lock_guard<std::mutex> guard(gates.lock);
+  gates.byHost[key_].busy = false;
+  NotifyLocked(gates);
+}
+
+PaceReadiness TryReservePaceTurn(std::string_view host, int paceMs, PaceReservation& reservation) {
+  reservation.Release();
+  PaceReadiness readiness;
+  const std::string key = HostKey(host);
+  // A host that names nothing is never asked: its job fails at once.
+  if (key.empty()) {
+    readiness.ready = true;
+    return readiness;
+  }
+  const SiteId site = SiteOfHost(key);
+  Gates& gates = TheGates();
+  std::lock_guard<std::mutex> guard(gates.lock);
+  const bool paced = paceMs != kUnpaced;
+  const auto gateAt = gates.byHost.find(key);
+  const auto siteHeld = gates.siteHeldUntil.find(site);
+  if (!paced && gateAt == gates.byHost.end() && siteHeld == gates.siteHeldUntil.end()) {
+    readiness.ready = true;
+    return readiness;
+  }
+  const Clock::time_point now = Clock::now();
+  Clock::time_point heldUntil{};
+  Clock::time_point paceDue{};
+  bool busy = false;
+  if (gateAt != gates.byHost.end()) {
+    const Gate& gate = gateAt->second;
+    heldUntil = gate.holdUntil;
+    if (paced && gate.started) paceDue = gate.lastStart + std::chrono::milliseconds(paceMs);
+    busy = paced && (gate.busy || gate.waiting > 0);
+  }
+  if (siteHeld != gates.siteHeldUntil.end()) heldUntil = std::max(heldUntil, siteHeld->second);
+  const auto msUntil = [now](Clock::time_point when) {
+    return static_cast<int>(std::max<long long>(
+        std::chrono::ceil<std::chrono::milliseconds>(when - now).count(), 1));
+  };
+  if (heldUntil > now) {
+    readiness.waitMs = msUntil(heldUntil);
+    return readiness;
+  }
+  if (busy || paceDue > now) {
+    readiness.forPace = true;
+    readiness.inUse = busy;
+    // A turn held past its pace ends when its request does, and says so.
+    readiness.waitMs = paceDue > now ? msUntil(paceDue) : 100;
+    return readiness;
+  }
+  readiness.ready = true;
+  if (paced) {
+    gates.byHost[key].busy = true;
+    reservation.key_ = key;
+    reservation.kept_ = true;
+  }
+  return readiness;
+}
+
+std::uint64_t PaceChangeCount() {
+  Gates& gates = TheGates();
+  std::lock_guard<std::mutex> guard(gates.lock);
+  return gates.changes;
+}
+
+std::string WaitingForPaceText(SiteId site) {
+  return "Waiting for " + std::string(Site(site).webName) + " (pace)";
+}
+
+void WakePaceWaiters() {
+  Gates& gates = TheGates();
+  std::lock_guard<std::mutex> guard(gates.lock);
+  NotifyLocked(gates);
+}
+
+void UnpacedWorkTimes::Note(int milliseconds) {
+  milliseconds = std::max(milliseconds, 0);
+  int typical = typicalMs_.load();
+  // Three parts the past, one part the newest: a site that slows down or
+  // speeds up moves it within a few pieces of work.
+  while (!typicalMs_.compare_exchange_weak(typical, typical < 0 ? milliseconds : (3 * typical + milliseconds) / 4)) {
+  }
+}
+
+bool UnpacedWorkTimes::KeepLastWorkerFor(int dueMs) const {
+  const int typical = typicalMs_.load();
+  return typical >= 0 && dueMs < typical;
+}
+
+void WaitForPaceChange(std::uint64_t seen, int milliseconds) {
+  Gates& gates = TheGates();
+  std::unique_lock<std::mutex> guard(gates.lock);
+  gates.changed.wait_for(guard, std::chrono::milliseconds(std::max(milliseconds, 0)),
+                         [&gates, seen] { return gates.changes != seen; });
 }
 
 void HoldOffHost(std::string_view host, int seconds) {
@@ -104,7 +260,7 @@ void HoldOffHost(std::string_view host, int seconds) {
   std::lock_guard<std::mutex> guard(gates.lock);
   Gate& gate = gates.byHost[HostKey(host)];
   gate.holdUntil = std::max(gate.holdUntil, Clock::now() + std::chrono::seconds(std::max(seconds, 0)));
-  gates.changed.notify_all();
+  NotifyLocked(gates);
 }
 
 void HoldOffSite(SiteId site, int milliseconds) {
@@ -112,7 +268,7 @@ void HoldOffSite(SiteId site, int milliseconds) {
   std::lock_guard<std::mutex> guard(gates.lock);
   Clock::time_point& until = gates.siteHeldUntil[site];
   until = std::max(until, Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0)));
-  gates.changed.notify_all();
+  NotifyLocked(gates);
 }
 
 int BlockedHoldMs() {

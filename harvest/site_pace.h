@@ -7,6 +7,8 @@
 // of its hosts until its hold is over.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,10 +37,11 @@ int RequestPaceMs(std::string_view host, int kijijiLayout, int kijijiPaceMs);
 // A turn at a host. The constructor waits until any wait a 429 asked of the
 // host and any hold of its site (HoldOffSite) are over and, at a paced host,
 // no other turn at the host is held and paceMs have passed since the last
-// one began (an unpaced host has no turns to share); stop, asked at least
-// every 100 ms, ends the wait without a turn. The destructor ends it. A
-// host that names nothing (an empty or unreadable one) has no gate: its
-// request fails without waiting.
+// one began (an unpaced host has no turns to share; a turn kept for the
+// thread, PaceReservation, is its own already); stop, asked at least every
+// 100 ms, ends the wait without a turn. The destructor ends it. A host that
+// names nothing (an empty or unreadable one) has no gate: its request fails
+// without waiting.
 class PaceTurn {
  public:
   PaceTurn(std::string_view host, int paceMs, const std::function<bool()>& stop = {});
@@ -52,6 +55,82 @@ class PaceTurn {
   std::string key_;  // the paced host whose gate this turn holds
   bool held_ = false;
   bool holdsGate_ = false;
+};
+
+// Whether a host may be asked now, and if not, for how long at most it
+// waits and what for.
+struct PaceReadiness {
+  bool ready = false;
+  int waitMs = 0;        // when not ready: ask again after this at the latest
+  bool forPace = false;  // the wait is the host's pace (else a hold)
+  // A turn at the host is held, kept or waited for: whoever has it is at
+  // work in a worker of its own, which it frees when the turn is over.
+  bool inUse = false;
+};
+
+// A turn at a paced host kept for the request a job begins with: taken by
+// TryReservePaceTurn only when the host may be asked now, so that nobody
+// takes it meanwhile, and used by the first PaceTurn at that host on the
+// thread that called UseOnThisThread, which then does not wait for the pace
+// (a hold that began meanwhile is still waited out). Given back unused by
+// Release or the destructor, so a job that ends without asking never keeps
+// its site waiting.
+class PaceReservation {
+ public:
+  PaceReservation() = default;
+  PaceReservation(PaceReservation&& other) noexcept;
+  PaceReservation& operator=(PaceReservation&& other) noexcept;
+  ~PaceReservation();
+  // The calling thread's next PaceTurn at the host takes the kept turn.
+  void UseOnThisThread();
+  // Gives the turn back unless a PaceTurn took it.
+  void Release();
+  bool Kept() const { return kept_; }
+
+ private:
+  friend class PaceTurn;
+  friend PaceReadiness TryReservePaceTurn(std::string_view host, int paceMs, PaceReservation& reservation);
+  std::string key_;
+  bool kept_ = false;
+};
+
+// Never waits: whether host may be asked now at paceMs (no hold of the host
+// or its site; at a paced host no turn held or waited for, and its pace over
+// since the last began). When it may, a paced host's turn is kept in
+// reservation (left empty at an unpaced one).
+PaceReadiness TryReservePaceTurn(std::string_view host, int paceMs, PaceReservation& reservation);
+
+// Counts the changes at the gates (a turn ended, a hold began, a kept turn
+// given back). WaitForPaceChange waits up to milliseconds for the count to
+// pass seen (read before asking TryReservePaceTurn, so no change is missed):
+// for whoever waits for a host to become ready.
+std::uint64_t PaceChangeCount();
+void WaitForPaceChange(std::uint64_t seen, int milliseconds);
+
+// What the status bar says while every job left waits for site's pace:
+// "Waiting for kijiji.ca (pace)".
+std::string WaitingForPaceText(SiteId site);
+
+// Wakes whoever waits in WaitForPaceChange: a worker was freed, so work
+// kept back for the last free worker may go to another one now.
+void WakePaceWaiters();
+
+// How long the work at unpaced sites (a search, an ad page) took lately. A
+// paced site whose turn comes while every worker is busy with such work
+// begins late by up to its length, and over a run that the pace sets those
+// delays add up; so the last free worker is kept for a paced site's turn
+// that comes before unpaced work started now would end.
+class UnpacedWorkTimes {
+ public:
+  void Note(int milliseconds);
+  void Reset() { typicalMs_ = -1; }
+  // True when a paced site's turn due in dueMs comes before unpaced work
+  // started now would end (never while none has ended yet: at a run's
+  // start the workers are not all at work, and a guess would idle one).
+  bool KeepLastWorkerFor(int dueMs) const;
+
+ private:
+  std::atomic<int> typicalMs_{-1};  // a running mean; -1 while none is known
 };
 
 // Holds every turn at host back for seconds from now (a 429's wait).

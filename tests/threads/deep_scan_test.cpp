@@ -183,6 +183,23 @@ TEST_F(DeepScanTest, EmptyRowsAreFilledAndFeedTextFollowsOnlyWithOverride) {
   EXPECT_NE(Results().Field(2, kFieldFullText).find("/apa/2.html, long enough"), std::string::npos);
 }
 
+// Rows whose site may not be asked yet (held back after a 403) wait, and
+// hold no worker: the one worker takes the other site's rows meanwhile,
+// then theirs in their order.
+TEST_F(DeepScanTest, RowsOfAHeldSiteWaitWhileOthersAreTaken) {
+  AppSettings().MaxThreads2 = 1;
+  AddAd("http://toronto.kijiji.ca/c-ad-W0QQAdIdZ1");
+  AddAd("http://toronto.craigslist.ca/apa/1.html");
+  AddAd("http://toronto.kijiji.ca/c-ad-W0QQAdIdZ2");
+  AddAd("http://toronto.craigslist.ca/apa/2.html");
+  HoldOffSite(SiteId::Kijiji, 400);
+  Scan();
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"/apa/1.html", "/apa/2.html", "/c-ad-W0QQAdIdZ1", "/c-ad-W0QQAdIdZ2"}));
+  for (std::int32_t row = 1; row <= 4; ++row)
+    EXPECT_NE(Results().Field(row, kFieldFullText).find("long enough to count"), std::string::npos) << row;
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
 TEST_F(DeepScanTest, AnExpiredPostingIsMarked) {
   AddAd("http://toronto.craigslist.ca/apa/expired-9.html");
   Scan();

@@ -197,6 +197,26 @@ TEST_F(SearchRunTest, OneWorkerRunsTheJobsInOrderAndFillsTheStore) {
   EXPECT_EQ(rows.back().site, SiteId::None);
 }
 
+// A job whose site may not be asked yet (here held back after a 403) waits
+// in the queue, not in a worker: the one worker does the other site's jobs
+// meanwhile, then the held site's in their order.
+TEST_F(SearchRunTest, AHeldSiteWaitsInTheQueueNotInAWorker) {
+  AppSettings().MaxThreads = 1;
+  HoldOffSite(SiteId::Kijiji, 400);
+  Run("toronto.kijiji.ca,seattle.craigslist.org", "CL:bik,KJ:27\\b-furniture", "red,blue");
+  EXPECT_EQ(RequestLines(), (std::vector<std::string>{
+                                "seattle.craigslist.org /search/bik?query=red&format=rss",
+                                "seattle.craigslist.org /search/bik?query=blue&format=rss",
+                                "toronto.kijiji.ca /f-SearchAdRss?catId=27&Keyword=red",
+                                "toronto.kijiji.ca /f-SearchAdRss?catId=27&Keyword=blue",
+                            }));
+  EXPECT_EQ(ui.WorkerRows().front().text, "red in bicycles in Seattle");
+  // The progress stays at the first job not started (Toronto's red, the
+  // third of eight combinations) until it starts.
+  EXPECT_EQ(ui.Progress(), (std::vector<int>{250, 375, 1000, 1000}));
+  EXPECT_EQ(RunSummaryText(ui.Summaries().back()), "Search complete: 9 results, 9 new");
+}
+
 // A city whose address goes on to a page of its own is searched on its host,
 // like the site's other cities, and an error page there is named by the
 // address asked.

@@ -3,18 +3,26 @@
 // failed attempt; other hosts and the layout of 2009 are not held back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "catalogs/catalog_files.h"
+#include "commands/search_commands.h"
+#include "core/result_store.h"
 #include "core/settings.h"
+#include "harvest/search_run.h"
 #include "harvest/site_pace.h"
 #include "harvest/worker_runs.h"
 #include "support/loopback_server.h"
 #include "support/recording_frontend.h"
+#include "support/simulator_process.h"
 
 namespace vemtrix {
 namespace {
@@ -91,6 +99,157 @@ TEST_F(SitePaceTest, ThreadsAskOneAtATimeAtThePace) {
   for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_GE(MsBetween(starts[i - 1], starts[i]), kPaceMs - 15);
   // The pace costs nothing beyond itself: five gaps and the last answer.
   EXPECT_LT(MsBetween(begun, Clock::now()), 5 * kPaceMs + 600);
+}
+
+// A turn kept for a job (the dispatcher's) is the job's alone: nobody takes
+// it, the thread it is handed to asks at once, and one given back unused
+// leaves the host free. Kept turns and waited-for ones together still keep
+// every request at least the pace after the one before.
+TEST_F(SitePaceTest, AKeptTurnIsTheJobsAloneAndTheHostStaysPaced) {
+  std::mutex lock;
+  std::vector<Clock::time_point> starts;
+  LoopbackServer server([&](platform::TcpConnection& client, const std::string&) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      starts.push_back(Clock::now());
+    }
+    client.Send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  });
+  ASSERT_TRUE(server.Listening());
+  SetHttpConnectTo("127.0.0.1", server.Port());
+  constexpr int kPaceMs = 200;
+  const std::string host = "www.kijiji.ca";
+  // A turn never given back would stop the request (status 0) after 3 s.
+  const auto ask = [&] {
+    HttpOutcome outcome;
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(3);
+    PacedHttpGet(kPaceMs, {}, host, "/b-x/l0", HttpRedirect::Follow, HttpDisplay::Quiet, kDefaultUserAgent, &outcome,
+                 kHttpMaxResponseBytes, [giveUp] { return Clock::now() > giveUp; });
+    return outcome.status;
+  };
+  // Waits (as the dispatcher does) until the host may be asked, keeping its turn.
+  const auto reserve = [&](PaceReservation& kept) {
+    for (;;) {
+      const std::uint64_t seen = PaceChangeCount();
+      const PaceReadiness readiness = TryReservePaceTurn(host, kPaceMs, kept);
+      if (readiness.ready) return;
+      EXPECT_LE(readiness.waitMs, kPaceMs);
+      WaitForPaceChange(seen, std::min(readiness.waitMs, 100));
+    }
+  };
+
+  PaceReservation kept;
+  reserve(kept);
+  ASSERT_TRUE(kept.Kept());
+  PaceReservation other;
+  const PaceReadiness taken = TryReservePaceTurn(host, kPaceMs, other);
+  EXPECT_FALSE(taken.ready);
+  EXPECT_TRUE(taken.forPace);
+  EXPECT_FALSE(other.Kept());
+  // Handed to another thread, it asks at once.
+  const Clock::time_point handed = Clock::now();
+  std::thread([&ask, kept = std::move(kept)]() mutable {
+    kept.UseOnThisThread();
+    EXPECT_EQ(ask(), 200);
+  }).join();
+  EXPECT_LT(MsBetween(handed, Clock::now()), kPaceMs);
+
+  // One given back unused leaves the host to the next, a pace after the last.
+  {
+    PaceReservation unused;
+    reserve(unused);
+  }
+  const Clock::time_point freed = Clock::now();
+  EXPECT_EQ(ask(), 200);
+  EXPECT_LT(MsBetween(freed, Clock::now()), kPaceMs + 100);
+
+  // Threads that wait at the gate and threads with kept turns, together.
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&, i] {
+      PaceReservation mine;
+      if (i % 2 == 0) reserve(mine);
+      mine.UseOnThisThread();
+      EXPECT_EQ(ask(), 200);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_EQ(starts.size(), 6u);
+  for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_GE(MsBetween(starts[i - 1], starts[i]), kPaceMs - 15) << i;
+}
+
+// A run that mixes today's paced Kijiji with Craigslist of 2009 on two
+// workers: Kijiji's searches wait in the queue for their turns, in their
+// order, while the workers do Craigslist's, and the status bar says what the
+// run waits for once only Kijiji's are left.
+TEST_F(SitePaceTest, APacedSiteHoldsNoWorkerInAMixedRun) {
+  const std::string folder =
+      platform::ProgramDirectory() + "test-tmp/pace-ca-" + std::to_string(getpid()) + "/";
+  platform::CreateFolder(folder);
+  ASSERT_TRUE(vemtrix::testing::MakeTestCertificates(folder, "www.kijiji.ca"));
+  vemtrix::testing::SimulatorProcess sim;
+  ASSERT_TRUE(sim.Start({"--world", "2026", "--world-sites", "kijiji"}, folder + "good.pem", folder + "good.key"));
+  setenv("SSL_CERT_FILE", (folder + "ca.pem").c_str(), 1);
+  SetHttpConnectTo("127.0.0.1", sim.Port(), sim.TlsPort());
+  for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
+  std::string cities;
+  for (const char* city : {"b-calgary/l1700199", "b-vancouver/l1700287"}) {
+    const std::string address = std::string("https://www.kijiji.ca/") + city;
+    AppendCatalogRow(CityCatalog(SiteId::Kijiji), {"Canada", "Province", city, address});
+    cities += address + ",";
+  }
+  AppendCatalogRow(SectionCatalog(SiteId::Kijiji), {"Buy & Sell", "644", "bikes", "Bikes"});
+  for (const char* city : {"seattle", "boston", "denver"}) {
+    AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", city, std::string(city) + ".craigslist.org"});
+    cities += std::string(city) + ".craigslist.org,";
+  }
+  AppendCatalogRow(SectionCatalog(SiteId::Craigslist), {"sss", "bik", "bicycles"});
+  AppSettings() = DefaultSettings();
+  AppSettings().MaxThreads = 2;
+  AppSettings().KJLayout = kLayout2026;
+  AppSettings().KijijiPaceMs = 500;
+  Results().Create();
+  vemtrix::testing::RecordingFrontend ui;
+  ASSERT_TRUE(StartSearchRun({cities, "CL:bik,KJ:644\\bikes", "red,blue"}, AppSettings()));
+  WaitForSearchRunEnd();
+  AppSettings() = DefaultSettings();
+  unsetenv("SSL_CERT_FILE");
+
+  // What was asked, in the order it came: Kijiji's four, in the plan's
+  // order, at least 1.5 s from first to last; Craigslist's six all before
+  // Kijiji's third, 1 s after the first.
+  std::vector<std::string> kijiji;
+  int craigslistBeforeThird = 0;
+  const std::string log = sim.Control("/__sim/log?format=raw");
+  for (std::size_t at = log.find("GET /"); at != std::string::npos; at = log.find("GET /", at + 1)) {
+    const std::string path = log.substr(at + 4, log.find(' ', at + 4) - at - 4);
+    if (path.rfind("/b-", 0) == 0) kijiji.push_back(path);
+    if (path.rfind("/search/", 0) == 0 && kijiji.size() < 3) ++craigslistBeforeThird;
+  }
+  ASSERT_EQ(kijiji.size(), 4u);
+  EXPECT_NE(kijiji[0].find("red"), std::string::npos);
+  EXPECT_NE(kijiji[0].find("l1700199"), std::string::npos);
+  EXPECT_NE(kijiji[1].find("blue"), std::string::npos);
+  EXPECT_NE(kijiji[3].find("l1700287"), std::string::npos);
+  EXPECT_EQ(craigslistBeforeThird, 6);
+  const RunSummary summary = ui.Summaries().back();
+  EXPECT_TRUE(summary.failed.empty());
+  EXPECT_GT(summary.results, 0);
+  const std::vector<std::string> lines = ui.RequestLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Waiting for kijiji.ca (pace)"), lines.end());
+  // A worker's row shows a search only while it is asked: never two of
+  // Kijiji's at once.
+  int kijijiShown = 0;
+  int mostAtOnce = 0;
+  std::array<bool, kMaxWorkerSlots + 1> onKijiji{};
+  for (const auto& row : ui.WorkerRows()) {
+    const bool kijijiRow = row.site == SiteId::Kijiji && row.light == WorkerLight::Downloading;
+    if (onKijiji[row.slot] != kijijiRow) kijijiShown += kijijiRow ? 1 : -1;
+    onKijiji[row.slot] = kijijiRow;
+    mostAtOnce = std::max(mostAtOnce, kijijiShown);
+  }
+  EXPECT_EQ(mostAtOnce, 1);
+  std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 TEST_F(SitePaceTest, TooManyRequestsIsWaitedOutAndAskedAgain) {
