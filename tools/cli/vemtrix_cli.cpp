@@ -11,6 +11,7 @@
 #include "commands/run_summary.h"
 #include "commands/search_commands.h"
 #include "core/settings.h"
+#include "core/text_encoding.h"
 #include "harvest/http_get.h"
 #include "harvest/site_pace.h"
 #include "harvest/sites.h"
@@ -125,7 +126,7 @@ bool ApplySets(const Arguments& args, bool besideCatalogs) {
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     platform::ReadWholeFile(folder + "vemtrix.ini", settingsText);
   }
-  settingsText += "\r\n";
+  settingsText = TextOfFileBytes(settingsText) + "\r\n";
   for (const std::string& line : args.sets) settingsText += line + "\r\n";
   AppSettings() = ParseSettingsText(settingsText);
   SetGoneSites(AppSettings().GoneSites);
