@@ -1,28 +1,24 @@
 // Text inside the program is UTF-8: every row, catalog, setting and message.
 // These functions convert at its edges: a page as it came (by the charset
-// it declares), files written and read in Windows-1252 or in UTF-8 with a
-// byte-order mark, and the UTF-16 of the Windows calls.
+// it declares), and files written and read in Windows-1252 or in UTF-8 with
+// a byte-order mark. The UTF-16 of the system's calls: platform.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace vemtrix {
 
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-inline constexpr std::uint32_t kReplacementCharacter = 0xFFFD;
-
-// Appends the UTF-8 form of codePoint; a surrogate or a value above
-// U+10FFFF appends U+FFFD.
-void AppendUtf8(std::string& out, std::uint32_t codePoint);
-
-// The code point of the UTF-8 text at `at`, moving `at` past it. A byte
-// sequence that is no valid UTF-8 (a stray trail byte, a lead byte without
-// its trail bytes, an overlong form, a surrogate, a value above U+10FFFF)
-// gives U+FFFD and moves past its longest invalid start (one byte at least).
-// at must be below text.size().
-std::uint32_t NextCodePoint(std::string_view text, std::size_t& at);
+// The codec and the wide text of the system's calls (platform.h).
+using platform::AppendUtf8;
+using platform::kReplacementCharacter;
+using platform::NextCodePoint;
+using platform::Utf8ToWide;
+using platform::WideToUtf8;
 
 bool IsAscii(std::string_view text);
 bool IsValidUtf8(std::string_view text);
@@ -51,12 +47,6 @@ inline bool NeedsUtf8File(std::string_view text) { return !FitsWindows1252(text)
 // The text of a file's bytes: UTF-8 after a byte-order mark (invalid
 // sequences U+FFFD), Windows-1252 without one.
 std::string TextOfFileBytes(std::string_view bytes);
-
-// UTF-8 to the wide text of the system's calls and back: UTF-16 where
-// wchar_t has 16 bits (Windows), UTF-32 elsewhere. Invalid input gives
-// U+FFFD (an unpaired surrogate among it).
-std::wstring Utf8ToWide(std::string_view text);
-std::string WideToUtf8(std::wstring_view text);
 
 // Text for comparing without regard to letter case: capital letters become
 // small ones (ASCII exactly as ToLower; the accented capitals of Latin-1 and

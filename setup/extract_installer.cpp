@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/platform.h"
+
 namespace vemtrix::setup {
 
 namespace {
@@ -11,7 +13,7 @@ void ErrorBox(const char* text) {
 }
 
 bool FileExists(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = GetFileAttributesW(platform::Utf8ToWide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -19,13 +21,13 @@ bool FileExists(const std::string& path) {
 // failure too, and its partial file is removed, so a truncated installer is
 // never started.
 bool WriteBytes(const std::string& path, const void* bytes, DWORD size) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE file = CreateFileW(platform::Utf8ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   bool complete = WriteFile(file, bytes, size, &written, nullptr) && written == size;
   complete = CloseHandle(file) && complete;
-  if (!complete) DeleteFileA(path.c_str());
+  if (!complete) DeleteFileW(platform::Utf8ToWide(path).c_str());
   return complete;
 }
 
