@@ -128,7 +128,9 @@ std::string Utf8ToWindows1252(std::string_view text) {
 
 std::string FileBytesFor(std::string text) {
   if (IsAscii(text)) return text;
-  if (!FitsWindows1252(text)) {
+  // Text whose Windows-1252 bytes would begin as a byte-order mark does
+  // ("ï»¿") is written in UTF-8 too, or it would be read back as such.
+  if (!FitsWindows1252(text) || text.starts_with("\xC3\xAF\xC2\xBB\xC2\xBF")) {
     text = ValidUtf8(text);
     text.insert(0, kUtf8ByteOrderMark);
     return text;

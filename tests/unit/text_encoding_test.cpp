@@ -102,6 +102,8 @@ TEST(TextFiles, WindowsTextAsBeforeOtherTextInUtf8WithAByteOrderMark) {
   EXPECT_EQ(TextOfFileBytes(FileBytesFor(chinese)), chinese);
   EXPECT_EQ(TextOfFileBytes("Caf\xE9 \x80" "5"), "Caf\xC3\xA9 \xE2\x82\xAC" "5");
   EXPECT_EQ(TextOfFileBytes("\xEF\xBB\xBF" "bad \xFF"), "bad \xEF\xBF\xBD");
+  // Text that would begin like the mark in Windows-1252 is written in UTF-8, so it reads back whole.
+  EXPECT_EQ(TextOfFileBytes(FileBytesFor("\xC3\xAF\xC2\xBB\xC2\xBF" "x")), "\xC3\xAF\xC2\xBB\xC2\xBF" "x");
 }
 
 TEST(TextFiles, WideTextOfTheSystemCallsAndBack) {
