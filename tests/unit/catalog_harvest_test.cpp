@@ -11,6 +11,7 @@
 #include "commands/catalog_download.h"
 #include "core/settings.h"
 #include "harvest/http_get.h"
+#include "harvest/sites.h"
 #include "platform/platform.h"
 #include "support/fake_sites.h"
 #include "support/loopback_server.h"
@@ -148,6 +149,7 @@ class CatalogHarvest : public ::testing::Test {
   void TearDown() override {
     SetHttpConnectTo("", 0);
     SetHttpUnresolvedDomains("");
+    SetGoneSites("");  // a download again marks the sites it found gone
     platform::SetSleepForTesting(nullptr);
     platform::SetProgramDirectory("");
   }
