@@ -5,6 +5,7 @@
 #include "core/csv_fields.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/text_encoding.h"
 #include "core/web_address.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
@@ -228,7 +229,7 @@ bool LoadCatalogFile(CatalogTable& table, const std::string& folder) {
   const std::string path = JoinFolder(folder, table.layout->fileName);
   std::string text;
   if (!platform::FileExists(path) || !platform::ReadWholeFile(path, text)) return false;
-  LoadCatalogText(table, text);
+  LoadCatalogText(table, TextOfFileBytes(text));
   return true;
 }
 

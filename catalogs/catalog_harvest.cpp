@@ -9,6 +9,7 @@
 #include "core/frontend.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/text_encoding.h"
 #include "harvest/http_get.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
@@ -229,7 +230,7 @@ bool HarvestStopped() { return harvestStop.load(); }
 bool HarvestPause(int ms) { return platform::SleepMsUnless(ms, [] { return HarvestStopped(); }); }
 
 bool FetchGoodPage(const std::string& host, const std::string& path, std::string_view marker, HttpRedirect redirect,
-                   const std::string& userAgent, std::string& page) {
+                   const std::string& userAgent, std::string& page, PageCharset undeclared) {
   lastFetchHostNotFound = true;
   for (int attempt = 1; attempt <= kFetchAttempts; ++attempt) {
     if (HarvestStopped()) {
@@ -237,8 +238,9 @@ bool FetchGoodPage(const std::string& host, const std::string& path, std::string
       break;
     }
     HttpOutcome outcome;
-    page = HttpGet(host, path, redirect, HttpDisplay::Quiet, userAgent, &outcome, kHttpMaxResponseBytes,
-                   [] { return HarvestStopped(); });
+    page = ResponseInUtf8(HttpGet(host, path, redirect, HttpDisplay::Quiet, userAgent, &outcome, kHttpMaxResponseBytes,
+                                  [] { return HarvestStopped(); }),
+                          undeclared);
     if (outcome.end != HttpReadEnd::HostNotFound) lastFetchHostNotFound = false;
     // A server error or a cut-off page would give a catalog with rows missing.
     if (!HttpFailed(outcome) && page.size() >= kMinimumPageLength && (marker.empty() || Contains(page, marker))) {
@@ -268,8 +270,8 @@ void ReportFatal(FatalLine fatal) {
 }
 
 bool FetchOrReport(const std::string& host, const std::string& path, std::string_view marker, HttpRedirect redirect,
-                   const std::string& userAgent, FatalLine fatal, std::string& page) {
-  if (FetchGoodPage(host, path, marker, redirect, userAgent, page)) return true;
+                   const std::string& userAgent, FatalLine fatal, std::string& page, PageCharset undeclared) {
+  if (FetchGoodPage(host, path, marker, redirect, userAgent, page, undeclared)) return true;
   ReportFailedDownload(host, path, fatal);
   return false;
 }
@@ -316,7 +318,7 @@ bool WriteCatalog(const CatalogText& catalog, FatalLine fatal) {
     return true;
   }
   const std::string path = CatalogFilePath(catalog.Id());
-  if (platform::WriteWholeFile(path, catalog.Text())) return true;
+  if (platform::WriteWholeFile(path, FileBytesFor(catalog.Text()))) return true;
   Log("\r\n  Could not write " + path + "\r\n" + (fatal == FatalLine::Plain ? "" : "  ") +
       "Fatal Error: the catalog file could not be saved -- aborting.\r\n\r\n");
   FirstRunResult = -1;

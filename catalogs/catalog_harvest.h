@@ -93,7 +93,7 @@ std::string HarvestLogText();
 void ResetHarvestLog(std::string_view initial = {});
 
 // ISO 3166-1 alpha-2 as of 2009, in code order: "AD Andorra" ... "ZW Zimbabwe"
-// (code, one space, English short name; 8-bit Latin-1 text).
+// (code, one space, English short name).
 inline constexpr int kCountryCodeCount = 246;
 extern const char* const CountryCodeList[kCountryCodeCount];
 

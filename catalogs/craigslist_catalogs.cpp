@@ -21,12 +21,12 @@ namespace vemtrix {
 const char* const CountryCodeList[kCountryCodeCount] = {
     "AD Andorra", "AE United Arab Emirates", "AF Afghanistan", "AG Antigua and Barbuda", "AI Anguilla",
     "AL Albania", "AM Armenia", "AN Netherlands Antilles", "AO Angola", "AQ Antarctica", "AR Argentina",
-    "AS American Samoa", "AT Austria", "AU Australia", "AW Aruba", "AX \xC5land Islands", "AZ Azerbaijan",
+    "AS American Samoa", "AT Austria", "AU Australia", "AW Aruba", "AX \xC3\x85land Islands", "AZ Azerbaijan",
     "BA Bosnia and Herzegovina", "BB Barbados", "BD Bangladesh", "BE Belgium", "BF Burkina Faso", "BG Bulgaria",
-    "BH Bahrain", "BI Burundi", "BJ Benin", "BL Saint Barth\xE9lemy", "BM Bermuda", "BN Brunei Darussalam",
+    "BH Bahrain", "BI Burundi", "BJ Benin", "BL Saint Barth\xC3\xA9lemy", "BM Bermuda", "BN Brunei Darussalam",
     "BO Bolivia", "BR Brazil", "BS Bahamas", "BT Bhutan", "BV Bouvet Island", "BW Botswana", "BY Belarus",
     "BZ Belize", "CA Canada", "CC Cocos (Keeling) Islands", "CD Congo, the Democratic Republic of the",
-    "CF Central African Republic", "CG Congo", "CH Switzerland", "CI C\xF4te d'Ivoire", "CK Cook Islands",
+    "CF Central African Republic", "CG Congo", "CH Switzerland", "CI C\xC3\xB4te d'Ivoire", "CK Cook Islands",
     "CL Chile", "CM Cameroon", "CN China", "CO Colombia", "CR Costa Rica", "CU Cuba", "CV Cape Verde",
     "CX Christmas Island", "CY Cyprus", "CZ Czech Republic", "DE Germany", "DJ Djibouti", "DK Denmark",
     "DM Dominica", "DO Dominican Republic", "DZ Algeria", "EC Ecuador", "EE Estonia", "EG Egypt",
@@ -51,7 +51,7 @@ const char* const CountryCodeList[kCountryCodeCount] = {
     "NL Netherlands", "NO Norway", "NP Nepal", "NR Nauru", "NU Niue", "NZ New Zealand", "OM Oman", "PA Panama",
     "PE Peru", "PF French Polynesia", "PG Papua New Guinea", "PH Philippines", "PK Pakistan", "PL Poland",
     "PM Saint Pierre and Miquelon", "PN Pitcairn", "PR Puerto Rico", "PS Palestinian Territory, Occupied",
-    "PT Portugal", "PW Palau", "PY Paraguay", "QA Qatar", "RE R\xE9union", "RO Romania", "RS Serbia",
+    "PT Portugal", "PW Palau", "PY Paraguay", "QA Qatar", "RE R\xC3\xA9union", "RO Romania", "RS Serbia",
     "RU Russian Federation", "RW Rwanda", "SA Saudi Arabia", "SB Solomon Islands", "SC Seychelles", "SD Sudan",
     "SE Sweden", "SG Singapore", "SH Saint Helena", "SI Slovenia", "SJ Svalbard and Jan Mayen", "SK Slovakia",
     "SL Sierra Leone", "SM San Marino", "SN Senegal", "SO Somalia", "SR Suriname",
@@ -166,7 +166,8 @@ bool CraigslistReferenceSteps(const std::string& userAgent, const PageScan& sect
   ShowStepTitle("Grabbing CL States");
   std::string page;
   AreaScan areas;
-  if (!FetchGoodPage(reference, std::string(kAreasPath), "\"Hostname\"", HttpRedirect::Follow, userAgent, page) ||
+  if (!FetchGoodPage(reference, std::string(kAreasPath), "\"Hostname\"", HttpRedirect::Follow, userAgent, page,
+                     PageCharset::Utf8) ||
       HttpStatusOf(page) != 200 || !ScanCraigslistAreas(CutAfter(page, "\r\n\r\n"), areas)) {
     ReportFailedDownload(reference, std::string(kAreasPath), FatalLine::Indented);
     return false;
@@ -264,8 +265,10 @@ bool CraigslistSteps(const std::string& userAgent) {
   // A page of 2009 could not be had (its line is logged). Today's site
   // publishes its categories and areas as JSON lists: one try of the first.
   HttpOutcome outcome;
-  const std::string categories = HttpGet(kCraigslistReferenceHost, std::string(kCategoriesPath), HttpRedirect::Follow,
-                                         HttpDisplay::Quiet, userAgent, &outcome);
+  const std::string categories =
+      ResponseInUtf8(HttpGet(kCraigslistReferenceHost, std::string(kCategoriesPath), HttpRedirect::Follow,
+                             HttpDisplay::Quiet, userAgent, &outcome),
+                     PageCharset::Utf8);
   PageScan sections;
   if (!HttpFailed(outcome) && outcome.status == 200 &&
       ScanCraigslistCategories(CutAfter(categories, "\r\n\r\n"), sections)) {

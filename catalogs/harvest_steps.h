@@ -42,9 +42,11 @@ inline constexpr std::size_t kMinimumPageLength = 50;
 // Fetches http://host + path (quietly) until the download does not fail
 // (HttpFailed) and the page is at least 50 characters long and holds marker
 // (an empty marker: any page), six attempts four seconds apart. False when
-// every attempt failed.
+// every attempt failed. The page comes in UTF-8 (ResponseInUtf8), read in
+// undeclared when it declares no charset.
 bool FetchGoodPage(const std::string& host, const std::string& path, std::string_view marker, HttpRedirect redirect,
-                   const std::string& userAgent, std::string& page);
+                   const std::string& userAgent, std::string& page,
+                   PageCharset undeclared = PageCharset::Windows1252);
 // Whether every attempt of the last FetchGoodPage on this thread failed
 // because the host's name did not resolve.
 bool LastFetchHostNotFound();
@@ -59,7 +61,8 @@ void ReportFailedDownload(const std::string& host, const std::string& path, Fata
 void ReportFatal(FatalLine fatal);
 // FetchGoodPage, reporting the failure.
 bool FetchOrReport(const std::string& host, const std::string& path, std::string_view marker, HttpRedirect redirect,
-                   const std::string& userAgent, FatalLine fatal, std::string& page);
+                   const std::string& userAgent, FatalLine fatal, std::string& page,
+                   PageCharset undeclared = PageCharset::Windows1252);
 
 // ---------------------------------------------------------------- output
 
@@ -235,7 +238,8 @@ std::string KijijiLocationSlug(std::string_view seoUrl);
 // walk (it reported why). Sections: each top category (rows master, id,
 // slug, name, as 2009's), its children and their children. Cities: each
 // province's regions, or their cities where they have some (rows Country,
-// State, City, URL "https://www.kijiji.ca/b-SLUG/lID", folded).
+// State, City, URL "https://www.kijiji.ca/b-SLUG/lID"). Names stay as the
+// site writes them ("Montréal", "Québec").
 using FilterFetch = std::function<bool(const std::string& address, KijijiFilters& filters)>;
 bool WalkKijijiSections(const KijijiFilters& root, const FilterFetch& fetch, PageScan& scan);
 bool WalkKijijiCities(const KijijiFilters& root, const FilterFetch& fetch, PageScan& scan);

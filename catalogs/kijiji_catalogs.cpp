@@ -228,8 +228,10 @@ bool KijijiCitiesStep(const std::string& userAgent) {
 
   Log("Canada\r\n");
   std::string page;
+  // The Canadian front page was UTF-8 already then (its names are folded
+  // from their UTF-8 forms), declared or not.
   if (!FetchOrReport(kKijijiCanadaHost, "/", "<div class=\"catlist\">", HttpRedirect::Follow, userAgent,
-                     FatalLine::Plain, page)) {
+                     FatalLine::Plain, page, PageCharset::Utf8)) {
     return false;
   }
   PageScan canada = ScanKijijiCanada(page);
@@ -325,13 +327,13 @@ std::string CityAddress(const FilterValue& location) {
 // A section row and its progress line.
 void AddSection(PageScan& scan, const std::string& master, const FilterValue& value, const char* indent) {
   const std::string slug = KijijiCategorySlug(value.seoUrl);
-  const std::string name = FoldAccents(value.label);
+  const std::string& name = value.label;
   scan.rows.push_back({master, value.value, slug, name});
   scan.log += indent + name + " (" + value.value + "/" + slug + ")\r\n";
 }
 
 void AddCity(PageScan& scan, const std::string& province, const FilterValue& city) {
-  const std::string name = FoldAccents(city.label);
+  const std::string& name = city.label;
   const std::string address = CityAddress(city);
   scan.rows.push_back({"Canada", province, name, address});
   scan.log += "    " + name + " (" + address + ")\r\n";
@@ -344,9 +346,10 @@ std::string FetchAtKijijiPace(const std::string& path, const std::string& userAg
     Log("  (the site asks to wait " + std::to_string(seconds) + " s)\r\n");
     return HarvestPause(seconds * 1000);
   };
-  return PacedHttpGet(RequestPaceMs(kKijijiTodayHost, kLayout2026, AppSettings().KijijiPaceMs), waitOut,
-                      kKijijiTodayHost, path, HttpRedirect::Follow, HttpDisplay::Quiet, userAgent, &outcome,
-                      kHttpMaxResponseBytes, [] { return HarvestStopped(); });
+  return ResponseInUtf8(PacedHttpGet(RequestPaceMs(kKijijiTodayHost, kLayout2026, AppSettings().KijijiPaceMs),
+                                     waitOut, kKijijiTodayHost, path, HttpRedirect::Follow, HttpDisplay::Quiet,
+                                     userAgent, &outcome, kHttpMaxResponseBytes, [] { return HarvestStopped(); }),
+                        PageCharset::Utf8);
 }
 
 // Reads the filters of one of the site's search pages, at the site's pace
@@ -422,7 +425,7 @@ std::string KijijiLocationSlug(std::string_view seoUrl) {
 
 bool WalkKijijiSections(const KijijiFilters& root, const FilterFetch& fetch, PageScan& scan) {
   for (const FilterValue* top : ChildrenOf(root.categories, "0")) {
-    const std::string master = FoldAccents(top->label);
+    const std::string& master = top->label;
     AddSection(scan, master, *top, "");
     KijijiFilters below;
     if (!fetch(top->seoUrl, below)) return false;
@@ -440,7 +443,7 @@ bool WalkKijijiSections(const KijijiFilters& root, const FilterFetch& fetch, Pag
 
 bool WalkKijijiCities(const KijijiFilters& root, const FilterFetch& fetch, PageScan& scan) {
   for (const FilterValue* province : ChildrenOf(root.locations, "0")) {
-    const std::string state = FoldAccents(province->label);
+    const std::string& state = province->label;
     scan.log += "  " + state + "\r\n";
     KijijiFilters regions;
     if (!fetch(province->seoUrl, regions)) return false;

@@ -6,6 +6,7 @@
 #include "catalogs/catalog_files.h"
 #include "catalogs/catalog_harvest.h"
 #include "core/text.h"
+#include "core/text_encoding.h"
 #include "harvest/query_site.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
@@ -68,7 +69,7 @@ bool ReplaceCatalogsWithDownload(Settings& settings, std::string& problem) {
   const Ticks ticks = TicksOfCatalogs();
   for (const auto& [id, text] : kept) {
     const std::string path = CatalogFilePath(id);
-    if (!platform::WriteWholeFile(path, text)) {
+    if (!platform::WriteWholeFile(path, FileBytesFor(text))) {
       problem = "Could not write " + path + ": the sections and cities may be in part those of the new download.";
       break;
     }

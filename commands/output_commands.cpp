@@ -5,6 +5,7 @@
 #include "core/character_references.h"
 #include "core/current_search.h"
 #include "core/text.h"
+#include "core/text_encoding.h"
 #include "core/web_address.h"
 #include "output/html_output.h"
 #include "platform/platform.h"
@@ -153,7 +154,7 @@ std::vector<QuickFilterListRow> RefillQuickFilterList(const std::string& filter,
     if (!prices.Admits(price)) return;
     text.assign(fields[kFieldTitle]);
     text.append(fields[kFieldFullText]);
-    if (RuleMatchesLower(rule, ToLower(text))) rows.push_back({DecodeCharacterReferences(fields[kFieldTitle]), row});
+    if (RuleMatchesLower(rule, FoldCase(text))) rows.push_back({DecodeCharacterReferences(fields[kFieldTitle]), row});
   });
   return rows;
 }

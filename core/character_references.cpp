@@ -2,31 +2,19 @@
 
 #include <cstdint>
 
+#include "core/text_encoding.h"
+
 namespace vemtrix {
 namespace {
 
-// Windows-1252's characters above 255, by their byte (0x80..0x9F).
-struct Cp1252Entry {
-  std::uint32_t codePoint;
-  unsigned char byte;
-};
-constexpr Cp1252Entry kCp1252[] = {
-    {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
-    {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
-    {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
-    {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
-    {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F},
-};
-
-// The byte a code point is shown as; 0 when the reference stays as written.
-unsigned char ByteForCodePoint(std::uint32_t codePoint) {
-  if (codePoint == '\t' || codePoint == '\n' || codePoint == '\r') return static_cast<unsigned char>(codePoint);
+// The character a code point is shown as; 0 when the reference stays as
+// written. References to 128..159 name Windows-1252's characters of those
+// bytes, as pages of the code page meant them ("&#150;" is the en dash).
+std::uint32_t CharacterForCodePoint(std::uint32_t codePoint) {
+  if (codePoint == '\t' || codePoint == '\n' || codePoint == '\r') return codePoint;
   if (codePoint < 0x20 || codePoint > 0x10FFFF) return 0;
-  if (codePoint <= 0xFF) return static_cast<unsigned char>(codePoint);
-  for (const Cp1252Entry& entry : kCp1252) {
-    if (entry.codePoint == codePoint) return entry.byte;
-  }
-  return '?';
+  if (codePoint >= 0x80 && codePoint <= 0x9F) return Windows1252CodePoint(static_cast<unsigned char>(codePoint));
+  return codePoint;
 }
 
 int HexValue(char c) {
@@ -36,9 +24,9 @@ int HexValue(char c) {
   return -1;
 }
 
-// The reference starting with the "&" at text[0]: its byte and its length,
-// or false when it is none this decoder replaces.
-bool ReadReference(std::string_view text, unsigned char& byte, std::size_t& length) {
+// The reference starting with the "&" at text[0]: its character and its
+// length, or false when it is none this decoder replaces.
+bool ReadReference(std::string_view text, std::uint32_t& character, std::size_t& length) {
   struct Named {
     std::string_view name;
     char byte;
@@ -48,7 +36,7 @@ bool ReadReference(std::string_view text, unsigned char& byte, std::size_t& leng
   if (text[1] != '#') {
     for (const Named& named : kNamed) {
       if (text.substr(0, named.name.size()) == named.name) {
-        byte = static_cast<unsigned char>(named.byte);
+        character = static_cast<unsigned char>(named.byte);
         length = named.name.size();
         return true;
       }
@@ -65,8 +53,8 @@ bool ReadReference(std::string_view text, unsigned char& byte, std::size_t& leng
     value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
   }
   if (i == digitsStart || i >= text.size() || text[i] != ';') return false;
-  byte = ByteForCodePoint(value);
-  if (byte == 0) return false;
+  character = CharacterForCodePoint(value);
+  if (character == 0) return false;
   length = i + 1;
   return true;
 }
@@ -76,11 +64,11 @@ bool ReadReference(std::string_view text, unsigned char& byte, std::size_t& leng
 void DecodeCharacterReferencesTo(std::string& out, std::string_view text) {
   std::size_t done = 0;
   for (std::size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', amp + 1)) {
-    unsigned char byte = 0;
+    std::uint32_t character = 0;
     std::size_t length = 0;
-    if (amp < done || !ReadReference(text.substr(amp), byte, length)) continue;
+    if (amp < done || !ReadReference(text.substr(amp), character, length)) continue;
     out.append(text.substr(done, amp - done));
-    out += static_cast<char>(byte);
+    AppendUtf8(out, character);
     done = amp + length;
     amp = done - 1;
   }

@@ -10,13 +10,12 @@ namespace vemtrix {
 
 // The five XML entities (&amp; &lt; &gt; &quot; &apos;) and numeric
 // references (&#36; &#x24;, closed by ";") replaced by their character, in one
-// pass ("&amp;#36;" gives "&#36;"). The program's text is 8-bit and the window
-// shows it through the ANSI calls: code points 1..255 become that byte (tab,
-// line feed and carriage return among the control characters; other controls
-// and 0 stay as written), code points above 255 become their Windows-1252
-// byte where that code page has one (the euro sign, curly quotes, dashes,
-// the ellipsis, the bullet, the trade mark ...) and "?" otherwise. Anything
-// else, unknown names and unclosed references among it, stays as written.
+// pass ("&amp;#36;" gives "&#36;"), in UTF-8 as all the program's text:
+// tab, line feed and carriage return among the control characters (other
+// controls and 0 stay as written), 128..159 as Windows-1252's characters of
+// those bytes (the euro sign, curly quotes, dashes ...), a surrogate as
+// U+FFFD, every other code point up to U+10FFFF as itself. Anything else,
+// unknown names and unclosed references among it, stays as written.
 std::string DecodeCharacterReferences(std::string_view text);
 
 // The same, appended to out.

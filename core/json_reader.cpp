@@ -1,5 +1,7 @@
 #include "core/json_reader.h"
 
+#include "core/text_encoding.h"
+
 namespace vemtrix {
 
 namespace {
@@ -103,26 +105,8 @@ class Reader {
     return true;
   }
 
-  static void AppendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
   // A string from the opening quote at at_; the bytes between escapes are
-  // taken as they are (the site's own encoding).
+  // taken as they are (UTF-8, as every page is once read).
   bool StringText(std::string& out) {
     ++at_;  // '"'
     for (;;) {

@@ -10,10 +10,16 @@
 //
 // Prices are numbers already: each row gets one 64-bit key, its price (or
 // none, last) above its row number.
+//
+// Without regard to case, the folding map makes ASCII capitals small; a key
+// holding other characters is folded whole first (FoldCase), so "É" sorts
+// with "é".
 #include <algorithm>
+#include <deque>
 
 #include "core/frontend.h"
 #include "core/result_store.h"
+#include "core/text_encoding.h"
 
 namespace vemtrix {
 
@@ -131,8 +137,12 @@ void ResultStore::SortByColumn(int field, bool descending, bool ignoreCase) {
     if (n < 2) return;
 
     std::vector<SortItem> items(n);
+    std::deque<std::string> folded;  // keys beyond ASCII, case folded; a deque keeps them in place
     for (std::size_t i = 0; i < n; ++i) {
       std::string_view key = rows_[i].Get(field);
+      if (ignoreCase && std::any_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        key = folded.emplace_back(FoldCase(key));
+      }
       items[i].key = key.data();
       items[i].size = static_cast<std::uint32_t>(key.size());
       items[i].row = static_cast<std::uint32_t>(i);

@@ -7,6 +7,7 @@
 
 #include "core/html_template.h"
 #include "core/text.h"
+#include "core/text_encoding.h"
 #include "platform/platform.h"
 
 namespace vemtrix {
@@ -285,7 +286,7 @@ void LoadSettings() {
   std::int64_t startDay = s.ProgramStartDay;
   std::string text;
   if (platform::FileExists(SettingsFilePath()) && platform::ReadWholeFile(SettingsFilePath(), text)) {
-    s = ParseSettingsText(text);
+    s = ParseSettingsText(TextOfFileBytes(text));
   } else {
     s = DefaultSettings();
   }
@@ -299,13 +300,14 @@ bool RewriteSettingsFile() {
   WindowSizeAtSave window;
   window.widthDlu = s.Width;
   window.heightDlu = s.Height - 4;
-  return platform::WriteWholeFile(SettingsFilePath(), FormatSettingsText(s, window, s.SuperProgramTime));
+  return platform::WriteWholeFile(SettingsFilePath(), FileBytesFor(FormatSettingsText(s, window, s.SuperProgramTime)));
 }
 
 bool SaveSettings(const WindowSizeAtSave& window) {
   Settings& s = AppSettings();
-  std::string text = FormatSettingsText(s, window, ProgramTimeNow(s));
-  if (!platform::WriteWholeFile(SettingsFilePath(), text)) return false;
+  if (!platform::WriteWholeFile(SettingsFilePath(), FileBytesFor(FormatSettingsText(s, window, ProgramTimeNow(s))))) {
+    return false;
+  }
   // The record keeps the size as stored (before the +4 of the file).
   bool nearlyFullScreen = std::abs(window.widthPx - window.screenWidthPx) < 150 &&
                           std::abs(window.heightPx - window.screenHeightPx) < 150;

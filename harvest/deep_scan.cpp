@@ -399,11 +399,13 @@ bool AdLinkTarget(const std::string& link, std::string& host, std::string& path)
 
 AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, const std::string& userAgent,
                           const std::function<bool()>& stop, int paceMs,
-                          const std::function<bool(int seconds)>& waitOut) {
+                          const std::function<bool(int seconds)>& waitOut, PageCharset undeclared) {
   AdPageAttempt attempt;
   HttpOutcome outcome;
-  std::string page = PacedHttpGet(paceMs, waitOut, host, path, HttpRedirect::Follow, HttpDisplay::StatusBar,
-                                  userAgent, &outcome, kDeepScanMaxPageBytes, stop);
+  const std::string page =
+      ResponseInUtf8(PacedHttpGet(paceMs, waitOut, host, path, HttpRedirect::Follow, HttpDisplay::StatusBar,
+                                  userAgent, &outcome, kDeepScanMaxPageBytes, stop),
+                     undeclared);
   attempt.problem = HttpFailure(outcome);
   attempt.hopeless = HttpWaitGivenUp(outcome);
   if (!attempt.problem.empty()) return attempt;
@@ -445,8 +447,12 @@ AdDownload DownloadAdText(int slot, const std::string& host, const std::string& 
       UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, HttpAddress(host) + path, WorkerLight::Downloading, site);
       return true;
     };
+    const int layout = site == SiteId::Kijiji       ? settings.kijijiLayout
+                       : site == SiteId::Craigslist ? settings.craigslistLayout
+                                                    : kLayout2009;
     AdPageAttempt attempt = FetchAdPage(host, path, settings.userAgent, stop,
-                                        RequestPaceMs(host, settings.kijijiLayout, settings.kijijiPaceMs), waitOut);
+                                        RequestPaceMs(host, settings.kijijiLayout, settings.kijijiPaceMs), waitOut,
+                                        UndeclaredCharsetOf(layout));
     if (attempt.ok) {
       ad = std::move(attempt.ad);
       return AdDownload::Done;
@@ -476,6 +482,7 @@ DeepScanSettings DeepScanSettingsFrom(const Settings& s) {
   settings.maxThreads = s.MaxThreads2;
   settings.userAgent = s.UserAgent;
   settings.kijijiLayout = LayoutOf(s.KJLayout);
+  settings.craigslistLayout = LayoutOf(s.CLLayout);
   settings.kijijiPaceMs = s.KijijiPaceMs;
   return settings;
 }

@@ -31,8 +31,10 @@ struct DeepScanSettings {
   // Started by a search run's workers: the run's Abort (AbortFlag) stops it
   // too, as Abort DS does.
   bool partOfSearchRun = false;
-  // Kijiji's layout and pace (site_pace.h).
+  // Kijiji's layout and pace (site_pace.h), and Craigslist's layout: an ad
+  // page that declares no charset is read in the one of its site's layout.
   int kijijiLayout = kLayout2009;
+  int craigslistLayout = kLayout2009;
   int kijijiPaceMs = kDefaultKijijiPaceMs;
   // A watched search (RepeatSearch on) runs unattended: an ad page given up
   // shows no box and says nothing, so nothing waits for an answer.
@@ -60,7 +62,8 @@ inline constexpr const char* kNotSiteOwnAddress = "not the site's own address";
 // today); otherwise a failed download (HttpFailed), a status other than
 // 200 or a text under 50 characters is a failed attempt. stop ends the
 // download early (HttpGet); a paced host is asked at paceMs, its 429s waited
-// out with waitOut (PacedHttpGet).
+// out with waitOut (PacedHttpGet). The page is read in UTF-8
+// (ResponseInUtf8), in undeclared when it declares no charset.
 struct AdPageAttempt {
   bool ok = false;
   AdText ad;
@@ -69,7 +72,8 @@ struct AdPageAttempt {
 };
 AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, const std::string& userAgent,
                           const std::function<bool()>& stop = {}, int paceMs = kUnpaced,
-                          const std::function<bool(int seconds)>& waitOut = {});
+                          const std::function<bool(int seconds)>& waitOut = {},
+                          PageCharset undeclared = PageCharset::Windows1252);
 
 // An ad's text with the deep scan's retries: up to five attempts with the
 // 25 to 35 second countdowns on deep-scan row slot, then the give-up message

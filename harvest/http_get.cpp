@@ -109,34 +109,38 @@ HttpReadEnd LimitEnd(const platform::WaitLimit& limit) {
   return HttpReadEnd::NoAnswer;
 }
 
+// The value of a header of the response's head (lowerName with its colon,
+// "content-type:"), blanks around it trimmed; empty when it has none. headEnd
+// receives where the head ends (npos when it never does).
+std::string HeaderValue(const std::string& response, std::string_view lowerName, std::size_t& headEnd) {
+  headEnd = response.find("\r\n\r\n");
+  if (headEnd == std::string::npos) return {};
+  const std::string head = ToLower(std::string_view(response).substr(0, headEnd + 2));
+  const std::size_t at = head.find("\r\n" + std::string(lowerName));
+  if (at == std::string::npos) return {};
+  const std::size_t valueAt = at + 2 + lowerName.size();
+  return std::string(Trim(std::string_view(head).substr(valueAt, head.find("\r\n", valueAt) - valueAt), " \t"));
+}
+
 // The Content-Length of a response (-1 when it has none or an unreadable
 // one) and where its head ends (npos when it never does).
 std::int64_t ContentLength(const std::string& response, std::size_t& headEnd) {
-  headEnd = response.find("\r\n\r\n");
-  if (headEnd == std::string::npos) return -1;
-  const std::string head = ToLower(std::string_view(response).substr(0, headEnd + 2));
-  std::size_t at = head.find("\r\ncontent-length:");
-  if (at == std::string::npos) return -1;
-  std::string_view value = Trim(TextBetween(std::string_view(head).substr(at), ":", "\r\n"));
+  const std::string value = HeaderValue(response, "content-length:", headEnd);
   if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos || value.size() > 15) {
     return -1;
   }
-  return static_cast<std::int64_t>(std::stoull(std::string(value)));
+  return static_cast<std::int64_t>(std::stoull(value));
 }
 
 // The Retry-After of a response in seconds (at most a day); -1 when it has
 // none, or a date instead.
 int RetryAfterSeconds(const std::string& response) {
-  const std::size_t headEnd = response.find("\r\n\r\n");
-  if (headEnd == std::string::npos) return -1;
-  const std::string head = ToLower(std::string_view(response).substr(0, headEnd + 2));
-  const std::size_t at = head.find("\r\nretry-after:");
-  if (at == std::string::npos) return -1;
-  const std::string_view value = Trim(TextBetween(std::string_view(head).substr(at), ":", "\r\n"), " \t");
+  std::size_t headEnd = 0;
+  const std::string value = HeaderValue(response, "retry-after:", headEnd);
   if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string_view::npos) {
     return -1;
   }
-  return std::min(std::stoi(std::string(value)), 86400);
+  return std::min(std::stoi(value), 86400);
 }
 
 // Whether a whole head came with a Content-Length that the body meets.
@@ -343,6 +347,18 @@ bool ResolveLocation(std::string_view value, const WebAddress& asked, WebAddress
 }
 
 }  // namespace
+
+std::string ResponseInUtf8(const std::string& response, PageCharset undeclared) {
+  std::size_t headEnd = 0;
+  const std::string contentType = HeaderValue(response, "content-type:", headEnd);
+  if (headEnd == std::string::npos || HttpStatusOf(response) == 0) return PageTextInUtf8(response, {}, undeclared);
+  const std::size_t bodyAt = headEnd + 4;
+  return response.substr(0, bodyAt) + PageTextInUtf8(std::string_view(response).substr(bodyAt), contentType, undeclared);
+}
+
+PageCharset UndeclaredCharsetOf(int layout) {
+  return LayoutOf(layout) == kLayout2026 ? PageCharset::Utf8 : PageCharset::Windows1252;
+}
 
 bool HttpRedirectTarget(const std::string& response, WebAddress& target, const WebAddress* asked) {
   if (!IsHttpRedirectStatus(HttpStatusOf(response))) return false;

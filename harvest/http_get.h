@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/text_encoding.h"
 #include "core/web_address.h"
 #include "platform/platform.h"
 
@@ -124,6 +125,16 @@ inline constexpr std::size_t kHttpMaxPostAnswerBytes = 64u * 1024u;
 std::string HttpPost(const std::string& host, const std::string& path, std::string_view contentType,
                      std::string_view body, const std::string& userAgent, HttpOutcome* outcome = nullptr,
                      int capMs = 0, const std::function<bool()>& stop = {});
+
+// The response with its body in UTF-8, as every page is read: in the
+// charset its Content-Type names, else the one the page declares itself,
+// else undeclared (PageTextInUtf8); the status line and headers stay as they
+// came. Text without a status line and head (a page read from a file) is
+// all body.
+std::string ResponseInUtf8(const std::string& response, PageCharset undeclared);
+// The charset a page of a site's layout is read in when it declares none:
+// Windows-1252 for the layouts of 2009, UTF-8 for today's.
+PageCharset UndeclaredCharsetOf(int layout);
 
 // Whether host (as HttpGet takes it) is fetched over TLS.
 bool IsSecureHost(std::string_view host);

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/text.h"
+#include "core/text_encoding.h"
 #include "core/web_address.h"
 #include "harvest/http_get.h"
 #include "platform/platform.h"
@@ -61,13 +62,6 @@ std::string TlsFailure(platform::TlsCheck check) {
   HttpOutcome outcome;
   outcome.tls = check;
   return HttpFailure(outcome);
-}
-
-bool IsAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
 }
 
 // An address as a command or a head may hold it: no line break, space or

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/text.h"
+#include "core/text_encoding.h"
 
 namespace vemtrix::scan {
 
@@ -89,15 +90,15 @@ inline std::string_view UnwrapCdata(std::string_view field) {
   return TextBetween(field, kOpen, "]]>");
 }
 
-// The title match key: the term lower-cased without double quotes.
+// The title match key: the term case folded (FoldCase) without double quotes.
 inline std::string MatchKey(std::string_view term) {
-  std::string key = ToLower(term);
+  std::string key = FoldCase(term);
   std::erase(key, '"');
   return key;
 }
 
 inline bool TitleMatches(std::string_view title, const std::string& key) {
-  return Contains(ToLower(title), key);
+  return Contains(FoldCase(title), key);
 }
 
 // Calls item(finder, start) for each RSS item of the page (as many as there

@@ -84,6 +84,13 @@ std::string RequestFault(std::string_view city, std::string_view sectionCode, co
   return {};
 }
 
+std::string SearchResponseInUtf8(const std::string& response, std::string_view host, const QueryOptions& options) {
+  int layout = kLayout2009;
+  if (SiteOfHost(host) == SiteId::Craigslist) layout = options.CLLayout;
+  if (SiteOfHost(host) == SiteId::Kijiji) layout = options.KJLayout;
+  return ResponseInUtf8(response, UndeclaredCharsetOf(layout));
+}
+
 int ParseResponse(std::string_view response, std::string_view term, std::string_view host,
                   const QueryOptions& options, AdLists& out) {
   switch (SiteOfHost(host)) {
@@ -114,13 +121,14 @@ int QuerySite(const std::string& term, const std::string& host, const std::strin
   const std::string cleanHost = RequestHost(host, options);
   const std::string path = RequestPath(term, host, sectionCode, options);
   // No site, no request: the download goes to an empty host and gets nothing.
-  const std::string response =
+  const std::string raw =
       PacedHttpGet(RequestPaceMs(cleanHost, options.KJLayout, options.KijijiPaceMs), waitOut,
                    path.empty() ? std::string() : cleanHost, path, HttpRedirect::Follow, HttpDisplay::StatusBar,
                    options.UserAgent, &result, kHttpMaxResponseBytes, stop);
   // A server error, a stray redirect or a cut-off page is no page at all:
   // scanning it would report too few ads as if the search had worked.
-  if (response.empty() || HttpFailed(result)) return -1;
+  if (raw.empty() || HttpFailed(result)) return -1;
+  const std::string response = SearchResponseInUtf8(raw, cleanHost, options);
   // An error page (404 and the like) is a page without ads, whatever it holds
   // (a 403 is a failed attempt: HttpFailure).
   if (result.status >= 400 && result.status <= 499) return 0;

@@ -65,7 +65,12 @@ std::string RequestPath(std::string_view term, std::string_view host,
 // an address. Empty when the request can be made.
 std::string RequestFault(std::string_view city, std::string_view sectionCode, const QueryOptions& options);
 
-// Runs the parser of host's site over a whole response (headers included).
+// A search answer of host's site with its page in UTF-8 (ResponseInUtf8): a
+// page that declares no charset is read in the one of the site's layout.
+std::string SearchResponseInUtf8(const std::string& response, std::string_view host, const QueryOptions& options);
+
+// Runs the parser of host's site over a whole response (headers included),
+// its page in UTF-8 (SearchResponseInUtf8).
 // Returns the number of entries stored in out.
 int ParseResponse(std::string_view response, std::string_view term, std::string_view host,
                   const QueryOptions& options, AdLists& out);

@@ -6,6 +6,7 @@
 #include "core/csv_fields.h"
 #include "core/frontend.h"
 #include "core/text.h"
+#include "core/text_encoding.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
 
@@ -88,8 +89,7 @@ void ReportOutputWriteFailure(const std::string& path) {
 
 bool ExportCsv(const std::string& path, const OutputRecords& records, const Settings& settings) {
   std::int64_t written = 0;
-  const std::string text = CsvFileText(records, settings, &written);
-  if (!platform::WriteWholeFile(path, text)) {
+  if (!platform::WriteWholeFile(path, FileBytesFor(CsvFileText(records, settings, &written)))) {
     ReportOutputWriteFailure(path);
     return false;
   }

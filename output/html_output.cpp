@@ -5,6 +5,7 @@
 
 #include "core/current_search.h"
 #include "core/text.h"
+#include "core/text_encoding.h"
 #include "core/price.h"
 #include "output/html_text.h"
 
@@ -172,8 +173,19 @@ std::string HtmlPageText(const OutputRecords& records, const Settings& settings)
   });
 }
 
+std::string HtmlFileBytes(std::string page) {
+  if (NeedsUtf8File(page)) {
+    // The page says so itself too, for a browser that reads it without
+    // minding the byte-order mark.
+    const std::size_t head = ToLower(page).find("<head");
+    const std::size_t close = head == std::string::npos ? head : page.find('>', head);
+    if (close != std::string::npos) page.insert(close + 1, "<meta charset=\"utf-8\">");
+  }
+  return FileBytesFor(std::move(page));
+}
+
 bool WriteHtml(const std::string& path, const OutputRecords& records, const Settings& settings) {
-  if (!platform::WriteWholeFile(path, HtmlPageText(records, settings))) {
+  if (!platform::WriteWholeFile(path, HtmlFileBytes(HtmlPageText(records, settings)))) {
     ReportOutputWriteFailure(path);
     return false;
   }

@@ -28,6 +28,10 @@ std::string HtmlPageText(const OutputRecords& records, const Settings& settings)
 // Writes the page to path (replacing it whole). Shows nothing when it
 // succeeds; when the file could not be written it shows an error box naming
 // the path (the old file is then untouched) and returns false.
+// The bytes of an HTML page's file (FileBytesFor): a page holding a
+// character beyond Windows-1252 is written in UTF-8 with a byte-order mark
+// and <meta charset="utf-8"> just after its <head> tag.
+std::string HtmlFileBytes(std::string page);
 bool WriteHtml(const std::string& path, const OutputRecords& records, const Settings& settings);
 
 }  // namespace vemtrix

@@ -1,6 +1,7 @@
 #include "output/record_scope.h"
 
 #include "core/text.h"
+#include "core/text_encoding.h"
 
 namespace vemtrix {
 
@@ -22,7 +23,7 @@ std::string QuickFilterTerms(std::string_view filter) {
 
 QuickFilterRule ParseQuickFilter(std::string_view filter) {
   QuickFilterRule rule;
-  const std::string terms = QuickFilterTerms(ToLower(filter));
+  const std::string terms = QuickFilterTerms(FoldCase(filter));
   std::string_view rest = terms;
   while (true) {
     const std::size_t comma = rest.find(',');
@@ -52,7 +53,7 @@ bool RuleMatchesLower(const QuickFilterRule& rule, std::string_view lowerText) {
 }
 
 bool QuickFilterMatches(std::string_view text, std::string_view filter) {
-  return RuleMatchesLower(ParseQuickFilter(filter), ToLower(text));
+  return RuleMatchesLower(ParseQuickFilter(filter), FoldCase(text));
 }
 
 void ForEachRecordInScope(
@@ -69,7 +70,7 @@ void ForEachRecordInScope(
     if (!records.prices.Admits(price)) continue;
     const SearchResult row = store.Row(i);
     if (scope == OutputScope::NewOnly && row.newFlag.empty()) continue;
-    if (scope == OutputScope::QuickFilter && !RuleMatchesLower(rule, ToLower(row.title + row.fullText))) continue;
+    if (scope == OutputScope::QuickFilter && !RuleMatchesLower(rule, FoldCase(row.title + row.fullText))) continue;
     take(i, row, price);
   }
 }

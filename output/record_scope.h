@@ -32,17 +32,18 @@ struct OutputRecords {
 // The filter as a comma-separated term list: outside double quotes a space
 // separates terms, inside it is kept; the quotes themselves are dropped.
 std::string QuickFilterTerms(std::string_view filter);
-// True when text (any letter case) holds every term of filter and none of its
+// True when text (any letter case, accented letters among them: FoldCase)
+// holds every term of filter and none of its
 // "-" terms. An empty filter matches everything.
 bool QuickFilterMatches(std::string_view text, std::string_view filter);
 
 // A filter taken apart once, for matching many records.
 struct QuickFilterRule {
-  std::vector<std::string> required;  // lower case
-  std::vector<std::string> excluded;  // lower case, without the "-"
+  std::vector<std::string> required;  // case folded (FoldCase)
+  std::vector<std::string> excluded;  // case folded, without the "-"
 };
 QuickFilterRule ParseQuickFilter(std::string_view filter);
-// text must already be in lower case.
+// text must already be case folded (FoldCase).
 bool RuleMatchesLower(const QuickFilterRule& rule, std::string_view lowerText);
 
 // Calls take(index, row, price) for every store record of the scope whose

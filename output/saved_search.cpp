@@ -12,6 +12,7 @@
 #include "core/result_store.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/text_encoding.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
 
@@ -229,7 +230,7 @@ bool WriteSavedSearch(const std::string& path, const std::string& cleanName, con
                      MessageIcon::Error, MessageButtons::Ok);
     return false;
   }
-  if (!platform::WriteWholeFile(path, text)) {
+  if (!platform::WriteWholeFile(path, FileBytesFor(std::move(text)))) {
     if (quiet) return false;
     UI().ShowMessage("Error",
                      "The search could not be saved to \"" + path +
@@ -255,6 +256,24 @@ std::string DiscardCutoffDate() {
 }
 
 namespace {
+
+// Calls line(text) for each line of the file at path in UTF-8: a file that
+// begins with a byte-order mark is UTF-8, one without Windows-1252.
+bool ForEachTextLine(const std::string& path, const std::function<bool(std::string_view)>& line) {
+  bool first = true;
+  bool utf8 = false;
+  std::string decoded;
+  return platform::ForEachLine(path, [&](std::string_view bytes) {
+    if (first) {
+      first = false;
+      utf8 = bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark;
+      if (utf8) bytes.remove_prefix(kUtf8ByteOrderMark.size());
+    }
+    if (IsAscii(bytes)) return line(bytes);
+    decoded = utf8 ? ValidUtf8(bytes) : Windows1252ToUtf8(bytes);
+    return line(decoded);
+  });
+}
 
 bool StartsWithResultKey(std::string_view line) {
   static const char kKey[] = "result:";
@@ -389,7 +408,7 @@ class SearchFileReader {
 SavedSearchHeader ReadSavedSearch(const std::string& path, const std::string& fallbackName, bool discardOld) {
   SearchFileReader reader(discardOld, false);
   reader.name = fallbackName;  // kept unless the file names itself
-  platform::ForEachLine(path, [&reader](std::string_view line) { return reader.Line(line); });
+  ForEachTextLine(path, [&reader](std::string_view line) { return reader.Line(line); });
   for (int k = 0; k < kListCount; ++k) ApplyList(ListAt(k), reader.lists[static_cast<std::size_t>(k)]);
   return {reader.name, reader.terms, reader.loaded, reader.results, reader.leftOutAsOld};
 }
@@ -397,7 +416,7 @@ SavedSearchHeader ReadSavedSearch(const std::string& path, const std::string& fa
 bool LooksLikeSavedSearch(const std::string& path) {
   bool first = true;
   bool fits = true;
-  platform::ForEachLine(path, [&first, &fits](std::string_view line) {
+  ForEachTextLine(path, [&first, &fits](std::string_view line) {
     fits = (!first || line.size() <= kMaxSearchNameLength) && line.find('\0') == std::string_view::npos;
     first = false;
     return fits;
@@ -407,7 +426,7 @@ bool LooksLikeSavedSearch(const std::string& path) {
 
 std::int64_t CountSavedResults(const std::string& path, bool discardOld) {
   SearchFileReader reader(discardOld, true);
-  if (!platform::ForEachLine(path, [&reader](std::string_view line) { return reader.Line(line); })) return -1;
+  if (!ForEachTextLine(path, [&reader](std::string_view line) { return reader.Line(line); })) return -1;
   return reader.results;
 }
 

@@ -172,6 +172,27 @@ bool UnprotectForUser(std::string_view blob, std::string& secret);
 
 inline constexpr std::size_t kThreadStackBytes = 1024 * 1024;
 
+// ---------------------------------------------------------------- text
+
+// The program's text is UTF-8; the system's wide calls take UTF-16. Every
+// name or path handed to the system goes through these.
+inline constexpr std::uint32_t kReplacementCharacter = 0xFFFD;
+
+// Appends the UTF-8 form of codePoint; a surrogate or a value above
+// U+10FFFF appends U+FFFD.
+void AppendUtf8(std::string& out, std::uint32_t codePoint);
+// The code point of the UTF-8 text at `at`, moving `at` past it. A byte
+// sequence that is no valid UTF-8 (a stray trail byte, a lead byte without
+// its trail bytes, an overlong form, a surrogate, a value above U+10FFFF)
+// gives U+FFFD and moves past its longest invalid start (one byte at least).
+// at must be below text.size().
+std::uint32_t NextCodePoint(std::string_view text, std::size_t& at);
+// UTF-8 to the wide text of the system's calls and back: UTF-16 where
+// wchar_t has 16 bits (Windows), UTF-32 elsewhere. Invalid input gives
+// U+FFFD (an unpaired surrogate among it).
+std::wstring Utf8ToWide(std::string_view text);
+std::string WideToUtf8(std::wstring_view text);
+
 // ---------------------------------------------------------------- files
 
 // The running program's folder, ending in the path separator ("\" on
@@ -199,7 +220,8 @@ bool DeleteFileAt(const std::string& path);
 bool CreateFolder(const std::string& path);
 char PathSeparator();
 
-// Standard output and error pass bytes unchanged (no CR inserted on Windows).
+// Standard output and error pass bytes unchanged (no CR inserted on Windows),
+// and a console shows them as UTF-8.
 void UseBinaryStandardStreams();
 
 // ---------------------------------------------------------------- clock

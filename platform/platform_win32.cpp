@@ -262,22 +262,22 @@ void Thread::Detach() {
 char PathSeparator() { return '\\'; }
 
 std::string detail::SystemProgramDirectory() {
-  char buffer[MAX_PATH * 4];
-  DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  if (length == 0 || length >= sizeof buffer) return ".\\";
-  std::string path(buffer, length);
+  wchar_t buffer[MAX_PATH * 4];
+  DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH * 4);
+  if (length == 0 || length >= MAX_PATH * 4) return ".\\";
+  std::string path = WideToUtf8(std::wstring_view(buffer, length));
   std::size_t slash = path.find_last_of("\\/");
   return slash == std::string::npos ? ".\\" : path.substr(0, slash + 1);
 }
 
 bool FileExists(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents) {
   contents.clear();
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  HANDLE file = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
@@ -301,7 +301,7 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
 bool detail::SystemReplaceFile(const std::string& path, const std::string& temporary, std::string_view contents) {
   // Opened without sharing: a second writer of the same target fails here
   // instead of mixing two files in one.
-  HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE file = CreateFileW(Utf8ToWide(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
@@ -319,21 +319,21 @@ bool detail::SystemReplaceFile(const std::string& path, const std::string& tempo
     // moment: retry a few times before giving up.
     ok = false;
     for (int attempt = 0; attempt < 5 && !ok; ++attempt) {
-      ok = MoveFileExA(temporary.c_str(), path.c_str(),
+      ok = MoveFileExW(Utf8ToWide(temporary).c_str(), Utf8ToWide(path).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
       if (!ok && GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_SHARING_VIOLATION) break;
       if (!ok) Sleep(100);
     }
   }
-  if (!ok) DeleteFileA(temporary.c_str());
+  if (!ok) DeleteFileW(Utf8ToWide(temporary).c_str());
   return ok;
 }
 
 bool CopyFileTo(const std::string& from, const std::string& to) {
-  return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+  return CopyFileW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(), FALSE) != 0;
 }
 
-bool DeleteFileAt(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool DeleteFileAt(const std::string& path) { return DeleteFileW(Utf8ToWide(path).c_str()) != 0; }
 
 bool CreateFolder(const std::string& path) {
   if (path.empty()) return false;
@@ -341,14 +341,16 @@ bool CreateFolder(const std::string& path) {
     if (i == path.size() || path[i] == '\\' || path[i] == '/') {
       std::string part = path.substr(0, i);
       if (part.size() == 2 && part[1] == ':') continue;  // drive letter
-      CreateDirectoryA(part.c_str(), nullptr);
+      CreateDirectoryW(Utf8ToWide(part).c_str(), nullptr);
     }
   }
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void UseBinaryStandardStreams() {
+  // The program's text is UTF-8: a console shows it as such.
+  SetConsoleOutputCP(CP_UTF8);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 }

@@ -46,9 +46,11 @@ void RecordStartTime() {
   settings.ProgramStartDay = JulianDayNumber(now.year, now.month, now.day);
 }
 
-// The command line without the program's own name (quoted or not).
+// The command line without the program's own name (quoted or not), in
+// UTF-8 as every path of the program.
 std::string CommandLineArguments() {
-  std::string_view line = GetCommandLineA();
+  const std::string whole = platform::WideToUtf8(GetCommandLineW());
+  std::string_view line = whole;
   std::size_t at = 0;
   if (!line.empty() && line[0] == '"') {
     std::size_t close = line.find('"', 1);

@@ -67,7 +67,7 @@ class CliDeep(search.SimulatedSitesCase):
                     self.assertIn(b"I'm having trouble downloading " + path.encode(), proc.stderr)
                     continue
                 self.assertEqual(proc.returncode, 0, proc.stderr)
-                lines = proc.stdout.decode("latin-1").split("\n")
+                lines = proc.stdout.decode("utf-8").split("\n")
                 self.assertEqual(unescape(lines[0]), want["text"])
                 self.assertEqual(lines[1] or None, want["date"])
                 self.assertGreaterEqual(len(want["text"]), 50)
@@ -79,7 +79,7 @@ class CliDeep(search.SimulatedSitesCase):
                         "--cities", "http://seattle.craigslist.org/,http://toronto.kijiji.ca/,http://la.daype.com/",
                         "--set", "SearchDaype=1", "--deep")
         self.assertEqual(proc.returncode, 0, proc.stderr)
-        rows = [l.split("\t") for l in proc.stdout.decode("latin-1").split("\n")[:-2]]
+        rows = [l.split("\t") for l in proc.stdout.decode("utf-8").split("\n")[:-2]]
         self.assertGreater(len(rows), 100)
         expired = 0
         for row in rows:

@@ -91,7 +91,7 @@ class FaultsCase(SimulatedSitesCase):
         host = "search-%s.craigslist.org" % name
         proc = self.cli("search", "--terms", term_of(name), "--cities", "http://%s/" % host, "--sections", "CL:fuo",
                         "--catalogs", self.tmp.name)
-        rows = proc.stdout.decode("latin-1").split("\n")[:-2]
+        rows = proc.stdout.decode("utf-8").split("\n")[:-2]
         return proc, host, rows
 
     def deep(self, name, path):
@@ -162,7 +162,7 @@ class FaultMatrix(FaultsCase):
                     self.assertEqual(self.attempts(deep_host, ad), attempts or 5)
                 if deep_status == DONE:
                     want = json.loads(simulator("--expect-ad", deep_host, ad))["text"]
-                    self.assertEqual(unescape(deep.stdout.decode("latin-1").split("\n")[0]), want)
+                    self.assertEqual(unescape(deep.stdout.decode("utf-8").split("\n")[0]), want)
                 else:
                     self.assertEqual(deep.stdout, b"")
                     self.assertIn("I'm having trouble downloading %s from the server %s. Aborting deep scan, "

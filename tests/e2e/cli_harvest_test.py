@@ -218,7 +218,8 @@ class TodayCraigslistHarvest(TodayWorld):
         cities = read(os.path.join(folder, "CLcitylist.csv"))
         self.assertIn(b'"North America","US","United States","CA","SF bay area","https://sfbay.craigslist.org/"\r\n',
                       cities)
-        self.assertIn(b'"Europe","CH","Switzerland","","z\xc3\xbcrich","https://zurich.craigslist.org/"\r\n', cities)
+        # The list's UTF-8 is read as text; a file whose text fits Windows-1252 is written in it.
+        self.assertIn(b'"Europe","CH","Switzerland","","z\xfcrich","https://zurich.craigslist.org/"\r\n', cities)
         self.assertIn(b'"sss","bik","bicycles - by owner"\r\n', read(os.path.join(folder, "CLsectlist.csv")))
         # The log says which source was read.
         for expected in [b"\r\n  Could not download http://toronto.craigslist.ca/ccc/\r\n"

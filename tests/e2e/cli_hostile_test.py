@@ -92,7 +92,7 @@ class HostileSites(SimulatedSitesCase):
                                "--sections", ",".join(sorted({s for _, s in cities})), "--catalogs", self.tmp.name,
                                "--connect-to", self.connect_to, "--no-retry-wait", "--time-cap", time_cap]
                               + list(extra), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
-        lines = proc.stdout.decode("latin-1").split("\n")
+        lines = proc.stdout.decode("utf-8").split("\n")
         self.assertEqual(lines[-2:], ["%d results" % (len(lines) - 2), ""], proc.stderr.decode("latin-1")[-800:])
         return proc, [[unescape(f) for f in line.split("\t")] for line in lines[:-2]]
 

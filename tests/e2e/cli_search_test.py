@@ -98,8 +98,9 @@ class SimulatedSitesCase(unittest.TestCase):
             cls.connect_to += ",%d" % int(cls.sim.stdout.readline().decode().split()[-1])
         cls.catalogs = os.path.join(cls.tmp.name, cls.CATALOG_FOLDER) if cls.CATALOG_FOLDER else cls.tmp.name
         os.makedirs(cls.catalogs, exist_ok=True)
+        # As the program writes them: text that fits Windows-1252 in it, without a byte-order mark.
         for name, text in cls.CATALOG_FILES.items():
-            with open(os.path.join(cls.catalogs, name), "w", newline="", encoding="utf-8") as f:
+            with open(os.path.join(cls.catalogs, name), "w", newline="", encoding="cp1252") as f:
                 f.write(text)
 
     @classmethod
@@ -160,7 +161,7 @@ class CliSearch(SimulatedSitesCase):
         out = run(["search", "--terms", TERMS, "--cities", CITIES, "--sections", SECTIONS,
                    "--catalogs", self.tmp.name, "--connect-to", self.connect_to,
                    "--set", "SearchBackpage=1", "--set", "SearchDaype=1"] + list(extra), env=self.env)
-        return out.decode("latin-1").split("\n")
+        return out.decode("utf-8").split("\n")
 
     def test_one_worker_fills_the_store_in_job_order(self):
         expected = self.expected_store()
@@ -196,7 +197,7 @@ class CityWithAPath(SimulatedSitesCase):
         head = ("Vemtrix Saved Search\r\nCurrentSearchname: quebec\r\nSearchTerms: lamp,zzzmany\r\n"
                 "CLcityList: \r\nKJcityList: %s\r\nBPcityList: \r\nDAcityList: \r\n"
                 "CLsectionList: \r\nKJsectionList: 27\\b-furniture\r\nBPsectionList: \r\nDAsectionList: \r\n"
-                % QUEBEC).encode("utf-8")
+                % QUEBEC).encode("cp1252")
         with open(vem, "wb") as f:
             f.write(head)
         proc = subprocess.run([CLI, "search", "--vem", vem, "--catalogs", self.tmp.name,

@@ -120,8 +120,8 @@ class CliAgainstSimulator(unittest.TestCase):
                 self.assertEqual(lines[-1], b"")
                 self.assertEqual(int(lines[0]), len(expected))
                 got = [[unescape(f) for f in l.split(b"\t")] for l in lines[1:-1]]
-                want = [[e[k].encode("latin-1") for k in ("date", "title", "link", "description")]
-                        for e in expected]
+                # The pages of 2009 are Latin-1; the client prints their text in UTF-8.
+                want = [[e[k].encode("utf-8") for k in ("date", "title", "link", "description")] for e in expected]
                 self.assertEqual(got, want)
                 if "zzznothing" in term:
                     self.assertEqual(lines[0], b"0")

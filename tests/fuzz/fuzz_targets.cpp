@@ -9,6 +9,7 @@
 #include "core/csv_fields.h"
 #include "core/price.h"
 #include "core/settings.h"
+#include "core/text_encoding.h"
 #include "harvest/ad_text.h"
 #include "harvest/query_site.h"
 #include "output/html_text.h"
@@ -55,6 +56,14 @@ void FuzzSearchScanners(const std::uint8_t* data, std::size_t size) {
   for (std::size_t i = 0; i < out.Count(); ++i) (void)PriceOfAd(out.titles[i], out.descriptions[i]);
   (void)ReadPrice(page);
   (void)DecodeCharacterReferences(page);
+  // Any bytes read by any charset give valid UTF-8, which every later step
+  // (files, folding, the wide text of the window) takes whole.
+  const std::string text = ResponseInUtf8(std::string(page), (choice & 1) ? PageCharset::Utf8 : PageCharset::Windows1252);
+  if (!IsValidUtf8(text)) __builtin_trap();
+  const std::string decoded = TextOfFileBytes(FileBytesFor(ValidUtf8(page)));
+  if (decoded != ValidUtf8(page)) __builtin_trap();
+  if (FoldCase(page).size() != page.size()) __builtin_trap();
+  (void)Utf8ToWide(page);
 }
 
 void FuzzFileReaders(const std::uint8_t* data, std::size_t size) {

@@ -411,8 +411,9 @@ TEST(KijijiToday, FiltersOfARealPageAndAWalkDownTheTrees) {
   catalogs::PageScan cities;
   ASSERT_TRUE(catalogs::WalkKijijiCities(root, fetch, cities));
   EXPECT_EQ(cities.rows,
-            (Rows{{"Canada", "Quebec", "Ville de Montreal", "https://www.kijiji.ca/b-ville-de-montreal/l1700281"},
-                  {"Canada", "Quebec", "Gatineau", "https://www.kijiji.ca/b-gatineau/l1700186"}}));
+            (Rows{{"Canada", "Qu\xC3\xA9" "bec", "Ville de Montr\xC3\xA9" "al",
+                   "https://www.kijiji.ca/b-ville-de-montreal/l1700281"},
+                  {"Canada", "Qu\xC3\xA9" "bec", "Gatineau", "https://www.kijiji.ca/b-gatineau/l1700186"}}));
   EXPECT_EQ(asked.size(), 5u);
   // A page that cannot be had ends the walk.
   const catalogs::FilterFetch failing = [](const std::string&, catalogs::KijijiFilters&) { return false; };

@@ -141,12 +141,15 @@ TEST(Price, BoundsAsTypedInABox) {
   EXPECT_FALSE((PriceRange{kNoPrice, 50}).Admits(kNoPrice));
 }
 
-TEST(CharacterReferences, DecodedForDisplayIn8BitText) {
+TEST(CharacterReferences, DecodedToUtf8) {
   EXPECT_EQ(DecodeCharacterReferences("Tom &amp; Jerry &lt;DVD&gt; &quot;new&quot; it&apos;s"),
             "Tom & Jerry <DVD> \"new\" it's");
-  EXPECT_EQ(DecodeCharacterReferences("&#x0024;45 &#36;5 &#233;t&#xE9;"), "$45 $5 \xE9t\xE9");
-  // Above 255: the Windows-1252 byte where there is one, else "?".
-  EXPECT_EQ(DecodeCharacterReferences("&#8364;5 &#8217;s &#x2014; &#x4E2D;"), "\x80" "5 \x92s \x97 ?");
+  EXPECT_EQ(DecodeCharacterReferences("&#x0024;45 &#36;5 &#233;t&#xE9;"), "$45 $5 \xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(DecodeCharacterReferences("&#8364;5 &#8217;s &#x2014; &#x4E2D; &#128690;"),
+            "\xE2\x82\xAC" "5 \xE2\x80\x99s \xE2\x80\x94 \xE4\xB8\xAD \xF0\x9F\x9A\xB2");
+  // 128..159 name Windows-1252's characters of those bytes; a surrogate is U+FFFD.
+  EXPECT_EQ(DecodeCharacterReferences("&#150; &#147;q&#148; &#xD800;"),
+            "\xE2\x80\x93 \xE2\x80\x9Cq\xE2\x80\x9D \xEF\xBF\xBD");
   // Left as written: unknown names, no ";", NUL and other controls, too large.
   EXPECT_EQ(DecodeCharacterReferences("&nbsp; &#36 &#0; &#1; &#x110000; &#; & &amp"),
             "&nbsp; &#36 &#0; &#1; &#x110000; &#; & &amp");

@@ -14,6 +14,8 @@
 #include "catalogs/harvest_steps.h"
 #include "core/result_store.h"
 #include "harvest/ad_text.h"
+#include "core/text_encoding.h"
+#include "harvest/http_get.h"
 #include "harvest/query_site.h"
 #include "support/real_pages.h"
 #include "support/site_domains.h"
@@ -384,6 +386,12 @@ void CheckList(const RealPage& row, const std::string& page) {
     EXPECT_FALSE(out.titles[i].empty()) << i;
     EXPECT_EQ(out.titles[i].find("<strong"), std::string::npos) << i << ": " << out.titles[i];
     EXPECT_EQ(out.descriptions[i].find("<strong"), std::string::npos) << i << ": " << out.descriptions[i];
+    // Read in the page's own charset: no character lost, none read twice
+    // ("\xC3\x83" is the UTF-8 of "\xC3" read as Windows-1252: "é" gives "Ã©").
+    for (const std::string* field : {&out.titles[i], &out.descriptions[i]}) {
+      EXPECT_EQ(field->find("\xEF\xBF\xBD"), std::string::npos) << i << ": " << *field;
+      EXPECT_EQ(field->find("\xC3\x83"), std::string::npos) << i << ": " << *field;
+    }
     EXPECT_EQ(out.dates[i].size(), 10u) << i;
   }
   for (const Listed& ad : row.ads) {
@@ -437,11 +445,15 @@ TEST(RealPages, EveryPageOfTheFolderReadsAsTheTableSays) {
   for (const RealPage& row : Table()) {
     SCOPED_TRACE(row.name);
     EXPECT_TRUE(inTable.insert(row.name).second) << "twice in the table";
-    std::string page;
-    if (!ReadRealPage(row.name, page)) {
+    std::string bytes;
+    if (!ReadRealPage(row.name, bytes)) {
       ADD_FAILURE() << "in the table but not in the folder";
       continue;
     }
+    // Each page read into the program's UTF-8 as a download of it is.
+    const std::string page = row.kind == Kind::List ? SearchResponseInUtf8(bytes, row.host, AtLayout(row.layout))
+                                                    : ResponseInUtf8(bytes, UndeclaredCharsetOf(row.layout));
+    EXPECT_TRUE(IsValidUtf8(page));
     switch (row.kind) {
       case Kind::List: CheckList(row, page); break;
       case Kind::Ad: CheckAd(row, page); break;

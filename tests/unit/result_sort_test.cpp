@@ -165,6 +165,19 @@ TEST_F(ResultSortTest, DuplicatesAndDeepScanRowsAreStillFoundAfterASort) {
 
 // "$0" is a price, the lowest: highest first it comes after every higher
 // price and before the ads without one; lowest first it comes first.
+TEST_F(ResultSortTest, AccentedCapitalsSortWithTheirSmallLetters) {
+  for (const char* title : {"\xC3\xA9" "cole b", "zoo", "\xC3\x89" "COLE A", "Apple", "\xC3\xA9" "cole c"}) {
+    Load("2026-01-01", title);
+  }
+  store.SortByColumn(kFieldTitle, false, true);
+  // ASCII first as always (UTF-8 keeps the code points' order), then the
+  // three "école"s in their own order whatever their case.
+  EXPECT_EQ(Column(kFieldTitle), (std::vector<std::string>{"Apple", "zoo", "\xC3\x89" "COLE A", "\xC3\xA9" "cole b",
+                                                           "\xC3\xA9" "cole c"}));
+  store.SortByColumn(kFieldTitle, true, true);
+  EXPECT_EQ(Column(kFieldTitle).front(), "\xC3\xA9" "cole c");
+}
+
 TEST_F(ResultSortTest, APriceOfNoughtSortsAsALowPriceNotAsNone) {
   Load("2026-11-01", "Couch, make an offer");
   Load("2026-11-02", "Free crib $0");

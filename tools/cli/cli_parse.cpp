@@ -34,8 +34,9 @@ int RunParse(const Arguments& args) {
     return 1;
   }
   AdLists ads(static_cast<std::size_t>(AppSettings().MaxResults));
-  int count = ParseResponse(page, Option(args, "term"), NormaliseHost(Option(args, "host")),
-                            QueryOptions::From(AppSettings()), ads);
+  const QueryOptions options = QueryOptions::From(AppSettings());
+  const std::string host = NormaliseHost(Option(args, "host"));
+  int count = ParseResponse(SearchResponseInUtf8(page, host, options), Option(args, "term"), host, options, ads);
   PrintEntries(count, ads);
   return 0;
 }

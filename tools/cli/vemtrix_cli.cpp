@@ -6,11 +6,20 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#include <shellapi.h>
+#endif
 
 #include "catalogs/catalog_files.h"
 #include "commands/run_summary.h"
 #include "commands/search_commands.h"
 #include "core/settings.h"
+#include "core/text_encoding.h"
 #include "harvest/http_get.h"
 #include "harvest/site_pace.h"
 #include "harvest/sites.h"
@@ -128,7 +137,7 @@ bool ApplySets(const Arguments& args, bool besideCatalogs) {
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     platform::ReadWholeFile(folder + "vemtrix.ini", settingsText);
   }
-  settingsText += "\r\n";
+  settingsText = TextOfFileBytes(settingsText) + "\r\n";
   for (const std::string& line : args.sets) settingsText += line + "\r\n";
   AppSettings() = ParseSettingsText(settingsText);
   SetGoneSites(AppSettings().GoneSites);
@@ -257,9 +266,30 @@ MessageAnswer ConsoleFrontend::ShowMessage(const std::string& caption, const std
 
 }  // namespace vemtrix::cli
 
-int main(int argc, char** argv) {
+namespace {
+
+// The arguments in UTF-8, as all the program's text (Windows hands main its
+// code page's bytes: the wide command line is read instead).
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+#ifdef _WIN32
+  int count = 0;
+  if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) args.push_back(vemtrix::platform::WideToUtf8(wide[i]));
+    LocalFree(wide);
+    return args;
+  }
+#endif
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+}  // namespace
+
+int main(int count, char** arguments) {
   using namespace vemtrix::cli;
   vemtrix::platform::UseBinaryStandardStreams();
+  const std::vector<std::string> argv = Utf8Arguments(count, arguments);
+  const int argc = static_cast<int>(argv.size());
   if (argc < 2) return Usage("no command given");
   Arguments args;
   args.command = argv[1];

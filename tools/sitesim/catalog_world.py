@@ -569,6 +569,12 @@ def kijiji_city_rows():
 # ---------------------------------------------------------------------------
 # The pages by host and path, and the expected files
 
+def charset(host, path):
+    """The charset a catalog page's header names: Kijiji's Canadian front page
+    was UTF-8 already (its names carry accents), the others Latin-1."""
+    return "utf-8" if (_lower(host), path) == (KJ_CA, "/") else "iso-8859-1"
+
+
 def page(host, path):
     """(status, body, location) of a catalog page, or None when (host, path)
     is not one."""
@@ -619,7 +625,12 @@ def expected_catalogs():
 
 
 def catalog_file(name, rows):
-    """The bytes of catalog file name holding rows (its header line first)."""
+    """The bytes of catalog file name holding rows (its header line first), as
+    the client writes text: in Windows-1252 when every character has a byte
+    there, else a byte-order mark and UTF-8."""
     lines = [HEADERS[name]] + rows
     text = "".join(",".join('"%s"' % v for v in line) + "\r\n" for line in lines)
-    return text.encode("latin-1")
+    try:
+        return text.encode("cp1252")
+    except UnicodeEncodeError:
+        return b"\xef\xbb\xbf" + text.encode("utf-8")

@@ -191,6 +191,26 @@ POOL_TITLES = ["Moving sale - everything must go", "Estate sale this weekend",
 POOL_SECTIONS = ["fuo", "bik", "ele", "hsh", "tls", "msg"]
 
 
+# Titles only the sites of today carry (they serve UTF-8): French, Chinese
+# and an emoji, none holding a searched word.
+TODAY_TITLES = ["Chaises de caf\u00e9 en tr\u00e8s bon \u00e9tat", "\u4e8c\u624b\u81ea\u884c\u8f66 \u4e5d\u6210\u65b0",
+                "V\u00e9lo de ville \u00e0 Montr\u00e9al \U0001f6b2", "\u5168\u65b0\u6c99\u53d1 / Canap\u00e9 neuf",
+                "Table en ch\u00eane et \u00e9tag\u00e8re \u2013 \u00e0 donner"]
+
+
+def today_ads(ads):
+    """A result list as the sites of today show it: about one ad of a search
+    in five (never a recurring one) titled in TODAY_TITLES instead."""
+    return [dataclasses.replace(ad, title=TODAY_TITLES[ad.num // 5 % len(TODAY_TITLES)], in_title=False)
+            if not ad.pool and ad.num % 5 == 4 else ad for ad in ads]
+
+
+def utf8(text):
+    """text as its UTF-8 bytes, one code point per byte (how a page of the
+    world of today carries it: pages are byte strings held as Latin-1)."""
+    return text.encode("utf-8").decode("latin-1")
+
+
 @dataclasses.dataclass
 class Ad:
     num: int                  # numeric id in the ad's link
@@ -1047,10 +1067,10 @@ def catalog_route(req):
     if found is None:
         return None
     status, body, location = found
+    ctype = "text/html; charset=" + catalog_world.charset(req.host, req.path)
     if status == 302:
-        return Page(302, "Found", "text/html; charset=iso-8859-1", body,
-                    expect=lambda options, today: [], headers=("Location: " + location,))
-    return Page(200, "OK", "text/html; charset=iso-8859-1", body, expect=lambda options, today: [])
+        return Page(302, "Found", ctype, body, expect=lambda options, today: [], headers=("Location: " + location,))
+    return Page(200, "OK", ctype, body, expect=lambda options, today: [])
 
 
 # The maker's product page, read by the client's update check: the newest

@@ -142,7 +142,7 @@ def craigslist_catalog_rows():
         sections += [[code, abbr, desc] for _, abbr, desc, kind in _CATEGORIES if kind == types[code]]
     cities, states = [], []
     for area in _AREAS:
-        host, country, region, desc = area[1], area[3], area[4], catalog_world.utf8(area[5])
+        host, country, region, desc = area[1], area[3], area[4], area[5]
         url = "https://%s.craigslist.org/" % host
         name, group = _COUNTRIES[country]
         cities.append((country, [group, country, name, region, desc, url]))
@@ -162,7 +162,7 @@ def kijiji_catalog_rows(locations, categories):
         return [row for row in rows if row[3] == parent]
 
     def name(label):
-        return catalog_world.fold(catalog_world.utf8(label))
+        return label   # as the site writes it: "Québec", "Greater Montréal"
 
     sections = []
     for top in children(categories, 0):

@@ -46,7 +46,8 @@ def moved(host):
 
 
 def _text(status, reason, body, **kwargs):
-    return sitesim.Page(status, reason, "text/html; charset=iso-8859-1", body, **kwargs)
+    """A page of the site: UTF-8, declared in its header as the site does."""
+    return sitesim.Page(status, reason, "text/html; charset=utf-8", sitesim.utf8(body), **kwargs)
 
 
 def blocked_page():
@@ -92,7 +93,7 @@ def _find(city_host, section, term, num, news):
             if ad.num == num:
                 return ad
         return None
-    for ad in sitesim.make_ads("cl", city_host, section, term, news):
+    for ad in sitesim.today_ads(sitesim.make_ads("cl", city_host, section, term, news)):
         if ad.num == num:
             return ad
     return None
@@ -156,7 +157,7 @@ def shown_price(ad):
 
 
 def static_list(req, city_host, section, term, link_of):
-    ads = sitesim.make_ads("cl", city_host, section, term, req.news)
+    ads = sitesim.today_ads(sitesim.make_ads("cl", city_host, section, term, req.news))
     if req.query.get("srchType") == "T":
         ads = [ad for ad in ads if ad.in_title]
     if req.query.get("hasPic") == "1":
@@ -182,10 +183,10 @@ def static_list(req, city_host, section, term, link_of):
         description = price
         if location:
             description += (" " if price else "") + "(%s)" % sitesim.xml_text(location)
-        rows.append((title, link, description))
+        rows.append((sitesim.utf8(title), link, sitesim.utf8(description)))
     city = sitesim.city_name(city_host)
     body = (
-        '<!DOCTYPE html>\n<html>\n<head>\n    <meta charset="iso-8859-1">\n'
+        '<!DOCTYPE html>\n<html>\n<head>\n    <meta charset="UTF-8">\n'
         '    <title>%s - craigslist</title>\n</head>\n<body class="no-js">\n'
         '    <div class="cl-static-header">\n        <a href="/">craigslist</a>\n'
         '            <h1>%s in %s</h1>\n    </div>\n\n'
@@ -248,7 +249,7 @@ def posting_page(req, ad, city_host, link):
     pictures = "".join('<img src="https://images.craigslist.org/%d_%d_600x450.jpg" alt="">\n' % (ad.num, i)
                        for i in range(2 if ad.pictured else 0))
     body = (
-        '<!DOCTYPE html>\n<html>\n<head>\n    <meta charset="iso-8859-1">\n'
+        '<!DOCTYPE html>\n<html>\n<head>\n    <meta charset="UTF-8">\n'
         '    <title>%s - %s</title>\n</head>\n<body class="posting">\n<header>\n'
         '            <p id="display-date" class="postinginfo reveal">\n                    Posted\n'
         '                    %s\n            </p>\n</header>\n\n'
@@ -265,7 +266,7 @@ def posting_page(req, ad, city_host, link):
         % (title, sitesim.xml_text(sitesim.city_name(city_host)), time, heading, pictures, link, text,
            ad.num, time))
     page = _text(200, "OK", body, kind="posting")
-    page.ad = {"text": text, "date": stamp[:10], "expired": False}
+    page.ad = {"text": sitesim.utf8(text), "date": stamp[:10], "expired": False}
     return page
 
 

@@ -68,10 +68,7 @@ SEARCH_CODE = re.compile(r"(k0)?(?:c(\d+))?l(\d+)")
 AD = re.compile(r"/v-([^/]+)/([^/]+)/([^/]+)/(\d+)")
 
 
-def utf8(text):
-    """Text as the UTF-8 bytes the site sends, one code point per byte (the
-    simulator's pages are byte strings held as Latin-1)."""
-    return text.encode("utf-8").decode("latin-1")
+utf8 = sitesim.utf8
 
 
 def json_text(text):
@@ -196,7 +193,7 @@ def is_removed(ad):
 def search_ads(cat, loc, term, news):
     """(ads in page order, the number of top ads at its head): the top ads
     repeat ads of the list."""
-    ads = sitesim.make_ads("kj", ads_host(loc), (str(cat), str(loc)), term, news)[:LIST_LIMIT]
+    ads = sitesim.today_ads(sitesim.make_ads("kj", ads_host(loc), (str(cat), str(loc)), term, news))[:LIST_LIMIT]
     top = [ad for ad in ads if ad.num % 4 == 1][:TOP_LIMIT]
     return top + ads, len(top)
 
@@ -314,7 +311,7 @@ def find_ad(req, cat_slug, loc_slug, title_slug, num):
             scope = term = None
         cat = scope[0] if isinstance(scope, tuple) and len(scope) == 2 else ""
         if cat.isdigit() and int(cat) in CATEGORY:
-            for ad in sitesim.make_ads("kj", ads_host(loc), (cat, str(loc)), term, req.news):
+            for ad in sitesim.today_ads(sitesim.make_ads("kj", ads_host(loc), (cat, str(loc)), term, req.news)):
                 if ad.num == num and ad_link(int(cat), loc, term, ad) == link:
                     return ad, int(cat), loc
     for k in range(sitesim.POOL_SIZE):
