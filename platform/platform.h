@@ -192,6 +192,22 @@ char PathSeparator();
 // Standard output and error pass bytes unchanged (no CR inserted on Windows).
 void UseBinaryStandardStreams();
 
+// ---------------------------------------------------------------- text
+
+// The program's text is UTF-8 throughout; Windows takes UTF-16 at its calls
+// (controls, file names). Neither conversion fails: a byte that starts no
+// valid UTF-8 sequence (a stray continuation byte, an overlong or surrogate
+// form, a sequence cut short, a lone Latin-1 byte) becomes one U+FFFD per
+// maximal invalid part, and so does a lone surrogate on the way back.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+#ifdef _WIN32
+// The same for the system's wide text (wchar_t is UTF-16 there).
+std::wstring WideFromUtf8(std::string_view text);
+std::string Utf8FromWide(std::wstring_view text);
+#endif
+
 // ---------------------------------------------------------------- clock
 
 struct LocalDateTime {

@@ -256,27 +256,40 @@ void Thread::Detach() {
   handle_ = nullptr;
 }
 
-// ---------------------------------------------------------------- files
+// ---------------------------------------------------------------- text, files
 
+std::wstring WideFromUtf8(std::string_view text) {
+  const std::u16string wide = Utf8ToUtf16(text);
+  return std::wstring(wide.begin(), wide.end());
+}
+
+std::string Utf8FromWide(std::wstring_view text) {
+  return Utf16ToUtf8(std::u16string(text.begin(), text.end()));
+}
+
+// Paths are UTF-8 inside the program and go to the wide file functions, so
+// a name in any language opens whatever the system's code page.
 char PathSeparator() { return '\\'; }
 
 std::string detail::SystemProgramDirectory() {
-  char buffer[MAX_PATH * 4];
-  DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  if (length == 0 || length >= sizeof buffer) return ".\\";
-  std::string path(buffer, length);
+  wchar_t buffer[MAX_PATH * 4];
+  DWORD length = GetModuleFileNameW(nullptr, buffer, sizeof buffer / sizeof buffer[0]);
+  if (length == 0 || length >= sizeof buffer / sizeof buffer[0]) return ".\\";
+  std::string path = Utf8FromWide(std::wstring_view(buffer, length));
   std::size_t slash = path.find_last_of("\\/");
   return slash == std::string::npos ? ".\\" : path.substr(0, slash + 1);
 }
 
+std::FILE* detail::OpenForReading(const std::string& path) { return _wfopen(WideFromUtf8(path).c_str(), L"rb"); }
+
 bool FileExists(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents) {
   contents.clear();
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
@@ -300,7 +313,8 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
 bool detail::SystemReplaceFile(const std::string& path, const std::string& temporary, std::string_view contents) {
   // Opened without sharing: a second writer of the same target fails here
   // instead of mixing two files in one.
-  HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  const std::wstring wideTemporary = WideFromUtf8(temporary);
+  HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
@@ -318,21 +332,21 @@ bool detail::SystemReplaceFile(const std::string& path, const std::string& tempo
     // moment: retry a few times before giving up.
     ok = false;
     for (int attempt = 0; attempt < 5 && !ok; ++attempt) {
-      ok = MoveFileExA(temporary.c_str(), path.c_str(),
+      ok = MoveFileExW(wideTemporary.c_str(), WideFromUtf8(path).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
       if (!ok && GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_SHARING_VIOLATION) break;
       if (!ok) Sleep(100);
     }
   }
-  if (!ok) DeleteFileA(temporary.c_str());
+  if (!ok) DeleteFileW(wideTemporary.c_str());
   return ok;
 }
 
 bool CopyFileTo(const std::string& from, const std::string& to) {
-  return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+  return CopyFileW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(), FALSE) != 0;
 }
 
-bool DeleteFileAt(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool DeleteFileAt(const std::string& path) { return DeleteFileW(WideFromUtf8(path).c_str()) != 0; }
 
 bool CreateFolder(const std::string& path) {
   if (path.empty()) return false;
@@ -340,10 +354,10 @@ bool CreateFolder(const std::string& path) {
     if (i == path.size() || path[i] == '\\' || path[i] == '/') {
       std::string part = path.substr(0, i);
       if (part.size() == 2 && part[1] == ':') continue;  // drive letter
-      CreateDirectoryA(part.c_str(), nullptr);
+      CreateDirectoryW(WideFromUtf8(part).c_str(), nullptr);
     }
   }
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 

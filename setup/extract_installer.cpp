@@ -10,8 +10,18 @@ void ErrorBox(const char* text) {
   MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL);
 }
 
+// The path (UTF-8, as all the program's paths) for the wide file functions.
+// This file is built into small probes without the platform layer, so it
+// asks the system for the conversion.
+std::wstring WidePath(const std::string& path) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+  return wide;
+}
+
 bool FileExists(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -19,13 +29,13 @@ bool FileExists(const std::string& path) {
 // failure too, and its partial file is removed, so a truncated installer is
 // never started.
 bool WriteBytes(const std::string& path, const void* bytes, DWORD size) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   bool complete = WriteFile(file, bytes, size, &written, nullptr) && written == size;
   complete = CloseHandle(file) && complete;
-  if (!complete) DeleteFileA(path.c_str());
+  if (!complete) DeleteFileW(WidePath(path).c_str());
   return complete;
 }
 
