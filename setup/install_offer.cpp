@@ -10,6 +10,7 @@
 #include "core/startup_rules.h"
 #include "platform/platform.h"
 #include "setup/extract_installer.h"
+#include "ui/wide_text.h"
 
 namespace vemtrix::setup {
 
@@ -21,16 +22,17 @@ void ErrorBox(const char* text) { MessageBoxA(nullptr, text, "Error", MB_OK | MB
 std::string BrowseForInstallFolder() {
   // The newer dialog style hosts components of its own.
   HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  char chosen[MAX_PATH] = {};
-  BROWSEINFOA browse{};
+  wchar_t chosen[MAX_PATH] = {};
+  const std::wstring title = ui::Wide(kInstallFolderBrowserTitle);
+  BROWSEINFOW browse{};
   browse.hwndOwner = nullptr;
   browse.pszDisplayName = chosen;
-  browse.lpszTitle = kInstallFolderBrowserTitle;
+  browse.lpszTitle = title.c_str();
   browse.ulFlags = BIF_NEWDIALOGSTYLE | BIF_UAHINT;
   std::string folder;
-  if (PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&browse)) {
-    char path[MAX_PATH] = {};
-    if (SHGetPathFromIDListA(item, path)) folder = path;
+  if (PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&browse)) {
+    wchar_t path[MAX_PATH] = {};
+    if (SHGetPathFromIDListW(item, path)) folder = ui::Utf8(path);
     CoTaskMemFree(item);
   }
   if (SUCCEEDED(com)) CoUninitialize();
@@ -38,7 +40,7 @@ std::string BrowseForInstallFolder() {
 }
 
 bool FolderExists(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = GetFileAttributesW(ui::Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -71,7 +73,8 @@ InstallOfferOutcome OfferInstallation() {
   // The installer waits for this copy to release its mutex, so this copy
   // ends right after starting it; what the shell answers changes nothing.
   std::string parameters = InstallerParameters(platform::ProgramDirectory());
-  ShellExecuteA(GetDesktopWindow(), "open", installer.c_str(), parameters.c_str(), nullptr, SW_SHOWDEFAULT);
+  ShellExecuteW(GetDesktopWindow(), L"open", ui::Wide(installer).c_str(), ui::Wide(parameters).c_str(), nullptr,
+                SW_SHOWDEFAULT);
   return InstallOfferOutcome::End;
 }
 
