@@ -192,6 +192,9 @@ std::uint32_t NextCodePoint(std::string_view text, std::size_t& at);
 // U+FFFD (an unpaired surrogate among it).
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
+// The same with UTF-16 on every system (the window's text measures).
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
 
 // ---------------------------------------------------------------- files
 

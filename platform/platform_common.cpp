@@ -152,36 +152,54 @@ std::uint32_t NextCodePoint(std::string_view text, std::size_t& at) {
   return code;
 }
 
-std::wstring Utf8ToWide(std::string_view text) {
-  std::wstring out;
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     const std::uint32_t code = NextCodePoint(text, at);
-    if (sizeof(wchar_t) == 2 && code >= 0x10000) {
-      out += static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
-      out += static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    if (code >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
     } else {
-      out += static_cast<wchar_t>(code);
+      out += static_cast<char16_t>(code);
     }
   }
   return out;
 }
 
-std::string WideToUtf8(std::wstring_view text) {
+std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    auto code = static_cast<std::uint32_t>(text[i]);
-    if (sizeof(wchar_t) == 2 && code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size()) {
-      const auto low = static_cast<std::uint32_t>(text[i + 1]);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
+    std::uint32_t code = text[i];
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
     }
-    AppendUtf8(out, code);
+    AppendUtf8(out, code);  // a lone surrogate becomes U+FFFD there
   }
   return out;
+}
+
+std::wstring Utf8ToWide(std::string_view text) {
+  if constexpr (sizeof(wchar_t) == 2) {
+    const std::u16string wide = Utf8ToUtf16(text);
+    return std::wstring(wide.begin(), wide.end());
+  } else {
+    std::wstring out;
+    for (std::size_t at = 0; at < text.size();) out += static_cast<wchar_t>(NextCodePoint(text, at));
+    return out;
+  }
+}
+
+std::string WideToUtf8(std::wstring_view text) {
+  if constexpr (sizeof(wchar_t) == 2) {
+    return Utf16ToUtf8(std::u16string(text.begin(), text.end()));
+  } else {
+    std::string out;
+    for (wchar_t c : text) AppendUtf8(out, static_cast<std::uint32_t>(c));
+    return out;
+  }
 }
 
 // ---------------------------------------------------------------- files
@@ -189,11 +207,7 @@ std::string WideToUtf8(std::wstring_view text) {
 void SetProgramDirectory(const std::string& directory) { Store(&Hooks::programDirectory, directory); }
 
 bool ForEachLine(const std::string& path, const std::function<bool(std::string_view)>& line) {
-#ifdef _WIN32
-  std::FILE* file = _wfopen(Utf8ToWide(path).c_str(), L"rb");  // the path is UTF-8, as every path
-#else
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-#endif
+  std::FILE* file = detail::OpenForReading(path);
   if (file == nullptr) return false;
   std::vector<char> buffer(1 << 20);
   std::string carry;  // a line that runs across two pieces

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ namespace vemtrix::platform::detail {
 LocalDateTime SystemLocalNow();
 void SystemSleepMs(int milliseconds);
 std::string SystemProgramDirectory();
+// Opens the file at path (UTF-8) for reading bytes; nullptr when it cannot.
+std::FILE* OpenForReading(const std::string& path);
 // Writes contents to temporary (created or emptied), flushes it to disk and
 // moves it over path; on failure temporary is removed. False when another
 // process is writing temporary, or on any error.

@@ -278,6 +278,8 @@ std::string detail::SystemProgramDirectory() {
   return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
+std::FILE* detail::OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
 bool FileExists(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);

@@ -257,18 +257,22 @@ void Thread::Detach() {
   handle_ = nullptr;
 }
 
-// ---------------------------------------------------------------- files
+// ---------------------------------------------------------------- text, files
 
+// Paths are UTF-8 inside the program and go to the wide file functions, so
+// a name in any language opens whatever the system's code page.
 char PathSeparator() { return '\\'; }
 
 std::string detail::SystemProgramDirectory() {
   wchar_t buffer[MAX_PATH * 4];
-  DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH * 4);
-  if (length == 0 || length >= MAX_PATH * 4) return ".\\";
+  DWORD length = GetModuleFileNameW(nullptr, buffer, sizeof buffer / sizeof buffer[0]);
+  if (length == 0 || length >= sizeof buffer / sizeof buffer[0]) return ".\\";
   std::string path = WideToUtf8(std::wstring_view(buffer, length));
   std::size_t slash = path.find_last_of("\\/");
   return slash == std::string::npos ? ".\\" : path.substr(0, slash + 1);
 }
+
+std::FILE* detail::OpenForReading(const std::string& path) { return _wfopen(Utf8ToWide(path).c_str(), L"rb"); }
 
 bool FileExists(const std::string& path) {
   DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
@@ -301,7 +305,8 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
 bool detail::SystemReplaceFile(const std::string& path, const std::string& temporary, std::string_view contents) {
   // Opened without sharing: a second writer of the same target fails here
   // instead of mixing two files in one.
-  HANDLE file = CreateFileW(Utf8ToWide(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  const std::wstring wideTemporary = Utf8ToWide(temporary);
+  HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
@@ -319,13 +324,13 @@ bool detail::SystemReplaceFile(const std::string& path, const std::string& tempo
     // moment: retry a few times before giving up.
     ok = false;
     for (int attempt = 0; attempt < 5 && !ok; ++attempt) {
-      ok = MoveFileExW(Utf8ToWide(temporary).c_str(), Utf8ToWide(path).c_str(),
+      ok = MoveFileExW(wideTemporary.c_str(), Utf8ToWide(path).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
       if (!ok && GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_SHARING_VIOLATION) break;
       if (!ok) Sleep(100);
     }
   }
-  if (!ok) DeleteFileW(Utf8ToWide(temporary).c_str());
+  if (!ok) DeleteFileW(wideTemporary.c_str());
   return ok;
 }
 

@@ -12,8 +12,9 @@ void ErrorBox(const char* text) {
   MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL);
 }
 
-// A UTF-8 path as the wide calls take it. This file is also built alone
-// (the extraction probe), without the platform layer, so the system converts.
+// The path (UTF-8, as all the program's paths) for the wide file functions.
+// This file is built into small probes without the platform layer, so it
+// asks the system for the conversion.
 std::wstring WidePath(const std::string& path) {
   const int length = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');

@@ -127,7 +127,7 @@ void ShowLog(HWND dialog) {
   HWND log = GetDlgItem(dialog, kIdHarvestLog);
   std::string text = HarvestLogText();
   SendMessageA(log, WM_SETREDRAW, FALSE, 0);
-  SetWindowTextA(log, text.c_str());
+  ui::SetText(log, text);
   SendMessageA(log, EM_SETSEL, text.size(), text.size());
   SendMessageA(log, EM_SCROLLCARET, 0, 0);
   SendMessageA(log, WM_SETREDRAW, TRUE, 0);
@@ -147,7 +147,7 @@ void DialogFrontend::Drain() {
   }
   if (changes.caption) {
     HWND begin = GetDlgItem(dialog, kIdBeginDownload);
-    SetWindowTextA(begin, changes.caption->c_str());
+    ui::SetText(begin, *changes.caption);
     RedrawWindow(begin, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   }
   if (changes.logChanged) ShowLog(dialog);
@@ -296,7 +296,7 @@ INT_PTR RunHarvestDialog(HWND owner) {
                       330,
                       218};
   std::vector<WORD> bytes = ui::BuildDialogTemplate(frame, HarvestDialogTable());
-  INT_PTR ended = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()),
+  INT_PTR ended = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()),
                                           owner, HarvestDialogProc, 0);
   DialogUI().Detach();
   SetFrontend(before);

@@ -10,6 +10,7 @@
 #include "core/startup_rules.h"
 #include "platform/platform.h"
 #include "setup/extract_installer.h"
+#include "ui/wide_text.h"
 
 namespace vemtrix::setup {
 
@@ -23,7 +24,7 @@ std::string BrowseForInstallFolder() {
   // The newer dialog style hosts components of its own.
   HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   wchar_t chosen[MAX_PATH] = {};
-  const std::wstring title = platform::Utf8ToWide(kInstallFolderBrowserTitle);
+  const std::wstring title = ui::Wide(kInstallFolderBrowserTitle);
   BROWSEINFOW browse{};
   browse.hwndOwner = nullptr;
   browse.pszDisplayName = chosen;
@@ -32,7 +33,7 @@ std::string BrowseForInstallFolder() {
   std::string folder;
   if (PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&browse)) {
     wchar_t path[MAX_PATH] = {};
-    if (SHGetPathFromIDListW(item, path)) folder = platform::WideToUtf8(path);
+    if (SHGetPathFromIDListW(item, path)) folder = ui::Utf8(path);
     CoTaskMemFree(item);
   }
   if (SUCCEEDED(com)) CoUninitialize();
@@ -40,7 +41,7 @@ std::string BrowseForInstallFolder() {
 }
 
 bool FolderExists(const std::string& path) {
-  DWORD attributes = GetFileAttributesW(platform::Utf8ToWide(path).c_str());
+  DWORD attributes = GetFileAttributesW(ui::Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -73,8 +74,8 @@ InstallOfferOutcome OfferInstallation() {
   // The installer waits for this copy to release its mutex, so this copy
   // ends right after starting it; what the shell answers changes nothing.
   std::string parameters = InstallerParameters(platform::ProgramDirectory());
-  ShellExecuteW(GetDesktopWindow(), L"open", platform::Utf8ToWide(installer).c_str(),
-                platform::Utf8ToWide(parameters).c_str(), nullptr, SW_SHOWDEFAULT);
+  ShellExecuteW(GetDesktopWindow(), L"open", ui::Wide(installer).c_str(), ui::Wide(parameters).c_str(), nullptr,
+                SW_SHOWDEFAULT);
   return InstallOfferOutcome::End;
 }
 

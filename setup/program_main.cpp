@@ -18,6 +18,7 @@
 #include "setup/install_offer.h"
 #include "setup/version_code.h"
 #include "ui/main_window.h"
+#include "ui/wide_text.h"
 
 namespace vemtrix::setup {
 
@@ -46,10 +47,10 @@ void RecordStartTime() {
   settings.ProgramStartDay = JulianDayNumber(now.year, now.month, now.day);
 }
 
-// The command line without the program's own name (quoted or not), in
-// UTF-8 as every path of the program.
+// The command line without the program's own name (quoted or not), as
+// UTF-8: a search file's name may be in any language.
 std::string CommandLineArguments() {
-  const std::string whole = platform::WideToUtf8(GetCommandLineW());
+  const std::string whole = ui::Utf8(GetCommandLineW());
   std::string_view line = whole;
   std::size_t at = 0;
   if (!line.empty() && line[0] == '"') {
@@ -67,7 +68,8 @@ std::size_t FoundSearchFiles() {
   CommandLineResult result = ParseCommandLine(CommandLineArguments(), platform::ProgramDirectory(),
                                               [](const std::string& path) { return platform::FileExists(path); });
   for (const std::string& missing : result.missingNames) {
-    MessageBoxA(nullptr, MissingSearchFileMessage(missing).c_str(), "Error", MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL);
+    MessageBoxW(nullptr, ui::Wide(MissingSearchFileMessage(missing)).c_str(), L"Error",
+                MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL);
   }
   return result.foundFiles.size();
 }
@@ -110,7 +112,7 @@ void ProgramMain() {
       // Rows of the catalogs that were left out, each with its file and line.
       std::string leftOut;
       for (const std::string& problem : CatalogProblems()) leftOut += problem + "\r\n";
-      if (!leftOut.empty()) MessageBoxA(nullptr, leftOut.c_str(), "Vemtrix", MB_OK | MB_ICONWARNING);
+      if (!leftOut.empty()) MessageBoxW(nullptr, ui::Wide(leftOut).c_str(), L"Vemtrix", MB_OK | MB_ICONWARNING);
       Results().Create();
       ui::SetCatalogDownloadDialog(ShowHarvestDialogAgain);
       ui::ShowMainWindow();

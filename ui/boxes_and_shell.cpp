@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "ui/wide_text.h"
+
 namespace vemtrix::ui {
 namespace {
 
@@ -47,7 +49,7 @@ MessageAnswer ShowMessageBox(HWND owner, const std::string& caption, const std::
   UINT flags = IconFlags(icon) | ButtonFlags(buttons);
   if (modality == MessageModality::System) flags |= MB_SYSTEMMODAL;
   ++boxesWaiting;
-  const int pressed = MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+  const int pressed = MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), flags);
   --boxesWaiting;
   return AnswerOf(pressed);
 }
@@ -63,7 +65,7 @@ bool OpenWithShell(const std::string& target) {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   // The shell's own result: above 32 when it opened the target.
   const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteA(GetDesktopWindow(), "open", target.c_str(), nullptr, nullptr, SW_SHOWDEFAULT));
+      ShellExecuteW(GetDesktopWindow(), L"open", Wide(target).c_str(), nullptr, nullptr, SW_SHOWDEFAULT));
   if (SUCCEEDED(com)) CoUninitialize();
   return result > 32;
 }

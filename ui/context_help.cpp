@@ -20,33 +20,33 @@ constexpr COLORREF kPopupBackground = RGB(255, 255, 224);
 constexpr int kPopupOffset = 25;
 constexpr int kPopupMargin = 6;
 constexpr int kPopupMaxWidth = 320;
-const char kPopupClass[] = "VemtrixHelpPopup";
+const wchar_t kPopupClass[] = L"VemtrixHelpPopup";
 
 // The HTML help library's text pop-up, as its header gives it.
 struct HelpPopup {
   UINT cbStruct;
   HINSTANCE hinst;
   UINT idString;
-  LPCSTR pszText;
+  LPCWSTR pszText;
   POINT pt;
   COLORREF clrForeground;
   COLORREF clrBackground;
   RECT rcMargins;
-  LPCSTR pszFont;
+  LPCWSTR pszFont;
 };
 constexpr UINT kDisplayTextPopup = 0x000E;
-using HtmlHelpFunction = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
+using HtmlHelpFunction = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
 
 std::atomic<bool> glowing{false};
 HWND ownPopup = nullptr;
-std::string ownPopupText;
+std::wstring ownPopupText;
 
 HtmlHelpFunction HtmlHelpEntry() {
   static HtmlHelpFunction entry = [] {
     HMODULE library = LoadLibraryA("hhctrl.ocx");
     if (library == nullptr) return HtmlHelpFunction{};
     // Through void* so the compiler accepts the change of function type.
-    return reinterpret_cast<HtmlHelpFunction>(reinterpret_cast<void*>(GetProcAddress(library, "HtmlHelpA")));
+    return reinterpret_cast<HtmlHelpFunction>(reinterpret_cast<void*>(GetProcAddress(library, "HtmlHelpW")));
   }();
   return entry;
 }
@@ -66,7 +66,7 @@ LRESULT CALLBACK PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, RGB(0, 0, 0));
-      DrawTextA(dc, ownPopupText.c_str(), -1, &area, DT_WORDBREAK | DT_NOPREFIX);
+      DrawTextW(dc, ownPopupText.c_str(), -1, &area, DT_WORDBREAK | DT_NOPREFIX);
       SelectObject(dc, oldFont);
       EndPaint(window, &paint);
       return 0;
@@ -82,7 +82,7 @@ LRESULT CALLBACK PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       if (ownPopup == window) ownPopup = nullptr;
       return 0;
     default:
-      return DefWindowProcA(window, message, wParam, lParam);
+      return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -90,21 +90,21 @@ LRESULT CALLBACK PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 // the next click or key anywhere.
 void ShowOwnPopup(const std::string& text, POINT at) {
   static bool registered = [] {
-    WNDCLASSA windowClass{};
+    WNDCLASSW windowClass{};
     windowClass.style = CS_SAVEBITS | CS_DROPSHADOW;
     windowClass.lpfnWndProc = PopupProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.lpszClassName = kPopupClass;
-    return RegisterClassA(&windowClass) != 0;
+    return RegisterClassW(&windowClass) != 0;
   }();
   if (!registered) return;
   if (ownPopup != nullptr) DestroyWindow(ownPopup);
-  ownPopupText = text;
+  ownPopupText = Wide(text);
   HDC dc = GetDC(nullptr);
   HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   RECT size{0, 0, kPopupMaxWidth, 0};
-  DrawTextA(dc, text.c_str(), -1, &size, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+  DrawTextW(dc, ownPopupText.c_str(), -1, &size, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
   SelectObject(dc, oldFont);
   ReleaseDC(nullptr, dc);
   int width = size.right + 2 * kPopupMargin;
@@ -117,8 +117,8 @@ void ShowOwnPopup(const std::string& text, POINT at) {
         PlaceHelpPopup({at.x, at.y}, width, height, {work.left, work.top, work.right, work.bottom});
     at = POINT{place.x, place.y};
   }
-  ownPopup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, "", WS_POPUP, at.x, at.y, width, height,
-                             Main().window, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ownPopup = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, L"", WS_POPUP, at.x, at.y, width, height,
+                             Main().window, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (ownPopup == nullptr) return;
   ShowWindow(ownPopup, SW_SHOWNA);
   SetCapture(ownPopup);
@@ -132,10 +132,11 @@ void ShowHelpPopup(const std::string& text) {
   at.x += kPopupOffset;
   at.y += kPopupOffset;
   if (HtmlHelpFunction htmlHelp = HtmlHelpEntry()) {
+    const std::wstring wide = Wide(text);
     HelpPopup popup{};
     popup.cbStruct = sizeof popup;
-    popup.hinst = GetModuleHandleA(nullptr);
-    popup.pszText = text.c_str();
+    popup.hinst = GetModuleHandleW(nullptr);
+    popup.pszText = wide.c_str();
     popup.pt = at;
     popup.clrForeground = RGB(0, 0, 0);
     popup.clrBackground = kPopupBackground;

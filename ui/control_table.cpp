@@ -3,14 +3,14 @@
 #include <map>
 #include <utility>
 
+#include "platform/platform.h"
+
 namespace vemtrix::ui {
 namespace {
 
 void AppendWide(std::vector<WORD>& out, const std::string& text) {
-  int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  std::vector<wchar_t> wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-  for (wchar_t c : wide) out.push_back(static_cast<WORD>(c));  // the terminator included
+  for (char16_t c : platform::Utf8ToUtf16(text)) out.push_back(static_cast<WORD>(c));
+  out.push_back(0);
 }
 
 void AlignDword(std::vector<WORD>& out) {
@@ -59,13 +59,13 @@ std::vector<WORD> BuildDialogTemplate(const DialogSpec& dialog, const std::vecto
 HWND CreatePage(HWND parent, const std::vector<ControlSpec>& controls, DLGPROC proc, LPARAM param) {
   DialogSpec page{"", DS_CONTROL | WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 10, 10, WS_EX_CONTROLPARENT};
   std::vector<WORD> bytes = BuildDialogTemplate(page, controls);
-  return CreateDialogIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()),
+  return CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()),
                                     parent, proc, param);
 }
 
 INT_PTR RunModalDialog(HWND owner, const DialogSpec& dialog, const std::vector<ControlSpec>& controls, DLGPROC proc) {
   std::vector<WORD> bytes = BuildDialogTemplate(dialog, controls);
-  return DialogBoxIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), owner,
+  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), owner,
                                  proc, 0);
 }
 
@@ -104,19 +104,6 @@ HICON ResourceIcon(const std::string& name, int size) {
       LoadImageA(GetModuleHandleA(nullptr), name.c_str(), IMAGE_ICON, size, size, size == 0 ? LR_DEFAULTSIZE : 0));
   icons[key] = icon;
   return icon;
-}
-
-std::string GetText(HWND window) {
-  int length = GetWindowTextLengthA(window);
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  int got = GetWindowTextA(window, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return text;
-}
-
-std::string GetItemText(HWND dialog, int id) {
-  HWND control = GetDlgItem(dialog, id);
-  return control != nullptr ? GetText(control) : std::string();
 }
 
 }  // namespace vemtrix::ui

@@ -1,6 +1,7 @@
 // Control layouts as data: one table per window or page, positions in dialog
 // units, turned into an in-memory dialog template so that every position is
-// exact in dialog units whatever the font.
+// exact in dialog units whatever the font. Captions are UTF-8; the dialogs
+// are Unicode windows.
 #pragma once
 
 #include <windows.h>
@@ -9,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "ui/wide_text.h"
+
 namespace vemtrix::ui {
 
 struct ControlSpec {
   int id;
   const char* windowClass;  // "BUTTON", "EDIT", "STATIC", WC_LISTVIEWA, ...
-  std::string caption;
+  std::string caption;      // UTF-8, as all the window's text
   DWORD style;              // WS_CHILD and WS_VISIBLE are added
   short x, y, w, h;         // dialog units
   DWORD exStyle = 0;
@@ -50,8 +53,5 @@ void PlaceControl(HWND parent, HWND units, int id, int x, int y, int w, int h, b
 // times a second, and a load per frame would cost memory each time.
 // Window thread only.
 HICON ResourceIcon(const std::string& name, int size);
-
-std::string GetText(HWND window);
-std::string GetItemText(HWND dialog, int id);
 
 }  // namespace vemtrix::ui

@@ -49,9 +49,9 @@ HFONT MakeFont(HWND dialog, int weight, bool underline) {
   HDC dc = GetDC(dialog);
   int height = -MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72);
   ReleaseDC(dialog, dc);
-  return CreateFontA(height, 0, 0, 0, weight, FALSE, underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET,
+  return CreateFontW(height, 0, 0, 0, weight, FALSE, underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                     "MS Sans Serif");
+                     L"MS Sans Serif");
 }
 
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -70,7 +70,7 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       SendDlgItemMessageA(dialog, kIdAboutWeb, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont), TRUE);
       std::vector<std::string> lines = AboutStatisticsLines(AppSettings());
       for (int i = 0; i < kIdAboutStatistics.count && i < static_cast<int>(lines.size()); ++i)
-        SetDlgItemTextA(dialog, kIdAboutStatistics[i], lines[static_cast<std::size_t>(i)].c_str());
+        SetText(GetDlgItem(dialog, kIdAboutStatistics[i]), lines[static_cast<std::size_t>(i)]);
       radarFrame = 0;
       SetTimer(dialog, kTimerAboutSecond, 1000, nullptr);
       SetTimer(dialog, kTimerAboutRadar, 50, nullptr);
@@ -79,8 +79,7 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     }
     case WM_TIMER:
       if (wParam == kTimerAboutSecond) {
-        SetDlgItemTextA(dialog, kIdAboutRunning,
-                        ("Time spent running: " + FormatDuration(ProgramTimeNow(AppSettings()))).c_str());
+        SetText(GetDlgItem(dialog, kIdAboutRunning), "Time spent running: " + FormatDuration(ProgramTimeNow(AppSettings())));
       } else if (wParam == kTimerAboutRadar) {
         radarFrame = radarFrame % 24 + 1;
         HICON icon = ResourceIcon("VEMTRIXRADAR" + std::to_string(radarFrame), 0);

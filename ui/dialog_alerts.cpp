@@ -18,6 +18,7 @@
 #include "ui/control_table.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
+#include "ui/wide_text.h"
 #include "ui/window_state.h"
 #include "ui/window_thread.h"
 
@@ -33,7 +34,7 @@ MailTarget MailOf(HWND dialog) {
   MailTarget mail;
   mail.to = std::string(Trim(GetItemText(dialog, kIdMailTo)));
   mail.server = std::string(Trim(GetItemText(dialog, kIdSmtpServer)));
-  const LRESULT security = SendDlgItemMessageA(dialog, kIdSmtpSecurity, CB_GETCURSEL, 0, 0);
+  const LRESULT security = SendDlgItemMessageW(dialog, kIdSmtpSecurity, CB_GETCURSEL, 0, 0);
   ParseSmtpSecurity(security >= 0 && security < 3 ? kSecurityNames[security] : "starttls", mail.security);
   mail.user = std::string(Trim(GetItemText(dialog, kIdSmtpUser)));
   mail.password = GetItemText(dialog, kIdSmtpPassword);
@@ -44,7 +45,7 @@ MailTarget MailOf(HWND dialog) {
 AlertTarget TargetOf(HWND dialog) {
   AlertTarget target;
   target.url = std::string(Trim(GetItemText(dialog, kIdAlertUrl)));
-  const LRESULT kind = SendDlgItemMessageA(dialog, kIdAlertKind, CB_GETCURSEL, 0, 0);
+  const LRESULT kind = SendDlgItemMessageW(dialog, kIdAlertKind, CB_GETCURSEL, 0, 0);
   target.kind = kind >= 0 && kind < static_cast<LRESULT>(std::size(kAlertKindNames)) ? kAlertKindNames[kind] : "ntfy";
   target.chat = std::string(Trim(GetItemText(dialog, kIdAlertChat)));
   return target;
@@ -65,9 +66,9 @@ void SendTest(HWND dialog, bool mail) {
   const MailTarget mailTarget = MailOf(dialog);
   const std::string userAgent = AppSettings().UserAgent;
   const int result = mail ? kIdMailTestResult : kIdAlertTestResult;
-  SetDlgItemTextA(dialog, kIdAlertTestResult, "");
-  SetDlgItemTextA(dialog, kIdMailTestResult, "");
-  SetDlgItemTextA(dialog, result, "Sending...");
+  SetText(GetDlgItem(dialog, kIdAlertTestResult), "");
+  SetText(GetDlgItem(dialog, kIdMailTestResult), "");
+  SetText(GetDlgItem(dialog, result), "Sending...");
   platform::StartDetachedThread([dialog, mine, target, mailTarget, userAgent, mail, result] {
     std::string reason;
     if (mail) {
@@ -77,7 +78,7 @@ void SendTest(HWND dialog, bool mail) {
       reason = target.url.empty() ? std::string("no address to send to") : SendAlert(target, kTestAlertText, userAgent);
     }
     PostTask(dialog, [dialog, mine, reason, result] {
-      if (mine == testGeneration.load()) SetDlgItemTextA(dialog, result, reason.empty() ? "Sent." : reason.c_str());
+      if (mine == testGeneration.load()) SetText(GetDlgItem(dialog, result), reason.empty() ? "Sent." : reason);
     });
   });
 }
@@ -86,25 +87,25 @@ INT_PTR CALLBACK AlertsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
   switch (message) {
     case WM_INITDIALOG: {
       const Settings& settings = AppSettings();
-      SetDlgItemTextA(dialog, kIdAlertUrl, settings.AlertURL.c_str());
-      SetDlgItemTextA(dialog, kIdAlertChat, settings.AlertChat.c_str());
+      SetText(GetDlgItem(dialog, kIdAlertUrl), settings.AlertURL);
+      SetText(GetDlgItem(dialog, kIdAlertChat), settings.AlertChat);
       AlertKind kind = AlertKind::Ntfy;
       ParseAlertKind(settings.AlertKind, kind);
       for (const char* name : kAlertKindNames) {
-        SendDlgItemMessageA(dialog, kIdAlertKind, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        SendDlgItemMessageW(dialog, kIdAlertKind, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(name).c_str()));
       }
-      SendDlgItemMessageA(dialog, kIdAlertKind, CB_SETCURSEL, static_cast<WPARAM>(kind), 0);
+      SendDlgItemMessageW(dialog, kIdAlertKind, CB_SETCURSEL, static_cast<WPARAM>(kind), 0);
       CheckDlgButton(dialog, kIdAlertFirstRun, settings.AlertOnFirstRun != 0 ? BST_CHECKED : BST_UNCHECKED);
       ShowChatFor(dialog);
-      SetDlgItemTextA(dialog, kIdMailTo, settings.MailTo.c_str());
-      SetDlgItemTextA(dialog, kIdSmtpServer, settings.SmtpServer.c_str());
-      SetDlgItemTextA(dialog, kIdSmtpUser, settings.SmtpUser.c_str());
+      SetText(GetDlgItem(dialog, kIdMailTo), settings.MailTo);
+      SetText(GetDlgItem(dialog, kIdSmtpServer), settings.SmtpServer);
+      SetText(GetDlgItem(dialog, kIdSmtpUser), settings.SmtpUser);
       SmtpSecurity security = SmtpSecurity::StartTls;
       ParseSmtpSecurity(settings.SmtpSecurity, security);
       for (const char* name : kSecurityNames) {
-        SendDlgItemMessageA(dialog, kIdSmtpSecurity, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        SendDlgItemMessageW(dialog, kIdSmtpSecurity, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(name).c_str()));
       }
-      SendDlgItemMessageA(dialog, kIdSmtpSecurity, CB_SETCURSEL, static_cast<WPARAM>(security), 0);
+      SendDlgItemMessageW(dialog, kIdSmtpSecurity, CB_SETCURSEL, static_cast<WPARAM>(security), 0);
       return TRUE;
     }
     case kMsgRunTask:
@@ -141,7 +142,7 @@ INT_PTR CALLBACK AlertsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
           // A password typed is kept protected for this user; none typed keeps the one kept.
           const std::string typed = GetItemText(dialog, kIdSmtpPassword);
           if (!typed.empty() && !KeepSmtpPassword(settings, typed)) {
-            SetDlgItemTextA(dialog, kIdMailTestResult, "The password could not be kept protected.");
+            SetText(GetDlgItem(dialog, kIdMailTestResult), "The password could not be kept protected.");
             return TRUE;
           }
           SaveWindowSettings();

@@ -52,7 +52,7 @@ void ShowMatches(HWND dialog, std::vector<QuickFilterListRow> matches) {
   HWND list = GetDlgItem(dialog, kIdQuickMatches);
   SendMessageA(list, LB_SETCOUNT, shown.size(), 0);
   InvalidateRect(list, nullptr, TRUE);
-  SetDlgItemTextA(dialog, kIdQuickMatchCount, std::to_string(shown.size()).c_str());
+  SetText(GetDlgItem(dialog, kIdQuickMatchCount), std::to_string(shown.size()));
 }
 
 void DrawMatch(const DRAWITEMSTRUCT* item) {
@@ -64,7 +64,7 @@ void DrawMatch(const DRAWITEMSTRUCT* item) {
     SetTextColor(item->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     RECT text = item->rcItem;
     text.left += 2;
-    DrawTextA(item->hDC, shown[item->itemID].title.c_str(), -1, &text,
+    DrawTextW(item->hDC, Wide(shown[item->itemID].title).c_str(), -1, &text,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
   }
   if (item->itemState & ODS_FOCUS) DrawFocusRect(item->hDC, &item->rcItem);
@@ -80,8 +80,8 @@ INT_PTR CALLBACK QuickFilterProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
       HDC dc = GetDC(dialog);
       HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
-      TEXTMETRICA metrics{};
-      GetTextMetricsA(dc, &metrics);
+      TEXTMETRICW metrics{};
+      GetTextMetricsW(dc, &metrics);
       SelectObject(dc, old);
       ReleaseDC(dialog, dc);
       measure->itemHeight = static_cast<UINT>(metrics.tmHeight + 2);

@@ -68,8 +68,8 @@ HFONT CreateBoldFont(HWND window) {
   HDC dc = GetDC(window);
   int height = -MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72);
   ReleaseDC(window, dc);
-  return CreateFontA(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+  return CreateFontW(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
 }
 
 HACCEL CreateAccelerators() {
@@ -83,15 +83,16 @@ HACCEL CreateAccelerators() {
       {FCONTROL | FVIRTKEY, 'D', kCmdShowDiagnostics},
       {FVIRTKEY, VK_ESCAPE, kCmdClose},
   };
-  return CreateAcceleratorTableA(keys, static_cast<int>(sizeof keys / sizeof keys[0]));
+  return CreateAcceleratorTableW(keys, static_cast<int>(sizeof keys / sizeof keys[0]));
 }
 
 HWND CreatePageOfTab(const std::vector<ControlSpec>& table, int index, const char* caption) {
   MainWindowState& state = Main();
-  TCITEMA item{};
+  std::wstring text = Wide(caption);
+  TCITEMW item{};
   item.mask = TCIF_TEXT;
-  item.pszText = const_cast<char*>(caption);
-  TabCtrl_InsertItem(state.tab, index, &item);
+  item.pszText = text.data();
+  SendMessageW(state.tab, TCM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
   HWND page = CreatePage(state.tab, table, reinterpret_cast<DLGPROC>(&MainWindowProc), 0);
   state.pages[static_cast<std::size_t>(index)] = page;
   ShowWindow(page, index == 0 ? SW_SHOWNA : SW_HIDE);
@@ -113,9 +114,9 @@ void CreateContents(HWND window) {
 
   CreatePageOfTab(ResultsPageTable(), kPageResults, "Search Results");
   state.list = Control(kIdList);
-  state.status = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
+  state.status = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
                                  window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdStatusBar)),
-                                 GetModuleHandleA(nullptr), nullptr);
+                                 GetModuleHandleW(nullptr), nullptr);
   controls[kIdStatusBar] = state.status;
   InitStatusBar();
   CreatePageOfTab(SearchPageTable(), kPageSearch, "Search Settings");
@@ -128,7 +129,7 @@ void CreateContents(HWND window) {
   CreatePageOfTab(TemplatePageTable(), kPageTemplate, "HTML Template");
   state.accelerators = CreateAccelerators();
 
-  SetWindowTextA(window, WindowTitle(versionCode).c_str());
+  SetText(window, WindowTitle(versionCode));
   InitResultsList();
   InitStatusPage();
 }
@@ -158,7 +159,8 @@ int StatusTextWidth(const std::string& text) {
   HDC dc = GetDC(state.status);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(state.status, WM_GETFONT, 0, 0)));
   SIZE size{};
-  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  const std::wstring wide = Wide(text);
+  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
   SelectObject(dc, old);
   ReleaseDC(state.status, dc);
   return size.cx + 12;
@@ -239,10 +241,10 @@ void RecentMenu() {
   HMENU menu = CreatePopupMenu();
   for (const MenuItem& item : items) {
     if (item.text == "-") {
-      AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     } else {
-      AppendMenuA(menu, MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED), static_cast<UINT_PTR>(item.command),
-                  item.text.c_str());
+      AppendMenuW(menu, MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED), static_cast<UINT_PTR>(item.command),
+                  Wide(item.text).c_str());
     }
   }
   POINT at{};
@@ -262,13 +264,13 @@ void WaitForWorkers(int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (RunActive() && std::chrono::steady_clock::now() < deadline) {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
         PostQuitMessage(static_cast<int>(msg.wParam));
         return;
       }
       TranslateMessage(&msg);
-      DispatchMessageA(&msg);
+      DispatchMessageW(&msg);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -409,7 +411,7 @@ std::string ControlText(int id) {
 }
 
 void SetControlText(int id, const std::string& text) {
-  if (HWND control = Control(id)) SetWindowTextA(control, text.c_str());
+  if (HWND control = Control(id)) SetText(control, text);
 }
 
 bool IsChecked(int id) {
@@ -435,7 +437,7 @@ void SelectPage(int page) {
 }
 
 int AskUser(const std::string& caption, const std::string& text, UINT flags) {
-  return MessageBoxA(BoxOwner(Main().window), text.c_str(), caption.c_str(), flags);
+  return MessageBoxW(BoxOwner(Main().window), Wide(text).c_str(), Wide(caption).c_str(), flags);
 }
 
 void ErrorBox(const std::string& text, bool systemModal) {
@@ -675,8 +677,8 @@ void ShowMainWindow() {
                   static_cast<short>(settings.Height - kFrameHeightDlu),
                   WS_EX_CONTROLPARENT};  // context help is the icon's job, not a caption button
   std::vector<WORD> bytes = BuildDialogTemplate(frame, WindowRowTable());
-  HWND window = CreateDialogIndirectParamA(GetModuleHandleA(nullptr),
-                                           reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), nullptr,
+  HWND window = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
+                                           reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr,
                                            reinterpret_cast<DLGPROC>(&MainWindowProc), 0);
   if (window == nullptr) return;
   CreateContents(window);
@@ -704,10 +706,12 @@ void ShowMainWindow() {
   UpdateWindow(window);
 
   // A modal loop of the window's own, so that every key is offered to the
-  // accelerators before the dialog's keyboard handling sees it.
+  // accelerators before the dialog's keyboard handling sees it. Wide
+  // throughout: a typed character outside the system's code page reaches
+  // the boxes whole.
   MSG msg;
   while (!state.closing) {
-    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0 || got == -1) break;
     bool ours = msg.hwnd == window || IsChild(window, msg.hwnd);
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && InHelpMode()) {
@@ -718,13 +722,13 @@ void ShowMainWindow() {
     // the focus: Esc would otherwise reach the accelerators and close the window).
     HWND popup = HelpPopupWindow();
     if (popup != nullptr && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)) {
-      SendMessageA(popup, WM_KEYDOWN, msg.wParam, msg.lParam);
+      SendMessageW(popup, WM_KEYDOWN, msg.wParam, msg.lParam);
       continue;
     }
-    if (ours && state.accelerators != nullptr && TranslateAcceleratorA(window, state.accelerators, &msg)) continue;
-    if (ours && IsDialogMessageA(window, &msg)) continue;
+    if (ours && state.accelerators != nullptr && TranslateAcceleratorW(window, state.accelerators, &msg)) continue;
+    if (ours && IsDialogMessageW(window, &msg)) continue;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
 
   StopWatching();

@@ -31,13 +31,14 @@ class TreeView : public SyncTree {
     items_.assign(tree_.nodes.size(), nullptr);
     for (std::size_t i = 0; i < tree_.nodes.size(); ++i) {
       const CatalogTreeNode& node = tree_.nodes[i];
-      TVINSERTSTRUCTA insert{};
+      std::wstring text = Wide(node.text);
+      TVINSERTSTRUCTW insert{};
       insert.hParent = node.parent >= 0 ? items_[static_cast<std::size_t>(node.parent)] : TVI_ROOT;
       insert.hInsertAfter = TVI_LAST;
       insert.item.mask = TVIF_TEXT | TVIF_PARAM;
-      insert.item.pszText = const_cast<char*>(node.text.c_str());
+      insert.item.pszText = text.data();
       insert.item.lParam = static_cast<LPARAM>(i);
-      items_[i] = reinterpret_cast<HTREEITEM>(SendMessageA(control_, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+      items_[i] = reinterpret_cast<HTREEITEM>(SendMessageW(control_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
     }
     SendMessageA(control_, WM_SETREDRAW, TRUE, 0);
   }

@@ -44,25 +44,14 @@ void SetGoCaptions(const char* caption) {
   SetControlText(kIdGo2, caption);
 }
 
-void CopyText(const std::string& text, char* out, int room) {
-  std::size_t length = std::min(text.size(), static_cast<std::size_t>(room - 1));
-  text.copy(out, length);
-  out[length] = '\0';
-}
-
-void CopyText(const std::string& text, wchar_t* out, int room) {
-  int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out, room - 1);
-  out[length > 0 ? length : 0] = L'\0';
-}
-
-// The list asks for a cell's text (as 8-bit or wide text, whichever its
-// parent speaks): it is read from the store now.
-template <typename Item>
-void FillCell(Item& item) {
+// The list asks for a cell's text (the list speaks UTF-16 to its Unicode
+// parent): it is read from the store now.
+void FillCell(LVITEMW& item) {
   const ResultOrder& order = Main().order;
-  if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0) return;
+  if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0 || item.pszText == nullptr) return;
   if (item.iItem < 0 || item.iItem >= order.Size()) return;
-  CopyText(ResultCellText(Results(), order.RowAt(item.iItem), item.iSubItem), item.pszText, item.cchTextMax);
+  CopyWide(ResultCellText(Results(), order.RowAt(item.iItem), item.iSubItem), item.pszText,
+           static_cast<std::size_t>(item.cchTextMax));
 }
 
 // The header's arrows say which column the list is sorted by, and which way.
@@ -71,16 +60,16 @@ void ShowSortArrows(const ListSort& shown) {
   state.sortShown = shown;
   HWND header = ListView_GetHeader(state.list);
   for (int column = 0; column < kResultColumnCount; ++column) {
-    HDITEMA item{};
+    HDITEMW item{};
     item.mask = HDI_FORMAT;
-    if (!Header_GetItem(header, column, &item)) continue;
+    if (!SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item))) continue;
     item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
     switch (ArrowForColumn(shown, column)) {
       case HeaderArrow::Up: item.fmt |= HDF_SORTUP; break;
       case HeaderArrow::Down: item.fmt |= HDF_SORTDOWN; break;
       case HeaderArrow::None: break;
     }
-    Header_SetItem(header, column, &item);
+    SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
   }
 }
 
@@ -114,11 +103,11 @@ LRESULT DrawRow(NMLVCUSTOMDRAW* draw) {
 
 // A bold copy of the list's own font.
 HFONT BoldCopyOf(HFONT font) {
-  LOGFONTA shape{};
-  if (font == nullptr || GetObjectA(font, sizeof shape, &shape) == 0) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  if (GetObjectA(font, sizeof shape, &shape) == 0) return nullptr;
+  LOGFONTW shape{};
+  if (font == nullptr || GetObjectW(font, sizeof shape, &shape) == 0) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  if (GetObjectW(font, sizeof shape, &shape) == 0) return nullptr;
   shape.lfWeight = FW_BOLD;
-  return CreateFontIndirectA(&shape);
+  return CreateFontIndirectW(&shape);
 }
 
 void ShowItemCount() {
@@ -167,17 +156,21 @@ std::vector<ControlSpec> ResultsPageTable() {
 
 void InitResultsList() {
   HWND list = Main().list;
+  // Cells are asked for as UTF-16 (LVN_GETDISPINFOW), whatever the list
+  // would otherwise choose.
+  SendMessageW(list, CCM_SETUNICODEFORMAT, TRUE, 0);
   ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_ONECLICKACTIVATE |
                                               LVS_EX_DOUBLEBUFFER | LVS_EX_HEADERDRAGDROP);
   Main().listBoldFont = BoldCopyOf(reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
   for (int i = 0; i < kResultColumnCount; ++i) {
-    LVCOLUMNA column{};
+    std::wstring caption = Wide(kColumns[i].caption);
+    LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM | LVCF_FMT;
     column.fmt = i == kColumnPrice ? LVCFMT_RIGHT : LVCFMT_LEFT;
-    column.pszText = const_cast<char*>(kColumns[i].caption);
+    column.pszText = caption.data();
     column.cx = DefaultColumnWidthPx(i);
     column.iSubItem = i;
-    ListView_InsertColumn(list, i, &column);
+    SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
   }
   // The user's own arrangement, when one was kept: order and widths (the
   // title's width follows the window).
@@ -285,9 +278,6 @@ bool HandleResultsNotify(NMHDR* header, LRESULT* result) {
   MainWindowState& state = Main();
   if (header->hwndFrom != state.list) return false;
   switch (header->code) {
-    case LVN_GETDISPINFOA:
-      FillCell(reinterpret_cast<NMLVDISPINFOA*>(header)->item);
-      return true;
     case LVN_GETDISPINFOW:
       FillCell(reinterpret_cast<NMLVDISPINFOW*>(header)->item);
       return true;
@@ -346,7 +336,7 @@ void StartRunFromWindow() {
 }
 
 void RestoreAfterSearchRun() {
-  SetWindowTextA(Main().window, WindowTitle(VersionCodeShown()).c_str());
+  SetText(Main().window, WindowTitle(VersionCodeShown()));
   SetGoCaptions("Go!");
   EnableControl(kIdAbort, false);
   EnableRunControls(true);

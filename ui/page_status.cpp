@@ -136,7 +136,7 @@ void InitStatusBar() {
   SendMessageA(status, SB_SETPARTS, rights.size(), reinterpret_cast<LPARAM>(rights.data()));
   ShowStatusText(kStatusRequestPart, "Welcome to Vemtrix");
   ShowStatusText(kStatusRunStatePart, RunStateText(RunState::Inactive));
-  SendMessageA(status, SB_SETTEXTA, kStatusProgressPart | SBT_OWNERDRAW, 0);
+  SendMessageW(status, SB_SETTEXTW, kStatusProgressPart | SBT_OWNERDRAW, 0);
 }
 
 void ShowStatusText(int part, const std::string& text) {
@@ -149,7 +149,7 @@ void ShowStatusText(int part, const std::string& text) {
     state.requestText = text;
     PlaceStatusParts();  // a run's summary reads whole
   }
-  SendMessageA(state.status, SB_SETTEXTA, part, reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageW(state.status, SB_SETTEXTW, part, reinterpret_cast<LPARAM>(Wide(text).c_str()));
 }
 
 void SetProgress(int permille) {
@@ -157,7 +157,7 @@ void SetProgress(int permille) {
   if (permille == state.progressPermille && state.progressShown) return;
   state.progressPermille = permille;
   state.progressShown = true;
-  SendMessageA(state.status, SB_SETTEXTA, kStatusProgressPart | SBT_OWNERDRAW, 0);
+  SendMessageW(state.status, SB_SETTEXTW, kStatusProgressPart | SBT_OWNERDRAW, 0);
   InvalidateRect(state.status, nullptr, FALSE);
 }
 
@@ -177,7 +177,7 @@ void DrawProgressInto(HDC dc, RECT part, int permille) {
     FillRect(dc, &strip, GetSysColorBrush(COLOR_HIGHLIGHT));
   }
   int oldMode = SetBkMode(dc, TRANSPARENT);
-  DrawTextA(dc, drawing.text.c_str(), -1, &part, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  DrawTextW(dc, Wide(drawing.text).c_str(), -1, &part, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   SetBkMode(dc, oldMode);
 }
 

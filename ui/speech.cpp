@@ -5,6 +5,7 @@
 #include <oleauto.h>
 
 #include "platform/platform.h"
+#include "ui/wide_text.h"
 
 namespace vemtrix::ui {
 namespace {
@@ -20,14 +21,6 @@ void CallByName(IDispatch* object, const wchar_t* name, VARIANT& argument) {
   VariantInit(&result);
   object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, &result, nullptr, nullptr);
   VariantClear(&result);
-}
-
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
 }
 
 }  // namespace
@@ -49,7 +42,7 @@ SpeechOutcome SpeakThread(const std::string& text) {
   VARIANT sentence;
   VariantInit(&sentence);
   sentence.vt = VT_BSTR;
-  std::wstring wide = Widen(text);
+  std::wstring wide = Wide(text);
   sentence.bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
   CallByName(voice, L"SPEAK", sentence);
   VariantClear(&sentence);

@@ -30,15 +30,8 @@ namespace {
 // The failed-search box lists this many searches, then how many more.
 constexpr std::size_t kFailedLinesShown = 25;
 
-template <std::size_t N>
-void CopyInto(char (&out)[N], const std::string& text) {
-  std::size_t length = std::min(text.size(), N - 1);
-  std::memcpy(out, text.data(), length);
-  out[length] = '\0';
-}
-
-NOTIFYICONDATAA IconData() {
-  NOTIFYICONDATAA data{};
+NOTIFYICONDATAW IconData() {
+  NOTIFYICONDATAW data{};
   data.cbSize = sizeof data;
   data.hWnd = Main().window;
   data.uID = kTrayIconId;
@@ -48,8 +41,8 @@ NOTIFYICONDATAA IconData() {
 void RemoveTrayIcon() {
   MainWindowState& state = Main();
   if (!state.trayIconShown) return;
-  NOTIFYICONDATAA data = IconData();
-  Shell_NotifyIconA(NIM_DELETE, &data);
+  NOTIFYICONDATAW data = IconData();
+  Shell_NotifyIconW(NIM_DELETE, &data);
   state.trayIconShown = false;
 }
 
@@ -76,20 +69,21 @@ void AnnounceNewAds(const RunSummary& summary, std::int64_t failed) {
   MainWindowState& state = Main();
   Balloon balloon = NewAdsBalloon(summary.added, CurrentSearch().name, NewestTitles(3), failed,
                                   FailedSearchLines(summary.failed), summary.cheaper, CheaperLines(3));
-  NOTIFYICONDATAA data = IconData();
+  NOTIFYICONDATAW data = IconData();
   data.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP | NIF_INFO;
   data.uCallbackMessage = kMsgTrayIcon;
   data.hIcon = LoadIconA(GetModuleHandleA(nullptr), "0L");
-  CopyInto(data.szTip, balloon.title);
-  CopyInto(data.szInfoTitle, balloon.title);
-  CopyInto(data.szInfo, balloon.text);
+  CopyWide(balloon.title, data.szTip);
+  CopyWide(balloon.title, data.szInfoTitle);
+  CopyWide(balloon.text, data.szInfo);
   data.dwInfoFlags = NIIF_INFO;
   if (state.trayIconShown) {
-    Shell_NotifyIconA(NIM_MODIFY, &data);
+    Shell_NotifyIconW(NIM_MODIFY, &data);
   } else {
-    state.trayIconShown = Shell_NotifyIconA(NIM_ADD, &data) != FALSE;
+    state.trayIconShown = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
   }
-  state.lastBalloon = balloon;
+  // What the notification announced, as the system was handed it.
+  state.lastBalloon = Balloon{Utf8(data.szInfoTitle), Utf8(data.szInfo)};
 }
 
 bool WindowOutOfSight() {

@@ -7,6 +7,7 @@
 #include "ui/boxes_and_shell.h"
 #include "ui/logic/window_text.h"
 #include "ui/speech.h"
+#include "ui/wide_text.h"
 #include "ui/window_state.h"
 
 namespace vemtrix::ui {
@@ -140,34 +141,38 @@ MessageAnswer Win32Frontend::ShowMessage(const std::string& caption, const std::
 }
 
 std::optional<std::string> Win32Frontend::ChooseFile(const FileDialogRequest& request) {
-  std::string filter = request.filterName;
-  filter.push_back('\0');
-  filter += request.pattern;
-  filter.push_back('\0');
-  filter.push_back('\0');
-  char path[MAX_PATH * 4] = {};
-  request.proposedName.copy(path, sizeof path - 1);
-  OPENFILENAMEA dialog{};
+  // Names and folders in any language: the wide dialog, its path as UTF-8.
+  std::wstring filter = Wide(request.filterName);
+  filter.push_back(L'\0');
+  filter += Wide(request.pattern);
+  filter.push_back(L'\0');
+  filter.push_back(L'\0');
+  const std::wstring initialFolder = Wide(request.initialFolder);
+  const std::wstring title = Wide(request.title);
+  const std::wstring extension = Wide(request.defaultExtension);
+  wchar_t path[MAX_PATH * 4] = {};
+  CopyWide(request.proposedName, path);
+  OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = OnWindowThread() ? BoxOwner(window_) : nullptr;
   dialog.lpstrFilter = filter.c_str();
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = path;
-  dialog.nMaxFile = sizeof path;
-  dialog.lpstrInitialDir = request.initialFolder.empty() ? nullptr : request.initialFolder.c_str();
-  dialog.lpstrTitle = request.title.c_str();
-  dialog.lpstrDefExt = request.defaultExtension.empty() ? nullptr : request.defaultExtension.c_str();
+  dialog.nMaxFile = sizeof path / sizeof path[0];
+  dialog.lpstrInitialDir = initialFolder.empty() ? nullptr : initialFolder.c_str();
+  dialog.lpstrTitle = title.c_str();
+  dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
   BOOL chosen = FALSE;
   if (request.save) {
     dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_CREATEPROMPT | OFN_PATHMUSTEXIST | OFN_ENABLESIZING |
                    OFN_HIDEREADONLY;
-    chosen = GetSaveFileNameA(&dialog);
+    chosen = GetSaveFileNameW(&dialog);
   } else {
     dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ENABLESIZING | OFN_HIDEREADONLY;
-    chosen = GetOpenFileNameA(&dialog);
+    chosen = GetOpenFileNameW(&dialog);
   }
   if (!chosen) return std::nullopt;
-  return std::string(path);
+  return Utf8(path);
 }
 
 void Win32Frontend::CurrentSearchChanged() {

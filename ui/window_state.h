@@ -55,7 +55,7 @@ struct MainWindowState {
   std::uint64_t inFrontSinceMs = 0;  // when it came in front (GetTickCount64)
   bool trayIconShown = false;
   HFONT listBoldFont = nullptr;
-  Balloon lastBalloon;           // what the notification last announced
+  Balloon lastBalloon;           // what the notification last announced, as handed to the system
   ListSort sortShown;            // the column the list is sorted by, and which way
 };
 

@@ -1,5 +1,6 @@
 // In-process stand-ins for the sites, for engine tests: a loopback server
-// that answers Craigslist and Canadian Kijiji searches with a small feed, ad
+// that answers Craigslist and Canadian Kijiji searches with a small feed (the
+// Craigslist term "accents": three titles in French and Chinese, UTF-8), ad
 // pages with a text the deep scan accepts (or, for paths with "short", a text
 // it refuses), and nothing at all for hosts named "down...". Hosts named
 // "slow..." answer late (slowHostMs), "error..." 500, "missing..." 404,
@@ -41,6 +42,20 @@ inline std::string CraigslistFeed(const std::string& host, const std::string& pa
   std::string section = path.substr(8, path.find('?') - 8);
   std::string key = term.rfind("same", 0) == 0 ? "same" : section + "-" + term;
   std::string feed = "HTTP/1.0 200 OK\r\n\r\n<rdf:RDF><channel><title>feed</title></channel>\n";
+  // Titles in other languages, in UTF-8, declared as today's sites declare it.
+  if (term == "accents") {
+    std::string utf8 = "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml; charset=utf-8\r\n\r\n"
+                       "<rdf:RDF><channel><title>feed</title></channel>\n";
+    int n = 0;
+    for (const char* title : {"V\xC3\xA9lo \xC3\xA0 Montr\xC3\xA9" "al", "Clean caf\xC3\xA9 chairs",
+                              "\xE4\xBA\x8C\xE6\x89\x8B\xE8\x87\xAA\xE8\xA1\x8C\xE8\xBD\xA6"}) {
+      const std::string id = std::to_string(++n);
+      utf8 += "<item><title><![CDATA[" + std::string(title) + "]]></title><link>http://" + host + "/bik/accents-" +
+              id + ".html</link><description><![CDATA[A description that is long enough to be kept]]></description>"
+              "<dc:date>2026-11-0" + id + "T10:00:00-05:00</dc:date></item>\n";
+    }
+    return utf8 + "</rdf:RDF>\n";
+  }
   // A hostile feed: links that only look like a site's own.
   if (term == "hostile") {
     int n = 0;

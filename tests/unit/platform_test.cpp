@@ -252,3 +252,56 @@ TEST(PlatformFiles, ForEachLineReadsLinesAcrossPieces) {
   EXPECT_EQ(seen, 2);  // stopped when asked
   EXPECT_FALSE(ForEachLine(dir + "missing.txt", [](std::string_view) { return true; }));
 }
+
+TEST(PlatformText, Utf8AndUtf16CarryEveryCharacterBothWays) {
+  const std::string text = "Montr\xC3\xA9" "al, caf\xC3\xA9, \xE4\xBA\x8C\xE6\x89\x8B\xE8\x87\xAA\xE8\xA1\x8C\xE8\xBD\xA6 "
+                           "\xF0\x9F\x9A\xB2";
+  const std::u16string wide = u"Montr\u00E9al, caf\u00E9, \u4E8C\u624B\u81EA\u884C\u8F66 \U0001F6B2";
+  EXPECT_EQ(Utf8ToUtf16(text), wide);
+  EXPECT_EQ(Utf16ToUtf8(wide), text);
+  EXPECT_EQ(Utf8ToUtf16(""), u"");
+  EXPECT_EQ(Utf16ToUtf8(u""), "");
+}
+
+TEST(PlatformText, BrokenSequencesBecomeReplacementCharactersNeverACut) {
+  const struct {
+    std::string bytes;
+    std::u16string wide;
+  } cases[] = {
+      {"caf\xE9", u"caf\uFFFD"},                          // a Latin-1 byte
+      {"\xE9t\xE9 ok", u"\uFFFDt\uFFFD ok"},              // the text after it stays
+      {"ab\xE2\x82", u"ab\uFFFD"},                        // cut short at the end: one for the part
+      {"\xF0\x9F\x9Ax", u"\uFFFDx"},                      // cut short before ASCII
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+      {"\x80\xBF", u"\uFFFD\uFFFD"},                      // stray continuation bytes
+      {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.bytes), c.wide) << c.bytes;
+  // A lone surrogate (half of a pair) on the way back.
+  EXPECT_EQ(Utf16ToUtf8(u"a\xD83D" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xDEB2')), "\xEF\xBF\xBD");
+}
+
+// Under Wine this reaches the wide file functions: a name outside the
+// system's code page opens.
+TEST(PlatformFiles, NamesInAnyLanguage) {
+  const std::string dir = TempFolder("names") + "donn\xC3\xA9" "es \xE4\xBA\x8C\xE6\x89\x8B";
+  ASSERT_TRUE(CreateFolder(dir));
+  const std::string path = dir + PathSeparator() + "Montr\xC3\xA9" "al \xF0\x9F\x9A\xB2.vem";
+  ASSERT_TRUE(WriteWholeFile(path, "one\r\ntwo\r\n"));
+  EXPECT_TRUE(FileExists(path));
+  std::string read;
+  ASSERT_TRUE(ReadWholeFile(path, read));
+  EXPECT_EQ(read, "one\r\ntwo\r\n");
+  int lines = 0;
+  EXPECT_TRUE(ForEachLine(path, [&](std::string_view) { return ++lines > 0; }));
+  EXPECT_EQ(lines, 2);
+  const std::string copy = dir + PathSeparator() + "caf\xC3\xA9.vem";
+  ASSERT_TRUE(CopyFileTo(path, copy));
+  EXPECT_TRUE(FileExists(copy));
+  EXPECT_TRUE(DeleteFileAt(copy));
+  EXPECT_TRUE(DeleteFileAt(path));
+  EXPECT_FALSE(FileExists(path));
+}

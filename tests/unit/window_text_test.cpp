@@ -82,6 +82,29 @@ TEST(WindowTextTest, RepeatMinutesBoxAndTheNewAdsBalloon) {
   EXPECT_EQ(balloon.title.substr(balloon.title.size() - tail.size()), tail);
 }
 
+// The balloon counts characters as the system does (UTF-16 units), not
+// bytes: a title in any language reads whole when it fits, and one cut is
+// cut at a whole character.
+TEST(WindowTextTest, TheBalloonShortensTextInAnyLanguageAtWholeCharacters) {
+  const std::string chinese = "\xE4\xBA\x8C\xE6\x89\x8B";  // two characters, six bytes
+  const std::string bike = "\xF0\x9F\x9A\xB2";              // one character, two UTF-16 units
+  const std::string montreal = "V\xC3\xA9lo \xC3\xA0 Montr\xC3\xA9" "al";
+  Balloon balloon = NewAdsBalloon(3, "caf\xC3\xA9", {montreal, std::string(30, 'x') + chinese + chinese + chinese, "Desk"});
+  EXPECT_EQ(balloon.title, "3 new ads for caf\xC3\xA9");
+  EXPECT_EQ(balloon.text, montreal + "\r\n" + std::string(30, 'x') + chinese + chinese + chinese + "\r\nDesk");
+
+  // 40 Chinese characters (120 bytes) fit in 80; 90 of them are cut to 77 and "...".
+  std::string forty, ninety;
+  for (int i = 0; i < 20; ++i) forty += chinese;
+  for (int i = 0; i < 45; ++i) ninety += chinese;
+  EXPECT_EQ(NewAdsBalloon(1, "s", {forty}).text, forty);
+  EXPECT_EQ(NewAdsBalloon(1, "s", {ninety}).text, ninety.substr(0, 77 * 3) + "...");
+  // A pair that would straddle the cut goes whole: 76 units kept, not half of it.
+  const std::string straddling = std::string(76, 'x') + bike + std::string(10, 'y');
+  EXPECT_EQ(NewAdsBalloon(1, "s", {straddling}).text, std::string(76, 'x') + "...");
+  EXPECT_EQ(ShortenToFit(std::string(75, 'x') + bike + "yy", 80), std::string(75, 'x') + bike + "yy");
+}
+
 // New rows stay bold until the user had the results in front of them for
 // more than the moment a window passes through on its way back.
 TEST(WindowTextTest, RowsCountAsSeenOnlyAfterARealLook) {

@@ -2,6 +2,7 @@
 // would drive it: clicks on buttons, tabs, tree check boxes and column
 // headers, keys on the list, answers to message boxes and file dialogs.
 // What the driver sees is recorded and checked once the window has closed.
+#include <set>
 #include <tuple>
 
 #include "core/text.h"
@@ -9,6 +10,7 @@
 #include "harvest/worker_runs.h"
 #include "support/fake_sites.h"
 #include "ui/logic/result_order.h"
+#include "ui/window_state.h"
 #include "win/window_fixture.h"
 
 namespace vemtrix::uitest {
@@ -587,6 +589,88 @@ TEST_F(MainWindowTest, AnAdLinkThatIsNoWebAddressIsNeverRun) {
 
 // Closing and starting again gives the window the same size, to the pixel,
 // however often.
+// A row's cell as the list gives it in UTF-16.
+std::wstring ListCellWide(HWND window, int item, int column) {
+  wchar_t text[512] = {};
+  LVITEMW lv{};
+  lv.iSubItem = column;
+  lv.pszText = text;
+  lv.cchTextMax = sizeof text / sizeof text[0];
+  SendMessageW(Find(window, kIdList), LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lv));
+  return text;
+}
+
+std::wstring WideTextOf(HWND window, int id) {
+  wchar_t text[256] = {};
+  GetWindowTextW(Find(window, id), text, sizeof text / sizeof text[0]);
+  return text;
+}
+
+// Titles in French and Chinese from a feed in UTF-8: the list shows them
+// whole (read back as the list gives them, in UTF-16), so does the balloon
+// that announces them while the window is out of sight, and a search saved
+// under a name outside the system's code page is a file of that very name.
+TEST_F(MainWindowTest, TextInAnyLanguageReadsWholeInTheListTheBalloonAndTheFileNames) {
+  std::string search = SavedSearch("bikes");
+  const std::string terms = "SearchTerms: bike";
+  search.replace(search.find(terms), terms.size(), "SearchTerms: accents");
+  WriteBytes(folder_ + "\\bikes.vem", search);
+  LoadSettingsAndCatalogs();
+  testing::FakeSites sites;
+  const std::wstring montreal = L"V\u00E9lo \u00E0 Montr\u00E9al";
+  const std::wstring cafe = L"Clean caf\u00E9 chairs";
+  const std::wstring chinese = L"\u4E8C\u624B\u81EA\u884C\u8F66";
+  const std::wstring savedName = L"Caf\u00E9 Montr\u00E9al \u4E8C\u624B";
+  std::vector<std::wstring> titles, cities;
+  std::wstring nameShown;
+  Balloon balloon;
+  bool savedFile = false;
+  Run([&](HWND window) {
+    PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    WaitUntil([&] { return IsIconic(window) != FALSE; }, 5000);
+    Click(window, kIdGo);
+    WaitUntil([&] {
+      char text[128] = {};
+      SendMessageA(Find(window, kIdStatusBar), SB_GETTEXTA, ui::kStatusRequestPart, reinterpret_cast<LPARAM>(text));
+      return std::string(text).rfind("Search complete", 0) == 0;
+    }, 30000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    balloon = ui::Main().lastBalloon;
+    ShowWindow(window, SW_RESTORE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int i = 0; i < ListCount(window); ++i) {
+      titles.push_back(ListCellWide(window, i, kColumnTitle));
+      cities.push_back(ListCellWide(window, i, kColumnCity));
+    }
+    SaveWindowPng(window, Artifact("page-results-other-languages.png"));
+
+    Click(window, kIdSave);
+    AnswerFileDialog("Please select a search file to save", platform::WideToUtf8(savedName) + ".vem");
+    WaitUntil([&] { return WideTextOf(window, kIdName) == savedName; }, 5000);
+    nameShown = WideTextOf(window, kIdName);
+    const std::wstring file = platform::Utf8ToWide(folder_) + L"\\" + savedName + L".vem";
+    savedFile = GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+  });
+  ASSERT_EQ(titles.size(), 6u);
+  // The new rows on top, above the three the file held.
+  const std::set<std::wstring> found(titles.begin(), titles.begin() + 3);
+  EXPECT_EQ(found, (std::set<std::wstring>{montreal, cafe, chinese}));
+  EXPECT_EQ(titles[3], L"Blue road bike");
+  EXPECT_EQ(cities[0], L"Seattle");
+  EXPECT_EQ(balloon.title, "3 new ads for bikes");
+  std::set<std::string> lines;
+  for (std::size_t at = 0; at <= balloon.text.size();) {
+    const std::size_t end = std::min(balloon.text.find("\r\n", at), balloon.text.size());
+    lines.insert(balloon.text.substr(at, end - at));
+    at = end + 2;
+  }
+  EXPECT_EQ(lines, (std::set<std::string>{platform::WideToUtf8(montreal), platform::WideToUtf8(cafe),
+                                          platform::WideToUtf8(chinese)}))
+      << balloon.text;
+  EXPECT_EQ(nameShown, savedName);
+  EXPECT_TRUE(savedFile);
+}
+
 TEST_F(MainWindowTest, TheWindowKeepsItsSizeAcrossStarts) {
   std::vector<std::pair<LONG, LONG>> sizes;
   for (int start = 0; start < 3; ++start) {

@@ -375,7 +375,11 @@ bool AnswerFileDialog(const std::string& title, const std::string& name, DWORD p
     }
   }
   if (edit == nullptr) return false;
-  SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  // The name is UTF-8, as the program's own text: typed whole in any language.
+  const int length = MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
   PostMessageA(dialog, WM_COMMAND, IDOK, 0);
   return WaitForWindowGone(dialog, timeoutMs);
 }

@@ -86,7 +86,7 @@ bool AnswerMessageBox(HWND box, int button);
 std::vector<MessageBoxInfo> AnswerBoxesUntilExit(ChildProcess& process, int button, int timeoutMs);
 
 // An open or save dialog with this title, of process processId: types name
-// into its file name box and presses OK, or presses Cancel when name is
+// (UTF-8) into its file name box and presses OK, or presses Cancel when name is
 // empty. False when no such dialog showed up or it did not close.
 bool AnswerFileDialog(const std::string& title, const std::string& name, DWORD processId,
                       int timeoutMs = kWindowWaitMs);

@@ -4,6 +4,7 @@
 
 #include "core/character_references.h"
 #include "core/text.h"
+#include "platform/platform.h"
 
 namespace vemtrix {
 
@@ -33,6 +34,21 @@ std::string WindowTitle(int versionCode) {
 }
 
 std::string SlotLabel(bool scan, int i) { return (scan ? "Scan " : "Search ") + TwoDigits(i + 1) + ":"; }
+
+std::size_t Utf16UnitsWithin(std::u16string_view text, std::size_t room) {
+  if (text.size() <= room) return text.size();
+  // A high surrogate last would lose its partner.
+  if (room > 0 && text[room - 1] >= 0xD800 && text[room - 1] <= 0xDBFF) return room - 1;
+  return room;
+}
+
+std::string ShortenToFit(const std::string& text, std::size_t room) {
+  if (text.size() <= room) return text;  // never more UTF-16 units than bytes
+  const std::u16string wide = platform::Utf8ToUtf16(text);
+  if (wide.size() <= room) return text;
+  const std::size_t keep = Utf16UnitsWithin(wide, room >= 3 ? room - 3 : 0);
+  return platform::Utf16ToUtf8(std::u16string_view(wide).substr(0, keep)) + "...";
+}
 
 std::int32_t ClampMaxResults(std::int64_t value) { return Clamp(value, kMinMaxResults, kMaxMaxResults); }
 
@@ -77,10 +93,7 @@ Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const s
   constexpr std::size_t kTitleRoom = 63;
   constexpr std::size_t kLineRoom = 80;
   constexpr std::size_t kLines = 3;
-  auto shorten = [](std::string text, std::size_t room) {
-    if (text.size() > room) text = text.substr(0, room - 3) + "...";
-    return text;
-  };
+  auto shorten = [](const std::string& text, std::size_t room) { return ShortenToFit(text, room); };
   const std::string failedCount = std::to_string(failed) + (failed == 1 ? " search failed" : " searches failed");
   Balloon balloon;
   // The lines below the title tell what the title names: the new ads, or,

@@ -26,6 +26,15 @@ std::string WindowTitle(int versionCode);
 // "Search 01:" ... "Search 12:", or "Scan 01:" ... with scan.
 std::string SlotLabel(bool scan, int i);
 
+// How many UTF-16 units of text fit in room without splitting a character
+// (a surrogate pair stays whole).
+std::size_t Utf16UnitsWithin(std::u16string_view text, std::size_t room);
+
+// text (UTF-8) as it fits a field of room characters as the system counts
+// them (UTF-16 units): whole when it fits, else cut at a whole character
+// and ended with "...".
+std::string ShortenToFit(const std::string& text, std::size_t room);
+
 // MaxResults held to its range (the thread counts: ClampThreadCount).
 std::int32_t ClampMaxResults(std::int64_t value);
 
