@@ -112,7 +112,7 @@ def broken_tls_streams(exe, sim, catalogs):
         seconds = time.time() - started
         urllib.request.urlopen("http://127.0.0.1/__sim/fault?mode=none").read()
         err = proc.stderr.decode("latin-1")
-        results = ([""] + proc.stdout.decode("latin-1").split("\n"))[-2]
+        results = ([""] + proc.stdout.decode("utf-8").split("\n"))[-2]
         if (proc.returncode != status or seconds > 60 or results != "%d results" % (0 if reason else whole) or
                 (reason and "  failed: lamp in furniture - by owner in Seattle: %s\n" % reason not in err)):
             print("FAIL: %s gave status %d, %r in %.1f s: %s" % (rule, proc.returncode, results, seconds, err[-600:]))
@@ -189,7 +189,7 @@ def deep_scan_reads_the_same_texts(run, sim, rows, https_only, catalogs):
     for i, (link, want) in enumerate(picked.values()):
         if https_only and i % 2 == 0:
             link = "https://" + link[len("http://"):]
-        lines = run(["deep", "--link", link, "--catalogs", catalogs]).decode("latin-1").split("\n")
+        lines = run(["deep", "--link", link, "--catalogs", catalogs]).decode("utf-8").split("\n")
         if unescape(lines[0]) != want["text"] or (lines[1] or None) != want["date"]:
             print("FAIL: the deep scan of %s read %r (date %r)" % (link, lines[0][:200], lines[1]))
             return 1
@@ -216,14 +216,14 @@ def inside(exe, sim, https_only=False):
 
         with tempfile.TemporaryDirectory() as catalogs:
             for name, text in search.CATALOGS.items():
-                with open(os.path.join(catalogs, name), "w", newline="") as f:
+                with open(os.path.join(catalogs, name), "w", newline="", encoding="cp1252") as f:
                     f.write(text)
             case = search.CliSearch("test_one_worker_fills_the_store_in_job_order")
             expected = case.expected_store("Z:" + catalogs)
             started = time.time()
             out = run(["search", "--terms", search.TERMS, "--cities", search.CITIES, "--sections", search.SECTIONS,
                        "--catalogs", "Z:" + catalogs, "--set", "SearchBackpage=1", "--set", "SearchDaype=1",
-                       "--set", "MaxThreads=1"]).decode("latin-1").split("\n")
+                       "--set", "MaxThreads=1"]).decode("utf-8").split("\n")
             want = ["\t".join(search.escape(f) for f in row) for row in expected]
             if out[:-2] != want or out[-2] != "%d results" % len(expected):
                 for i, (g, w) in enumerate(zip(out, want)):
