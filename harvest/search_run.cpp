@@ -557,12 +557,17 @@ bool StartSearchPlan(SearchPlan plan, const SearchRunSettings& settings) {
     pages.last.clear();
   }
   {
+    // The store is asked before the run's record is locked: the store's lock
+    // is never taken inside the record's (a deep scan's worker holds the
+    // store's lock while it asks a site's pace, and a paced request asks the
+    // record whether its site was given up).
+    const std::int32_t rowsAtStart = Results().Count();
     RunRecord& record = TheRunRecord();
     std::lock_guard<std::mutex> guard(record.lock);
     record.added = 0;
     record.cheaper = 0;
     record.cheaperLinks.clear();
-    record.rowsAtStart = Results().Count();
+    record.rowsAtStart = rowsAtStart;
     record.failed.clear();
     record.refusals.fill(0);
     record.blocked.fill(false);

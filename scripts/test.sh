@@ -17,6 +17,7 @@ if [ "${1:-}" = "--quick" ]; then quick=1; fi
 
 # Each step's time, printed as it ends and again at the end.
 steps=()
+step_name=""
 step_started=0
 step() {
   step_end
@@ -25,12 +26,12 @@ step() {
   step_started=$SECONDS
 }
 step_end() {
-  if [ "$step_started" != 0 ]; then
+  if [ -n "$step_name" ]; then
     local took=$((SECONDS - step_started))
     steps+=("$(printf '%4d:%02d  %s' $((took / 60)) $((took % 60)) "$step_name")")
     echo "   ($((took / 60)) min $((took % 60)) s)"
   fi
-  step_started=0
+  step_name=""
 }
 summary() {
   step_end
