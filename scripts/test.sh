@@ -45,8 +45,7 @@ summary() {
 wine_tests() {
   # shellcheck source=/dev/null
   source "$root/scripts/wine-env.sh" build/win 2
-  ctest --test-dir build/win --output-on-failure --timeout 180 -j 2 \
-    --resource-spec-file "$root/scripts/wine-slots.json" "$@"
+  ctest --test-dir build/win --output-on-failure --timeout 180 -j 2 "$@"
   wine_env_stop
 }
 

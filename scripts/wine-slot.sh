@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# Runs a command in the Wine slot CTest gave its test (the "wine" resource of
-# scripts/wine-slots.json), so that two tests under Wine run side by side,
-# each with a prefix and a virtual display of its own. Without a slot (a test
-# run by hand, or ctest without the resource file) it runs in slot 0, the
-# environment scripts/wine-env.sh exported.
-slot=0
-if [[ "${CTEST_RESOURCE_GROUP_0_WINE:-}" =~ id:([0-9]+) ]]; then
-  slot=${BASH_REMATCH[1]}
+# Runs a command in a free Wine slot (a prefix and a virtual display of its
+# own, made by scripts/wine-env.sh BUILD_DIR SLOTS), so that two tests under
+# Wine run side by side. A slot is taken by locking the file beside its
+# prefix for as long as the command runs; with no slot free it waits for the
+# first. Without prepared slots the command runs in the environment as it is.
+slot=""
+n=0
+while :; do
+  prefix_var="VEMTRIX_WINE_PREFIX_$n"
+  [ -n "${!prefix_var:-}" ] || break
+  exec 9>"${!prefix_var}.lock"
+  if flock -n 9; then slot=$n; break; fi
+  exec 9>&-
+  n=$((n + 1))
+done
+if [ -z "$slot" ] && [ -n "${VEMTRIX_WINE_PREFIX_0:-}" ]; then
+  exec 9>"$VEMTRIX_WINE_PREFIX_0.lock"
+  flock 9
+  slot=0
 fi
-prefix_var="VEMTRIX_WINE_PREFIX_$slot"
-display_var="VEMTRIX_WINE_DISPLAY_$slot"
-if [ -n "${!prefix_var:-}" ]; then
+if [ -n "$slot" ]; then
+  prefix_var="VEMTRIX_WINE_PREFIX_$slot"
+  display_var="VEMTRIX_WINE_DISPLAY_$slot"
   export WINEPREFIX="${!prefix_var}" DISPLAY="${!display_var}"
-elif [ "$slot" != 0 ]; then
-  echo "wine-slot.sh: Wine slot $slot was not prepared; source scripts/wine-env.sh BUILD_DIR 2 first" >&2
-  exit 97
 fi
-exec "$@"
+# The command does not inherit the lock: a wineserver it leaves running must
+# not hold the slot after the test.
+"$@" 9>&-
