@@ -24,6 +24,19 @@ if [ -n "$slot" ]; then
   display_var="VEMTRIX_WINE_DISPLAY_$slot"
   export WINEPREFIX="${!prefix_var}" DISPLAY="${!display_var}"
 fi
-# The command does not inherit the lock: a wineserver it leaves running must
-# not hold the slot after the test.
-"$@" 9>&-
+# Wine hands every process's stderr on to the processes it starts for the
+# prefix (the desktop, services), which may outlive the test by minutes: on
+# CTest's pipe they would keep the finished test running until its time-out.
+# So the command's stderr goes to a file, copied to ours as it grows. The
+# command does not inherit the lock either: a wineserver it leaves running
+# must not hold the slot after the test.
+errors=$(mktemp "${TMPDIR:-/tmp}/wine-slot.XXXXXX")
+"$@" 9>&- 2>"$errors" &
+pid=$!
+tail -n +1 -f -s 0.1 --pid="$pid" "$errors" >&2 9>&- &
+tailer=$!
+wait "$pid"
+status=$?
+wait "$tailer"
+rm -f "$errors"
+exit "$status"

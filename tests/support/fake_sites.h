@@ -36,7 +36,8 @@ inline std::string RequestPath(const std::string& request) {
 
 // A feed of `ads` items for a search; links are unique per host, section and
 // term unless the term starts with "same", which gives the same ads.
-inline std::string CraigslistFeed(const std::string& host, const std::string& path, int ads) {
+// With firstPrice, the first ad's title names that price.
+inline std::string CraigslistFeed(const std::string& host, const std::string& path, int ads, int firstPrice = 0) {
   std::size_t query = path.find("query=");
   std::string term = path.substr(query + 6, path.find('&', query) - query - 6);
   std::string section = path.substr(8, path.find('?') - 8);
@@ -69,7 +70,8 @@ inline std::string CraigslistFeed(const std::string& host, const std::string& pa
   }
   for (int i = 1; i <= ads; ++i) {
     std::string id = key + "-" + std::to_string(i);
-    feed += "<item><title><![CDATA[Ad " + id + "]]></title><link>http://" + host + "/ad/" + id +
+    const std::string price = i == 1 && firstPrice > 0 ? " $" + std::to_string(firstPrice) : "";
+    feed += "<item><title><![CDATA[Ad " + id + price + "]]></title><link>http://" + host + "/ad/" + id +
             ".html</link><description><![CDATA[A description that is long enough for " + id +
             "]]></description><dc:date>2026-11-0" + std::to_string(i % 9 + 1) + "T10:00:00-05:00</dc:date></item>\n";
   }
@@ -138,7 +140,7 @@ class FakeSites {
           } else if (path.find("huge") != std::string::npos) {
             client.Send("HTTP/1.0 200 OK\r\n\r\n<div id=\"userbody\">" + std::string(2 << 20, 'x') + "</div>");
           } else if (path.rfind("/search/", 0) == 0) {
-            client.Send(CraigslistFeed(host, path, adsPerFeed.load()));
+            client.Send(CraigslistFeed(host, path, adsPerFeed.load(), firstAdPrice.load()));
           } else if (path.rfind("/f-SearchAdRss", 0) == 0) {
             client.Send(KijijiCanadaFeed(host, adsPerFeed.load()));
           } else if (path.find("expired") != std::string::npos) {
@@ -162,6 +164,8 @@ class FakeSites {
 
   LoopbackServer& Server() { return server_; }
   std::atomic<int> adsPerFeed{3};
+  // The price the first ad of a Craigslist feed names (0: none).
+  std::atomic<int> firstAdPrice{0};
   // How many more 429 answers hosts named "busy..." give.
   std::atomic<int> busyAnswers{0};
   // A pause before each answer, for watching a run while it is under way.

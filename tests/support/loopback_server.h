@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -55,6 +56,17 @@ class LoopbackServer {
         int got = client.Receive(buffer, sizeof buffer);
         if (got <= 0) break;
         request.append(buffer, static_cast<std::size_t>(got));
+      }
+      // A body the request announces is read too (a POST's).
+      const std::size_t body = request.find("\r\n\r\n");
+      const std::size_t length = request.find("\r\nContent-Length: ");
+      if (body != std::string::npos && length != std::string::npos && length < body) {
+        const std::size_t want = body + 4 + std::strtoul(request.c_str() + length + 18, nullptr, 10);
+        while (request.size() < want) {
+          int got = client.Receive(buffer, sizeof buffer);
+          if (got <= 0) break;
+          request.append(buffer, static_cast<std::size_t>(got));
+        }
       }
       {
         std::lock_guard<std::mutex> guard(lock_);

@@ -129,7 +129,7 @@ TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
         {kIdItemLabel, {5, 119, 290, 10}},
         {kIdItemBox, {5, 129, 348, 93}},
         {kIdTemplateReset, {115, 227, 50, 15}}},
-       88},
+       75},
       {414,
        390,
        {{kIdHelpIcon, {374, 1, 24, 24}},
@@ -143,7 +143,7 @@ TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
         {kIdApply, {57, 275, 50, 15}},
         {kIdHeaderBox, {5, 15, 374, 116}},
         {kIdItemBox, {5, 153, 374, 117}}},
-       114},
+       101},
       {801,
        601,
        {{kIdTab, {5, 30, 778, 521}},
@@ -155,7 +155,7 @@ TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
         {kIdHeaderBox, {5, 15, 761, 222}},
         {kIdItemLabel, {5, 249, 290, 10}},
         {kIdItemBox, {5, 259, 761, 222}}},
-       501},
+       488},
   };
   for (const SizeCase& c : cases) {
     const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height);

@@ -6,6 +6,7 @@
 
 #include "harvest/deep_scan.h"
 #include "support/fake_sites.h"
+#include "support/fake_smtp.h"
 #include "ui/app_messages.h"
 #include "ui/window_state.h"
 #include "win/window_fixture.h"
@@ -249,6 +250,77 @@ TEST_F(WatchingTest, AdsADeepScanFoundRemovedAreNoNewsAfterALoad) {
   EXPECT_EQ(listedAfterLoad, 6);
   EXPECT_EQ(thirdSummary, "Search complete: 6 results, 0 new") << "the removed ads came back as new";
   EXPECT_FALSE(anyBold);
+}
+
+// The POSTs a fake site took: the web alerts.
+std::vector<std::string> AlertPosts(testing::FakeSites& sites) {
+  std::vector<std::string> posts;
+  for (const std::string& request : sites.Server().Requests())
+    if (request.rfind("POST ", 0) == 0) posts.push_back(request);
+  return posts;
+}
+
+// Alerts from the real window: a watched search's second run finds two new
+// ads and one that got cheaper and sends one message to the web address and
+// one mail; when the address refuses, the next run's summary says the alert
+// was not sent and the watch goes on.
+TEST_F(WatchingTest, NewAndCheaperAdsGoToTheWebAddressAndTheMailAndARefusalLeavesTheWatchRunning) {
+  testing::FakeSites sites;
+  testing::FakeSmtpServer smtp;
+  ASSERT_TRUE(smtp.Listening());
+  sites.firstAdPrice = 500;
+  WatchEveryMinute();
+  AppSettings().AlertURL = "http://ntfy.example.org/bikes";
+  AppSettings().AlertKind = "ntfy";
+  AppSettings().MailTo = "me@example.org";
+  AppSettings().SmtpServer = "127.0.0.1:" + std::to_string(smtp.Port());
+  AppSettings().SmtpSecurity = "none";
+  std::atomic<int> minute{0};
+  ClockAtMinute(minute);
+  std::string firstSummary, secondSummary, thirdSummary, thirdState;
+  std::size_t postsAfterFirst = 0, mailsAfterFirst = 0;
+  std::vector<std::string> posts, mails;
+  Run([&](HWND window) {
+    Click(window, kIdGo);
+    WaitUntil([&] { return StatusPart(window, kStatusRunStatePart) == "Next search at 14:01"; }, 30000);
+    firstSummary = StatusPart(window, kStatusRequestPart);
+    postsAfterFirst = AlertPosts(sites).size();
+    mailsAfterFirst = smtp.Mails().size();
+
+    // Two ads more and the first one cheaper.
+    sites.adsPerFeed = 5;
+    sites.firstAdPrice = 450;
+    minute = 1;
+    WaitUntil([&] { return StatusPart(window, kStatusRunStatePart) == "Next search at 14:02"; }, 30000);
+    secondSummary = StatusPart(window, kStatusRequestPart);
+    posts = AlertPosts(sites);
+    mails = smtp.Mails();
+
+    // The address now answers 500.
+    AppSettings().AlertURL = "http://error.example.org/bikes";
+    sites.adsPerFeed = 6;
+    minute = 2;
+    WaitUntil([&] { return StatusPart(window, kStatusRunStatePart) == "Next search at 14:03"; }, 30000);
+    thirdSummary = StatusPart(window, kStatusRequestPart);
+    thirdState = StatusPart(window, kStatusRunStatePart);
+    SaveWindowPng(window, Artifact("status-bar-alert-not-sent.png"));
+  });
+  EXPECT_EQ(firstSummary, "Search complete: 6 results, 3 new");
+  EXPECT_EQ(secondSummary, "Search complete: 8 results, 2 new, 1 cheaper");
+  ASSERT_EQ(posts.size(), postsAfterFirst + 1) << "one web message for the second run";
+  ASSERT_EQ(mails.size(), mailsAfterFirst + 1) << "one mail for the second run";
+  const std::string& post = posts.back();
+  EXPECT_EQ(post.substr(0, post.find("\r\n")), "POST /bikes HTTP/1.0");
+  EXPECT_NE(post.find("\r\nHost: ntfy.example.org\r\n"), std::string::npos);
+  for (const std::string& message : {post, mails.back()}) {
+    EXPECT_NE(message.find("Vemtrix: \"bikes\": 2 new, 1 cheaper"), std::string::npos) << message;
+    EXPECT_NE(message.find("Ad bik-bike-4"), std::string::npos) << message;
+    EXPECT_NE(message.find("Ad bik-bike-5"), std::string::npos) << message;
+    EXPECT_NE(message.find("450 (was 500), Seattle"), std::string::npos) << message;
+  }
+  EXPECT_NE(mails.back().find("To: <me@example.org>\r\n"), std::string::npos) << mails.back();
+  EXPECT_EQ(thirdSummary, "Search complete: 9 results, 1 new; alert not sent: the server answered 500");
+  EXPECT_EQ(thirdState, "Next search at 14:03") << "the watch goes on";
 }
 
 // The run-state part says what the window's state is: a deep scan that ends

@@ -71,9 +71,10 @@ const DluRect* FindSlot(const std::vector<LayoutSlot>& layout, int id);
 // (width - 33) leaves beside the other columns and room for its vertical
 // scroll bar and borders, so that the last column is never under the bar.
 int ResultsTitleColumnWidth(int width);
-// The "Price" column's width in dialog units, room for "Price" and its sort
-// arrow; the title gives it its room.
-inline constexpr int kPriceColumnWidth = 45;
+// The "Price" column's width in dialog units, room for "Price" with its sort
+// arrow and for a price that dropped ("450 (was 500)"); the title gives it
+// its room.
+inline constexpr int kPriceColumnWidth = 58;
 
 // The status bar's first part (the request line, where a run's summary
 // stands) is widened to show requestPx pixels of text whole when it needs
