@@ -999,7 +999,7 @@ class TodaysKijijiTest(unittest.TestCase):
             for titles in (0, 1):
                 with self.subTest(target=target, titles=titles):
                     want = page.expect({"SearchTitles": titles}, datetime.date(2026, 12, 1))
-                    self.assertEqual(read_kijiji_cards(body, sitesim._match_key(term), titles), want)
+                    self.assertEqual(read_kijiji_cards(body, sitesim.match_key(term), titles), want)
             self.assertIn('"name":"location","type":"TREE_SELECT"', body)
         # What the site's pages show: car cards, listings without an
         # activationDate or bumped since, the searched words highlighted.
