@@ -12,6 +12,9 @@ import struct
 from pages import Page, error_page, without_marker
 from simtext import html_text
 
+# ---------------------------------------------------------------------------
+# Hostile pages: a listing's text that tries to reach beyond the page
+
 # Fault modes that change the page itself (it is still a 200): ad titles that
 # name a redirect, a redirect's lines in the body, and links that are no web
 # address, hold a request of their own or point away from the site.
