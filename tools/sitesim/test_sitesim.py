@@ -1262,5 +1262,38 @@ class ShutdownTest(unittest.TestCase):
             proc.stdout.close()
 
 
+class ModuleTest(unittest.TestCase):
+
+    def test_modules_import_in_one_direction(self):
+        """No simulator module imports the command line, and their imports
+        form no circle (a circle loads a second copy of a module when the
+        simulator runs as a script)."""
+        import ast
+        names = {f[:-3] for f in os.listdir(HERE) if f.endswith(".py") and not f.startswith("test_")}
+        graph = {}
+        for name in names:
+            with open(os.path.join(HERE, name + ".py"), encoding="utf-8") as f:
+                tree = ast.parse(f.read())
+            imported = set()
+            for node in ast.walk(tree):
+                if isinstance(node, ast.Import):
+                    imported |= {a.name for a in node.names}
+                elif isinstance(node, ast.ImportFrom):
+                    imported.add(node.module)
+            graph[name] = imported & names - {name}
+        self.assertEqual([n for n in names if "sitesim" in graph[n]], [])
+        done = set()
+
+        def visit(name, path):
+            self.assertNotIn(name, path, "import circle: " + " -> ".join(path + [name]))
+            if name not in done:
+                for other in sorted(graph[name]):
+                    visit(other, path + [name])
+                done.add(name)
+
+        for name in sorted(names):
+            visit(name, [])
+
+
 if __name__ == "__main__":
     unittest.main()
