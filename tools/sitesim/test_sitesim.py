@@ -999,7 +999,7 @@ class TodaysKijijiTest(unittest.TestCase):
             for titles in (0, 1):
                 with self.subTest(target=target, titles=titles):
                     want = page.expect({"SearchTitles": titles}, datetime.date(2026, 12, 1))
-                    self.assertEqual(read_kijiji_cards(body, sitesim._match_key(term), titles), want)
+                    self.assertEqual(read_kijiji_cards(body, sitesim.match_key(term), titles), want)
             self.assertIn('"name":"location","type":"TREE_SELECT"', body)
         # What the site's pages show: car cards, listings without an
         # activationDate or bumped since, the searched words highlighted.
@@ -1260,6 +1260,39 @@ class ShutdownTest(unittest.TestCase):
             self.assertEqual(proc.wait(5), 0)
             holder.close()
             proc.stdout.close()
+
+
+class ModuleTest(unittest.TestCase):
+
+    def test_modules_import_in_one_direction(self):
+        """No simulator module imports the command line, and their imports
+        form no circle (a circle loads a second copy of a module when the
+        simulator runs as a script)."""
+        import ast
+        names = {f[:-3] for f in os.listdir(HERE) if f.endswith(".py") and not f.startswith("test_")}
+        graph = {}
+        for name in names:
+            with open(os.path.join(HERE, name + ".py"), encoding="utf-8") as f:
+                tree = ast.parse(f.read())
+            imported = set()
+            for node in ast.walk(tree):
+                if isinstance(node, ast.Import):
+                    imported |= {a.name for a in node.names}
+                elif isinstance(node, ast.ImportFrom):
+                    imported.add(node.module)
+            graph[name] = imported & names - {name}
+        self.assertEqual([n for n in names if "sitesim" in graph[n]], [])
+        done = set()
+
+        def visit(name, path):
+            self.assertNotIn(name, path, "import circle: " + " -> ".join(path + [name]))
+            if name not in done:
+                for other in sorted(graph[name]):
+                    visit(other, path + [name])
+                done.add(name)
+
+        for name in sorted(names):
+            visit(name, [])
 
 
 if __name__ == "__main__":

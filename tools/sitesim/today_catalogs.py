@@ -6,6 +6,7 @@ the client builds from them."""
 import json
 
 import catalog_world
+from pages import Page
 
 CRAIGSLIST_REFERENCE_HOST = "reference.craigslist.org"
 
@@ -114,12 +115,11 @@ def craigslist_categories():
 
 def craigslist_reference(req):
     """The reference list for req ("/Areas", "/Categories"), or None."""
-    import sitesim
     lists = {"/Areas": craigslist_areas, "/Categories": craigslist_categories}
     if req.path not in lists:
         return None
     body = json.dumps(lists[req.path](), separators=(",", ":"))  # ASCII: other letters as \u escapes
-    return sitesim.Page(200, "OK", "application/json; charset=utf-8", body, expect=lambda options, today: [])
+    return Page(200, "OK", "application/json; charset=utf-8", body, expect=lambda options, today: [])
 
 
 # What the client makes of the lists: the country names and regions of its

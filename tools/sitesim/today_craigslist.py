@@ -14,15 +14,17 @@
   posting time in <time class="date timeago" datetime="...">; an ad whose id
   ends in 3 has been removed (one of the three removal sentences, status 404).
 
-The ads are those of the 2009 world's same search (sitesim.make_ads), so both
+The ads are those of the 2009 world's same search (ads.make_ads), so both
 worlds list the same things.
 """
 
 import re
 import urllib.parse
 
-import sitesim
 import today_catalogs
+from ads import POOL_SIZE, TOKEN, make_ads, parse_token, pool_ad, query_token, today_ads
+from pages import Page, ad_lines, listing_row
+from simtext import Rng, city_name, html_text, slug, utf8, xml_text
 
 MAIN_HOST = "www.craigslist.org"
 BLOCKED = "Your request has been blocked."
@@ -42,12 +44,12 @@ def moved(host):
     """Whether a city's searches have moved to the main host (half of the
     cities on craigslist.org)."""
     host = host.lower()
-    return host.endswith(".craigslist.org") and sitesim.Rng("moved", host).below(2) == 0
+    return host.endswith(".craigslist.org") and Rng("moved", host).below(2) == 0
 
 
 def _text(status, reason, body, **kwargs):
     """A page of the site: UTF-8, declared in its header as the site does."""
-    return sitesim.Page(status, reason, "text/html; charset=utf-8", sitesim.utf8(body), **kwargs)
+    return Page(status, reason, "text/html; charset=utf-8", utf8(body), **kwargs)
 
 
 def blocked_page():
@@ -70,8 +72,8 @@ def _unhex(text):
 
 
 def city_link(city_host, section, term, ad):
-    tok = "" if ad.pool else sitesim.query_token(section, term) + "/"
-    return "https://%s/%s/d/%s/%s%d.html" % (city_host, ad.sub, sitesim.slug(ad.title).lower(), tok, ad.num)
+    tok = "" if ad.pool else query_token(section, term) + "/"
+    return "https://%s/%s/d/%s/%s%d.html" % (city_host, ad.sub, slug(ad.title).lower(), tok, ad.num)
 
 
 def view_token(city_host, section, term, ad):
@@ -82,18 +84,18 @@ def view_token(city_host, section, term, ad):
 
 
 def view_link(city_host, section, term, ad):
-    return "https://%s/view/d/%s/%s" % (MAIN_HOST, sitesim.slug(ad.title).lower(),
+    return "https://%s/view/d/%s/%s" % (MAIN_HOST, slug(ad.title).lower(),
                                         view_token(city_host, section, term, ad))
 
 
 def _find(city_host, section, term, num, news):
     if section is None:
-        for k in range(sitesim.POOL_SIZE):
-            ad = sitesim.pool_ad("cl", city_host, k)
+        for k in range(POOL_SIZE):
+            ad = pool_ad("cl", city_host, k)
             if ad.num == num:
                 return ad
         return None
-    for ad in sitesim.today_ads(sitesim.make_ads("cl", city_host, section, term, news)):
+    for ad in today_ads(make_ads("cl", city_host, section, term, news)):
         if ad.num == num:
             return ad
     return None
@@ -104,7 +106,7 @@ def ad_of_city_path(req, m):
     section, term = None, None
     if token:
         try:
-            section, term = sitesim.parse_token(token)
+            section, term = parse_token(token)
         except ValueError:
             return None
     ad = _find(req.host.lower(), section, term, num, req.news)
@@ -140,10 +142,10 @@ def ad_of_view_path(req, m):
 
 def location_of(city_host, ad):
     """An ad's location on the list, or "" (about one ad in eight has none)."""
-    rng = sitesim.Rng("location", city_host, ad.num)
+    rng = Rng("location", city_host, ad.num)
     if rng.below(8) == 0:
         return ""
-    return rng.pick(LOCATIONS).format(city=sitesim.city_name(city_host))
+    return rng.pick(LOCATIONS).format(city=city_name(city_host))
 
 
 def price_text(ad):
@@ -157,7 +159,7 @@ def shown_price(ad):
 
 
 def static_list(req, city_host, section, term, link_of):
-    ads = sitesim.today_ads(sitesim.make_ads("cl", city_host, section, term, req.news))
+    ads = today_ads(make_ads("cl", city_host, section, term, req.news))
     if req.query.get("srchType") == "T":
         ads = [ad for ad in ads if ad.in_title]
     if req.query.get("hasPic") == "1":
@@ -166,14 +168,14 @@ def static_list(req, city_host, section, term, link_of):
     items, rows = [], []
     for ad in ads:
         link = link_of(city_host, section, term, ad)
-        title = sitesim.html_text(ad.title)
+        title = html_text(ad.title)
         price, location = price_text(ad), location_of(city_host, ad)
         details = ""
         if shown_price(ad):
             details += '\n                    <div class="price">%s</div>' % shown_price(ad)
         if location:
             details += ('\n                    <div class="location">\n                        %s\n'
-                        '                    </div>' % sitesim.xml_text(location))
+                        '                    </div>' % xml_text(location))
         items.append(
             '        <li class="cl-static-search-result" title="%s">\n'
             '            <a href="%s">\n'
@@ -182,9 +184,9 @@ def static_list(req, city_host, section, term, link_of):
             '            </a>\n        </li>\n' % (title, link, title, details))
         description = price
         if location:
-            description += (" " if price else "") + "(%s)" % sitesim.xml_text(location)
-        rows.append((sitesim.utf8(title), link, sitesim.utf8(description)))
-    city = sitesim.city_name(city_host)
+            description += (" " if price else "") + "(%s)" % xml_text(location)
+        rows.append((utf8(title), link, utf8(description)))
+    city = city_name(city_host)
     body = (
         '<!DOCTYPE html>\n<html>\n<head>\n    <meta charset="UTF-8">\n'
         '    <title>%s - craigslist</title>\n</head>\n<body class="no-js">\n'
@@ -193,11 +195,11 @@ def static_list(req, city_host, section, term, link_of):
         '    <ol class="cl-static-search-results">\n'
         '        <li class="cl-static-hub-links">\n            <div>see also</div>\n'
         '        </li>\n%s    </ol>\n</body>\n</html>\n'
-        % (sitesim.xml_text(section), sitesim.xml_text(section), sitesim.xml_text(city), "".join(items)))
+        % (xml_text(section), xml_text(section), xml_text(city), "".join(items)))
 
     def expect(options, today):
         date = "%04d-%02d-%02d" % (today.year, today.month, today.day)
-        return [sitesim._row(date, title, link, description) for title, link, description in rows]
+        return [listing_row(date, title, link, description) for title, link, description in rows]
 
     return _text(200, "OK", body, expect=expect)
 
@@ -210,7 +212,7 @@ def moved_search(req, section):
     location = "https://%s/search/area/%s?%s" % (MAIN_HOST, city_of(req.host), query)
     target = static_list(req, req.host.lower(), section, req.query.get("query", ""), view_link)
     body = ('<html><head><title>301 Moved Permanently</title></head><body>\n'
-            '<p>The page has moved <a href="%s">here</a>.</p>\n</body></html>\n' % sitesim.html_text(location))
+            '<p>The page has moved <a href="%s">here</a>.</p>\n</body></html>\n' % html_text(location))
     return _text(301, "Moved Permanently", body, headers=("Location: " + location,), expect=target.expect)
 
 
@@ -229,7 +231,7 @@ def removed_page(req, ad):
             '            <div class="userbody"  id="has_been_removed">\n<div class="removed">\n    <h2>\n'
             '%s            <a href="https://www.craigslist.org/about/help/faqs/flagging">[?]</a>\n\n'
             '    </h2>\n</div>\n            </div>\n        </section>\n</body>\n</html>\n'
-            % (sitesim.xml_text(sitesim.city_name(req.host)), sentence))
+            % (xml_text(city_name(req.host)), sentence))
     page = _text(404, "Not Found", body, kind="removed")
     page.ad = {"text": page.raw().decode("latin-1"), "date": None, "expired": True}
     return page
@@ -239,13 +241,13 @@ def posting_page(req, ad, city_host, link):
     stamp = ad.when.strftime("%Y-%m-%dT%H:%M:%S") + "-0500"
     shown = ad.when.strftime("%Y-%m-%d %H:%M")
     time = '<time class="date timeago" datetime="%s">%s</time>' % (stamp, shown)
-    title = sitesim.html_text(ad.title)
+    title = html_text(ad.title)
     location = location_of(city_host, ad)
     price = price_text(ad)
     heading = ('<span class="postingtitletext">%s<span id="titletextonly">%s</span>%s</span>'
                % ('<span class="price">%s</span> ' % price if price else "", title,
-                  "<span> (%s)</span>" % sitesim.xml_text(location) if location else ""))
-    text = "<br>\n".join(sitesim.ad_lines("craigslist", city_host, ad)) + "<br>"
+                  "<span> (%s)</span>" % xml_text(location) if location else ""))
+    text = "<br>\n".join(ad_lines("craigslist", city_host, ad)) + "<br>"
     pictures = "".join('<img src="https://images.craigslist.org/%d_%d_600x450.jpg" alt="">\n' % (ad.num, i)
                        for i in range(2 if ad.pictured else 0))
     body = (
@@ -263,10 +265,10 @@ def posting_page(req, ad, city_host, link):
         '    <div class="postinginfos">\n            <p class="postinginfo">post id: %d</p>\n'
         '                <p class="postinginfo reveal">posted: %s</p>\n    </div>\n'
         '</section>\n</body>\n</html>\n'
-        % (title, sitesim.xml_text(sitesim.city_name(city_host)), time, heading, pictures, link, text,
+        % (title, xml_text(city_name(city_host)), time, heading, pictures, link, text,
            ad.num, time))
     page = _text(200, "OK", body, kind="posting")
-    page.ad = {"text": sitesim.utf8(text), "date": stamp[:10], "expired": False}
+    page.ad = {"text": utf8(text), "date": stamp[:10], "expired": False}
     return page
 
 
@@ -284,12 +286,12 @@ def ad_page(req, found, link):
 
 CITY_SEARCH = re.compile(r"/search/([^/?]+)")
 MAIN_SEARCH = re.compile(r"/search/area/([a-z0-9-]+)")
-CITY_AD = re.compile(r"/([^/]+)/d/([^/]+)/(?:(%s)/)?(\d+)\.html" % sitesim.TOKEN)
+CITY_AD = re.compile(r"/([^/]+)/d/([^/]+)/(?:(%s)/)?(\d+)\.html" % TOKEN)
 VIEW_AD = re.compile(r"/view/d/([^/]+)/(v[0-9a-fx]*n\d+)")
 
 
 def page(req):
-    """The page for req (a sitesim.Request), or None when there is none."""
+    """The page for req (a pages.Request), or None when there is none."""
     host = req.host.lower()
     if host == today_catalogs.CRAIGSLIST_REFERENCE_HOST:
         return today_catalogs.craigslist_reference(req)

@@ -24,7 +24,9 @@ import re
 import threading
 import time
 
-import sitesim
+from ads import POOL_SIZE, make_ads, parse_token, pool_ad, query_token, today_ads
+from pages import EXPIRED, EXTRA_LINES, PRICE_LINES, Page, ad_html, match_key
+from simtext import Rng, ascii_lower, html_text, slug, url_decode, utf8, xml_text
 
 HOST = "www.kijiji.ca"
 SITE = "https://" + HOST
@@ -66,9 +68,6 @@ CATEGORY_BY_SLUG = {row[2]: row for row in CATEGORIES if row[2]}
 
 SEARCH_CODE = re.compile(r"(k0)?(?:c(\d+))?l(\d+)")
 AD = re.compile(r"/v-([^/]+)/([^/]+)/([^/]+)/(\d+)")
-
-
-utf8 = sitesim.utf8
 
 
 def json_text(text):
@@ -147,9 +146,9 @@ def listing_kind(cat, ad):
 
 
 def ad_link(cat, loc, term, ad):
-    token = "" if ad.pool else sitesim.query_token((str(cat), str(loc)), term) + "-"
+    token = "" if ad.pool else query_token((str(cat), str(loc)), term) + "-"
     return "%s/v-%s/%s/%s%s/%d" % (SITE, CATEGORY[ad_category(cat)][2], LOCATION[loc][2], token,
-                                   sitesim.slug(ad.title).lower(), ad.num)
+                                   slug(ad.title).lower(), ad.num)
 
 
 def price_text(ad):
@@ -193,7 +192,7 @@ def is_removed(ad):
 def search_ads(cat, loc, term, news):
     """(ads in page order, the number of top ads at its head): the top ads
     repeat ads of the list."""
-    ads = sitesim.today_ads(sitesim.make_ads("kj", ads_host(loc), (str(cat), str(loc)), term, news))[:LIST_LIMIT]
+    ads = today_ads(make_ads("kj", ads_host(loc), (str(cat), str(loc)), term, news))[:LIST_LIMIT]
     top = [ad for ad in ads if ad.num % 4 == 1][:TOP_LIMIT]
     return top + ads, len(top)
 
@@ -217,9 +216,9 @@ def card(index, ad, link, location, featured, term):
         '%s</a></h3><div class="sc-d"><div data-testid="listing-details" class="sc-ld">'
         '<p data-testid="listing-location" class="sc-lo">%s</p></div></div>'
         '<p data-testid="listing-description" class="sc-de">%s</p></div></section></li>'
-        % (index, ad.num, badge, ad.num, sitesim.html_text(ad.title), price, link,
-           highlighted(sitesim.html_text(ad.title), term), sitesim.html_text(location),
-           highlighted(sitesim.html_text(ad.desc), term)))
+        % (index, ad.num, badge, ad.num, html_text(ad.title), price, link,
+           highlighted(html_text(ad.title), term), html_text(location),
+           highlighted(html_text(ad.desc), term)))
 
 
 def search_parts(path):
@@ -241,7 +240,7 @@ def search_parts(path):
         return None
     if parts.pop(0) != LOCATION[loc][2]:
         return None
-    return cat, loc, sitesim.url_decode(parts[0]) if parts else ""
+    return cat, loc, url_decode(parts[0]) if parts else ""
 
 
 def search_page(req, found):
@@ -261,8 +260,8 @@ def search_page(req, found):
                 '{"__typename":"ListingLocation","id":%d,"name":%s}}'
                 % (kind, ad.num, kind, ad.num, json_text(ad.title), json_text(ad.desc), link, activation(ad),
                    stamp(ad), loc, json_text(location)))
-            parts = [price_text(ad), "(%s)" % sitesim.html_text(location), sitesim.html_text(ad.desc)]
-            rows.append({"date": stamp(ad)[:10], "title": sitesim.html_text(ad.title), "link": link,
+            parts = [price_text(ad), "(%s)" % html_text(location), html_text(ad.desc)]
+            rows.append({"date": stamp(ad)[:10], "title": html_text(ad.title), "link": link,
                          "description": " ".join(parts)})
     if listed:
         lists = ('<ul data-testid="top-listings" class="sc-top">%s</ul>'
@@ -271,7 +270,7 @@ def search_page(req, found):
     else:
         lists = ('<div data-testid="zero-results-page" class="sc-zero"><h2>We didn&#x27;t find any results '
                  'for \u201c%s\u201d</h2><p>Check the spelling or try a broader search.</p></div>'
-                 % sitesim.html_text(term))
+                 % html_text(term))
     data = ('{"props":{"pageProps":{"__APOLLO_STATE__":{"ROOT_QUERY":{"__typename":"Query"},'
             '"searchResultsPageByUrl:%s":{"__typename":"SearchResultsPage","controls":%s,'
             '"topListings":[%s],"mainListings({\\"pagination\\":{\\"limit\\":40,\\"offset\\":0}})":[%s],'
@@ -285,15 +284,15 @@ def search_page(req, found):
         '<body><div id="__next"><header class="sc-h"><a href="%s/">Kijiji</a></header><main class="sc-m">'
         '<h1 data-testid="srp-title" class="sc-ti">%s</h1>%s</main></div>'
         '<script id="__NEXT_DATA__" type="application/json">%s</script></body></html>\n'
-        % (sitesim.html_text(what), SITE, sitesim.html_text(what), lists, data))
-    key = sitesim._match_key(term)
+        % (html_text(what), SITE, html_text(what), lists, data))
+    key = match_key(term)
     found = [{name: utf8(row[name]) for name in ("date", "title", "link", "description")} for row in rows]
-    titled = [row for row in found if key in sitesim.ascii_lower(row["title"])]
+    titled = [row for row in found if key in ascii_lower(row["title"])]
 
     def expect(options, today):
         return titled if options.get("SearchTitles") else found
 
-    return sitesim.Page(200, "OK", "text/html; charset=utf-8", body, expect=expect)
+    return Page(200, "OK", "text/html; charset=utf-8", body, expect=expect)
 
 
 def find_ad(req, cat_slug, loc_slug, title_slug, num):
@@ -306,29 +305,29 @@ def find_ad(req, cat_slug, loc_slug, title_slug, num):
     token = title_slug.split("-", 1)[0]
     if token.startswith("q"):
         try:
-            scope, term = sitesim.parse_token(token)
+            scope, term = parse_token(token)
         except (ValueError, UnicodeDecodeError):
             scope = term = None
         cat = scope[0] if isinstance(scope, tuple) and len(scope) == 2 else ""
         if cat.isdigit() and int(cat) in CATEGORY:
-            for ad in sitesim.today_ads(sitesim.make_ads("kj", ads_host(loc), (cat, str(loc)), term, req.news)):
+            for ad in today_ads(make_ads("kj", ads_host(loc), (cat, str(loc)), term, req.news)):
                 if ad.num == num and ad_link(int(cat), loc, term, ad) == link:
                     return ad, int(cat), loc
-    for k in range(sitesim.POOL_SIZE):
-        ad = sitesim.pool_ad("kj", ads_host(loc), k)
-        if ad.num == num and title_slug == sitesim.slug(ad.title).lower():
+    for k in range(POOL_SIZE):
+        ad = pool_ad("kj", ads_host(loc), k)
+        if ad.num == num and title_slug == slug(ad.title).lower():
             return ad, CATEGORY_BY_SLUG[cat_slug][0], loc
     return None
 
 
 def ad_text(ad, loc):
-    rng = sitesim.Rng("adpage", "kijiji-today", ad.num)
-    lines = [sitesim.ad_html(ad.desc)]
+    rng = Rng("adpage", "kijiji-today", ad.num)
+    lines = [ad_html(ad.desc)]
     if ad.price:
-        lines.append(rng.pick(sitesim.PRICE_LINES).format(price="${:,}".format(ad.price)))
-    extra = list(sitesim.EXTRA_LINES)
+        lines.append(rng.pick(PRICE_LINES).format(price="${:,}".format(ad.price)))
+    extra = list(EXTRA_LINES)
     for _ in range(1 + rng.below(3)):
-        lines.append(extra.pop(rng.below(len(extra))).format(city=sitesim.xml_text(LOCATION[loc][1])))
+        lines.append(extra.pop(rng.below(len(extra))).format(city=xml_text(LOCATION[loc][1])))
     return "<br>".join(lines)
 
 
@@ -340,13 +339,13 @@ def ad_page(req, m):
     if is_removed(ad):
         location = address(cat, loc) + "?adRemoved=%d" % ad.num
         body = '<html><head><title>Object moved</title></head><body><a href="%s">here</a></body></html>\n' % location
-        page = sitesim.Page(302, "Found", "text/html; charset=utf-8", body, headers=("Location: " + location,),
+        page = Page(302, "Found", "text/html; charset=utf-8", body, headers=("Location: " + location,),
                             kind="removed")
-        page.ad = {"text": sitesim.EXPIRED, "date": None, "expired": True}
+        page.ad = {"text": EXPIRED, "date": None, "expired": True}
         return page
     kind = listing_kind(cat, ad)
     text = ad_text(ad, loc)
-    title = sitesim.html_text(ad.title)
+    title = html_text(ad.title)
     data = ('{"props":{"pageProps":{"__APOLLO_STATE__":{"ROOT_QUERY":{"__typename":"Query",'
             '"listing({\\"id\\":\\"%d\\"})":{"__ref":"%s:%d"}},"%s:%d":{"__typename":"%s","id":"%d",'
             '"title":%s,"activationDate":%s,"sortingDate":"%s","adSource":"ORGANIC","price":{"amount":%d},'
@@ -361,15 +360,15 @@ def ad_page(req, m):
         'class="sc-f"><div data-testid="vip-description-wrapper" class="sc-w"><div>%s</div></div></div>'
         '<div data-testid="vip-location" class="sc-lo"><h2 class="sc-h2">%s</h2></div></main></div>'
         '<script id="__NEXT_DATA__" type="application/json">%s</script></body></html>\n'
-        % (title, sitesim.html_text(CATEGORY[cat][1]), sitesim.html_text(LOCATION[loc][1]), title,
-           price_text(ad), text, sitesim.html_text(LOCATION[loc][1]), data))
-    page = sitesim.Page(200, "OK", "text/html; charset=utf-8", body, kind="plain")
+        % (title, html_text(CATEGORY[cat][1]), html_text(LOCATION[loc][1]), title,
+           price_text(ad), text, html_text(LOCATION[loc][1]), data))
+    page = Page(200, "OK", "text/html; charset=utf-8", body, kind="plain")
     page.ad = {"text": utf8(text), "date": stamp(ad)[:10], "expired": False}
     return page
 
 
 def page(req):
-    """The page for req (a sitesim.Request), or None when there is none."""
+    """The page for req (a pages.Request), or None when there is none."""
     if req.host.lower() != HOST:
         return None
     found = search_parts(req.path)
@@ -417,7 +416,7 @@ class RequestBudget:
         body = ("<html><head><title>429 Too Many Requests</title></head><body><h1>Too Many Requests</h1>"
                 "<p>You have sent too many requests in a given amount of time.</p></body></html>\n")
         headers = ("Retry-After: %d" % left,) if self.retry_after else ()
-        return sitesim.Page(429, "Too Many Requests", "text/html; charset=utf-8", body, headers=headers)
+        return Page(429, "Too Many Requests", "text/html; charset=utf-8", body, headers=headers)
 
     def describe(self):
         return {"requests": self.requests, "pause": self.pause, "retry_after": self.retry_after}
