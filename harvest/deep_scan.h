@@ -19,8 +19,7 @@ namespace vemtrix {
 // 1 exactly while a launcher or a worker of a deep scan runs (set by the
 // scan itself as they start and end; nothing else writes it).
 extern std::atomic<std::int32_t> DeepScanActive;
-// Asks the workers to stop.
-extern std::atomic<std::int32_t> DeepScanAbort;
+// Abort DS, which asks the workers to stop, is harvest/run_control.h's.
 
 // What a deep scan reads from the settings, copied when it starts.
 struct DeepScanSettings {
@@ -28,7 +27,7 @@ struct DeepScanSettings {
   bool audioPrompts = false;
   int maxThreads = 4;
   std::string userAgent = kDefaultUserAgent;
-  // Started by a search run's workers: the run's Abort (AbortFlag) stops it
+  // Started by a search run's workers: the run's Abort (StopSearchRun) stops it
   // too, as Abort DS does.
   bool partOfSearchRun = false;
   // Kijiji's layout and pace (site_pace.h), and Craigslist's layout: an ad
@@ -77,8 +76,8 @@ AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, cons
 
 // An ad's text with the deep scan's retries: up to five attempts with the
 // 25 to 35 second countdowns on deep-scan row slot, then the give-up message
-// (counted in DeepScanAdsGivenUp). DeepScanAbort (and, for a scan that is
-// part of a search run, AbortFlag) ends it early, without a message.
+// (counted in DeepScanAdsGivenUp). Abort DS (and, for a scan that is part
+// of a search run, Abort) ends it early, without a message.
 enum class AdDownload { Done, Failed, Aborted };
 AdDownload DownloadAdText(int slot, const std::string& host, const std::string& path,
                           const DeepScanSettings& settings, AdText& ad);

@@ -14,6 +14,7 @@
 #include "core/current_search.h"
 #include "core/frontend.h"
 #include "core/text.h"
+#include "harvest/run_control.h"
 #include "harvest/site_pace.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
@@ -234,14 +235,14 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
                        WorkerLight::Downloading, site);
   };
   // Abort, or the site given up, ends a wait or a download under way.
-  const auto stop = [site] { return AbortFlag != 0 || SiteGivenUp(site); };
+  const auto stop = [site] { return SearchStopRequested() || SiteGivenUp(site); };
   // A search that cannot be asked fails at once: no request, no retries.
   bool asked = false;  // a request of this job was made
   const std::string fault = RequestFault(job.host, job.sectionCode, settings.query);
   if (!fault.empty()) NoteGivenUp(job, fault);
   for (; fault.empty();) {
     showDownloading();
-    if (AbortFlag != 0) break;
+    if (SearchStopRequested()) break;
     if (SiteGivenUp(site)) {
       if (asked) NoteGivenUp(job, kBlockedReason);
       else NoteGivenUp(job, std::string(Site(site).name) + " refused this run (403)", false);
@@ -259,7 +260,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
     int count = QuerySite(job.term, job.host, job.sectionCode, settings.query, ads, &outcome, stop, waitOut);
     // After Abort a failed download ends the job quietly: no countdown, and
     // no give-up message for a job the user stopped.
-    if (count == -1 && AbortFlag != 0) break;
+    if (count == -1 && SearchStopRequested()) break;
     if (count == -1 && outcome.status == 403 && NoteRefusal(site)) {
       // The site's one message; its other jobs give up without one.
       NoteGivenUp(job, HttpFailure(outcome));
@@ -282,7 +283,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
         break;
       }
       // A countdown the site's give-up ended goes on to the give-up above.
-      if (!RetryCountdown(slot, false, job.cityName, site, stop) && AbortFlag != 0) break;
+      if (!RetryCountdown(slot, false, job.cityName, site, stop) && SearchStopRequested()) break;
       continue;
     }
     if (outcome.status >= 400 && outcome.status <= 499) NoteErrorPage(job, settings.query, outcome.status);
@@ -443,7 +444,7 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
   // A worker takes the first job whose site may be asked now; a job whose
   // site's turn has not come stays queued and holds no slot.
   while (!queue.waiting.empty()) {
-    if (AbortFlag != 0) {
+    if (SearchStopRequested()) {
       aborted = true;
       break;
     }
@@ -485,7 +486,7 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
       NoteGivenUp(job, "no worker could be started");
     }
   }
-  if (!aborted && AbortFlag == 0) {
+  if (!aborted && !SearchStopRequested()) {
     ProgressPermille = 1000;
     UI().ShowProgress(1000);
     if (settings.audioPrompts) UI().Speak("Search complete!");
@@ -498,7 +499,7 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
   RunSummary summary;
   summary.results = Results().Count();
   summary.jobs = static_cast<std::int32_t>(plan.jobs.size());
-  summary.aborted = aborted || AbortFlag != 0;
+  summary.aborted = aborted || SearchStopRequested();
   std::vector<std::string> cheaperLinks;
   std::int32_t rowsAtStart = 0;
   {
@@ -524,7 +525,7 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
     record.last = summary;
   }
   UI().ShowRunSummary(summary);
-  RunEnd().Signal([] { SearchRunning = 0; });
+  RunEnd().Signal([] { EndSearchRun(); });
 }
 
 }  // namespace
@@ -547,9 +548,7 @@ SearchRunSettings SearchRunSettingsFrom(const Settings& s) {
 }
 
 bool StartSearchPlan(SearchPlan plan, const SearchRunSettings& settings) {
-  std::int32_t idle = 0;
-  if (!SearchRunning.compare_exchange_strong(idle, 1)) return false;
-  AbortFlag = 0;
+  if (!BeginSearchRun()) return false;
   {
     ErrorPages& pages = RunErrorPages();
     std::lock_guard<std::mutex> guard(pages.lock);
@@ -578,7 +577,7 @@ bool StartSearchPlan(SearchPlan plan, const SearchRunSettings& settings) {
   AppSettings().SuperSearches += 1;
   if (!platform::StartDetachedThread(
           [plan = std::move(plan), settings] { Dispatcher(plan, settings); })) {
-    SearchRunning = 0;
+    EndSearchRun();
     return false;
   }
   return true;
@@ -597,7 +596,7 @@ std::int32_t QuietAdTextsGivenUp() {
 }
 
 void WaitForSearchRunEnd() {
-  RunEnd().WaitUntil([] { return SearchRunning == 0; });
+  RunEnd().WaitUntil([] { return !SearchIsRunning(); });
 }
 
 }  // namespace vemtrix
