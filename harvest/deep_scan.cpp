@@ -406,9 +406,9 @@ AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, cons
       ResponseInUtf8(PacedHttpGet(paceMs, waitOut, host, path, HttpRedirect::Follow, HttpDisplay::StatusBar,
                                   userAgent, &outcome, kDeepScanMaxPageBytes, stop),
                      undeclared);
-  attempt.problem = HttpFailure(outcome);
+  attempt.problem = HttpFailureOf(outcome);
   attempt.hopeless = HttpWaitGivenUp(outcome);
-  if (!attempt.problem.empty()) return attempt;
+  if (attempt.problem.kind != FailureKind::None) return attempt;
   // A removed ad's page sends its reader to a search page and says why in
   // the address: that is the expiry notice of today's site.
   if (SiteOfHost(host) == SiteId::Kijiji && KijijiAdRemoved(outcome.redirectedTo)) {
@@ -424,9 +424,10 @@ AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, cons
     return attempt;
   }
   if (outcome.status != 200) {
-    attempt.problem = outcome.status == 0 ? "no HTTP status" : "status " + std::to_string(outcome.status);
+    attempt.problem =
+        outcome.status == 0 ? Failure{FailureKind::NoStatus} : Failure{FailureKind::UnwantedStatus, outcome.status};
   } else if (attempt.ad.text.size() < 50) {
-    attempt.problem = "less than 50 characters of text";
+    attempt.problem = {FailureKind::TooLittleText};
   } else {
     attempt.ok = true;
   }

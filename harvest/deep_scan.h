@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "core/failure.h"
 #include "core/settings.h"
 #include "harvest/ad_text.h"
 #include "harvest/site_pace.h"
@@ -66,7 +67,7 @@ inline constexpr const char* kNotSiteOwnAddress = "not the site's own address";
 struct AdPageAttempt {
   bool ok = false;
   AdText ad;
-  std::string problem;  // why the attempt failed
+  Failure problem;  // why the attempt failed
   bool hopeless = false;  // the site asked for longer waits than are given: no retry
 };
 AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, const std::string& userAgent,

@@ -76,8 +76,6 @@ void NoteErrorPage(const SearchJob& job, const QueryOptions& options, int status
 // A site that refused this many requests (403) in one run is given up: its
 // remaining jobs fail at once, and no more requests go to it.
 constexpr int kRefusalsBeforeGivingUp = 3;
-constexpr const char* kBlockedReason = "blocked by the site (403)";
-constexpr const char* kNotRecognisedReason = "page not recognised (the site may have changed)";
 
 // What the run's summary collects while the workers run (the rows added and
 // the jobs given up, with their reasons), the 403 answers each site gave and
@@ -101,10 +99,10 @@ RunRecord& TheRunRecord() {
   return record;
 }
 
-void NoteGivenUp(const SearchJob& job, std::string reason, bool asked = true) {
+void NoteGivenUp(const SearchJob& job, Failure reason, bool asked = true) {
   SearchJobsGivenUp += 1;
   // A failed attempt with nothing to say about it still failed.
-  if (reason.empty()) reason = "no answer";
+  if (reason.kind == FailureKind::None) reason = {FailureKind::NoAnswer};
   FailedSearch failed{job.term, job.cityName, job.sectionName, job.host, std::move(reason), asked};
   RunRecord& record = TheRunRecord();
   std::lock_guard<std::mutex> guard(record.lock);
@@ -139,7 +137,8 @@ std::vector<SiteId> SitesNotAsIn2009(const SearchPlan& plan, const std::vector<F
     const auto jobs = std::count_if(plan.jobs.begin(), plan.jobs.end(),
                                     [&](const PlannedJob& planned) { return ofSite(planned.job.host); });
     const auto refused = std::count_if(failed.begin(), failed.end(), [&](const FailedSearch& f) {
-      return ofSite(f.host) && (f.reason == kBlockedReason || f.reason == kNotRecognisedReason || !f.asked);
+      return ofSite(f.host) &&
+             (f.reason.kind == FailureKind::Blocked || f.reason.kind == FailureKind::NotRecognised || !f.asked);
     });
     if (jobs > 0 && refused == jobs) sites.push_back(site);
   }
@@ -239,13 +238,13 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
   // A search that cannot be asked fails at once: no request, no retries.
   bool asked = false;  // a request of this job was made
   const std::string fault = RequestFault(job.host, job.sectionCode, settings.query);
-  if (!fault.empty()) NoteGivenUp(job, fault);
+  if (!fault.empty()) NoteGivenUp(job, {FailureKind::CannotAsk, 0, fault});
   for (; fault.empty();) {
     showDownloading();
     if (SearchStopRequested()) break;
     if (SiteGivenUp(site)) {
-      if (asked) NoteGivenUp(job, kBlockedReason);
-      else NoteGivenUp(job, std::string(Site(site).name) + " refused this run (403)", false);
+      if (asked) NoteGivenUp(job, {FailureKind::Blocked});
+      else NoteGivenUp(job, {FailureKind::RefusedThisRun, 0, Site(site).name}, false);
       break;
     }
     asked = true;
@@ -263,7 +262,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
     if (count == -1 && SearchStopRequested()) break;
     if (count == -1 && outcome.status == 403 && NoteRefusal(site)) {
       // The site's one message; its other jobs give up without one.
-      NoteGivenUp(job, HttpFailure(outcome));
+      NoteGivenUp(job, HttpFailureOf(outcome));
       ShowGiveUpMessage(settings, std::string(Site(site).name) +
                                       " has blocked my searches (403). Giving up its remaining searches, sorry.");
       break;
@@ -271,12 +270,12 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
     if (count == -1 && SiteGivenUp(site)) continue;
     // A site that keeps asking for time will not answer at the next attempt.
     if (count == -1 && HttpWaitGivenUp(outcome)) {
-      NoteGivenUp(job, HttpFailure(outcome));
+      NoteGivenUp(job, HttpFailureOf(outcome));
       break;
     }
     if (count == -1) {
       if (++failures >= 5) {
-        NoteGivenUp(job, HttpFailure(outcome));
+        NoteGivenUp(job, HttpFailureOf(outcome));
         ShowGiveUpMessage(settings, "I'm having trouble connecting to the search for " + job.term +
                                         " on the server " + job.host + " in the section " + job.sectionCode +
                                         ". Aborting search, sorry.");
@@ -483,7 +482,7 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
           Worker(slot, job, settings, std::move(*handed));
         })) {
       FreeSlot(slot);
-      NoteGivenUp(job, "no worker could be started");
+      NoteGivenUp(job, {FailureKind::NoWorker});
     }
   }
   if (!aborted && !SearchStopRequested()) {

@@ -265,9 +265,9 @@ TEST_F(DeepScanTest, ErrorAndOversizedPagesFailButAnExpiryNoticeCounts) {
   // An ad's page on its own, as vemtrix-cli deep reads it.
   AdPageAttempt attempt = FetchAdPage("toronto.craigslist.ca", "/apa/gone-2.html", kDefaultUserAgent);
   EXPECT_FALSE(attempt.ok);
-  EXPECT_EQ(attempt.problem, "status 404");
+  EXPECT_EQ(FailureText(attempt.problem), "status 404");
   EXPECT_EQ(attempt.ad.text, "");
-  EXPECT_EQ(FetchAdPage("toronto.craigslist.ca", "/apa/huge-4.html", kDefaultUserAgent).problem,
+  EXPECT_EQ(FailureText(FetchAdPage("toronto.craigslist.ca", "/apa/huge-4.html", kDefaultUserAgent).problem),
             "too large");
   attempt = FetchAdPage("toronto.craigslist.ca", "/apa/5.html", kDefaultUserAgent);
   EXPECT_TRUE(attempt.ok);
