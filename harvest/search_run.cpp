@@ -89,7 +89,6 @@ struct RunRecord {
   std::vector<FailedSearch> failed;
   std::array<int, kSiteCount + 1> refusals{};  // by SiteId
   std::array<bool, kSiteCount + 1> blocked{};
-  RunSummary last;
   bool quiet = false;                // the run's give-ups show no box
   std::int32_t adsGivenUpBefore = 0;  // DeepScanAdsGivenUp at its start
 };
@@ -521,7 +520,6 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
     RunRecord& record = TheRunRecord();
     std::lock_guard<std::mutex> guard(record.lock);
     if (record.quiet) summary.adTextsGivenUp = DeepScanAdsGivenUp.load() - record.adsGivenUpBefore;
-    record.last = summary;
   }
   UI().ShowRunSummary(summary);
   RunEnd().Signal([] { EndSearchRun(); });
@@ -580,12 +578,6 @@ bool StartSearchPlan(SearchPlan plan, const SearchRunSettings& settings) {
     return false;
   }
   return true;
-}
-
-RunSummary LastRunSummary() {
-  RunRecord& record = TheRunRecord();
-  std::lock_guard<std::mutex> guard(record.lock);
-  return record.last;
 }
 
 std::int32_t QuietAdTextsGivenUp() {

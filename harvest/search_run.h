@@ -74,10 +74,6 @@ bool StartSearchPlan(SearchPlan plan, const SearchRunSettings& settings);
 // Waits until the run has ended (for tools and tests).
 void WaitForSearchRunEnd();
 
-// The summary of the last run that ended (the one Frontend::ShowRunSummary
-// got); empty before the first.
-RunSummary LastRunSummary();
-
 // For a run of a watched search (its give-ups quiet): the ad texts deep
 // scans gave up since that run started, its automatic one going on after
 // the run's end included. 0 for a run with boxes.

@@ -398,7 +398,6 @@ TEST_F(SearchRunTest, TheRunsSummaryNamesEachGivenUpSearchAndItsReason) {
                    }));
   EXPECT_EQ(summary.failed[5].host, "gone.craigslist.org");
   EXPECT_EQ(RunSummaryText(summary), "Search complete: 3 results, 3 new; 6 of 8 searches failed");
-  EXPECT_EQ(LastRunSummary().failed.size(), 6u);
   // The unknown host was never asked.
   for (const std::string& line : RequestLines()) EXPECT_EQ(line.find("gone.craigslist"), std::string::npos);
 
