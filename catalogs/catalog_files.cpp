@@ -180,12 +180,6 @@ bool AppendCatalogRow(CatalogTable& table, const std::vector<std::string>& colum
   return true;
 }
 
-void ClearAllMarks() {
-  for (CatalogTable& table : Tables()) {
-    for (CatalogRow& row : table.rows) row.mark = false;
-  }
-}
-
 void LoadCatalogText(CatalogTable& table, std::string_view text) {
   ClearCatalog(table);
   if (table.layout == nullptr) return;

@@ -133,8 +133,6 @@ void ClearCatalog(CatalogTable& table);
 // case and StateCode in upper case. False, and nothing stored, when the
 // table is full.
 bool AppendCatalogRow(CatalogTable& table, const std::vector<std::string>& columns);
-// Clears every row's mark in every table.
-void ClearAllMarks();
 
 // Loads one table from the text of its file (header line included).
 void LoadCatalogText(CatalogTable& table, std::string_view text);

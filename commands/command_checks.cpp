@@ -4,6 +4,7 @@
 #include "core/result_store.h"
 #include "core/text.h"
 #include "harvest/deep_scan.h"
+#include "harvest/run_control.h"
 
 namespace vemtrix {
 namespace {
@@ -22,7 +23,7 @@ std::optional<CommandMessage> AskWhenUnsaved(const char* question) {
 
 }  // namespace
 
-bool RunActive() { return SearchRunning.load() != 0 || DeepScanActive.load() != 0; }
+bool RunActive() { return SearchIsRunning() || DeepScanActive.load() != 0; }
 
 std::optional<CommandMessage> CheckGoNameAndTerms(std::string_view name, std::string_view terms) {
   if (Trim(name).empty()) return CommandMessage{"You have not set a search title. Please do that first."};

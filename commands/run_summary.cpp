@@ -44,7 +44,7 @@ std::string NotAsIn2009Text(SiteId site, SummaryHints hints) {
 
 std::string FailedSearchLine(const FailedSearch& failed) {
   return failed.term + " in " + failed.section + " in " + failed.city + ": " + (failed.asked ? "" : "not asked: ") +
-         failed.reason;
+         FailureText(failed.reason);
 }
 
 std::vector<std::string> FailedSearchLines(const std::vector<FailedSearch>& failed) {

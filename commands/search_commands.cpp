@@ -6,22 +6,23 @@
 #include "core/result_store.h"
 #include "core/text.h"
 #include "harvest/deep_scan.h"
+#include "harvest/run_control.h"
 #include "output/saved_search.h"
 #include "platform/platform.h"
 
 namespace vemtrix {
 
 bool StartSearchRun(const SearchInputs& inputs, const Settings& settings) {
-  if (SearchRunning != 0) return false;
+  if (SearchIsRunning()) return false;
   // An Abort DS pressed earlier stopped that scan only: this run's automatic
   // deep scan must run. A scan still active keeps its request to stop.
-  if (DeepScanActive == 0) DeepScanAbort = 0;
+  if (DeepScanActive == 0) AllowDeepScan();
   return StartSearchPlan(PlanSearch(inputs, settings), SearchRunSettingsFrom(settings));
 }
 
 void StartOrStopDeepScan(const Settings& settings) {
   if (DeepScanActive != 0) {
-    DeepScanAbort = 1;
+    StopDeepScan();
     return;
   }
   const DeepScanSettings scan = DeepScanSettingsFrom(settings);
@@ -30,7 +31,7 @@ void StartOrStopDeepScan(const Settings& settings) {
                      MessageIcon::Information, MessageButtons::Ok);
     return;
   }
-  DeepScanAbort = 0;
+  AllowDeepScan();
   UI().ShowDeepScanRows();
   UI().ShowProgress(ProgressPermille.load());
   // The launcher counts itself in before this returns: DeepScanActive and

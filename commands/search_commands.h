@@ -13,8 +13,8 @@ namespace vemtrix {
 // Starts a search run as Go! does once its checks have passed: the inputs
 // are expanded with the catalogs, and what the run reads from settings is
 // copied now, so later changes to the record wait for the next run. With no
-// deep scan active, an earlier request to stop one (DeepScanAbort) is
-// cleared. False when a run is active already or its thread could not start.
+// deep scan active, an earlier request to stop one (Abort DS) is
+// forgotten. False when a run is active already or its thread could not start.
 bool StartSearchRun(const SearchInputs& inputs, const Settings& settings);
 
 // The Deep Scan command: asks an active deep scan to stop; otherwise starts

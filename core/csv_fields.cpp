@@ -51,13 +51,6 @@ void EscapeCsvTextTo(std::string& out, std::string_view text) {
   out.append(text.data() + plain, text.size() - plain);
 }
 
-std::string EscapeCsvText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 16);
-  EscapeCsvTextTo(out, text);
-  return out;
-}
-
 std::size_t ReadEscapedFieldsInto(std::string_view line, std::string* fields, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) fields[i].clear();
   const char* p = line.data();
@@ -98,10 +91,6 @@ std::size_t ReadEscapedFieldsInto(std::string_view line, std::string* fields, st
   return count;
 }
 
-void ReadEscapedFieldsInto(std::string_view line, std::array<std::string, 6>& fields) {
-  ReadEscapedFieldsInto(line, fields.data(), fields.size());
-}
-
 std::vector<std::string> ReadAllEscapedFields(std::string_view line) {
   std::vector<std::string> fields;
   for (;;) {
@@ -115,17 +104,6 @@ std::vector<std::string> ReadAllEscapedFields(std::string_view line) {
     if (close >= line.size()) return fields;
     line.remove_prefix(close + 1);
   }
-}
-
-std::array<std::string, 6> ReadEscapedFields(std::string_view line) {
-  std::array<std::string, 6> fields;
-  ReadEscapedFieldsInto(line, fields);
-  return fields;
-}
-
-std::string ReadEscapedField(std::string_view line, int n) {
-  if (n < 1 || n > 6) return std::string();
-  return ReadEscapedFields(line)[static_cast<std::size_t>(n - 1)];
 }
 
 namespace {

@@ -22,26 +22,20 @@ std::vector<std::string> ReadCsvFields(std::string_view line, int count);
 
 // Backslash, double quote and line breaks escaped for a quoted field
 // (CR LF, a lone CR, LF or form feed each become backslash and "n").
-std::string EscapeCsvText(std::string_view text);
 void EscapeCsvTextTo(std::string& out, std::string_view text);
 
-// The six double-quoted fields of a saved result line, escapes undone
-// (backslash and "n" gives CR LF; an unknown escape keeps both characters).
-std::array<std::string, 6> ReadEscapedFields(std::string_view line);
-// The same into existing strings, so a loop over many lines reuses them.
-void ReadEscapedFieldsInto(std::string_view line, std::array<std::string, 6>& fields);
-// The same for the first count fields, any number of them; returns how many
-// the line holds (up to count); the others are empty.
+// The first count double-quoted fields of a saved result line into existing
+// strings (so a loop over many lines reuses them), escapes undone (backslash
+// and "n" gives CR LF; an unknown escape keeps both characters); returns how
+// many the line holds (up to count); the others are empty.
 std::size_t ReadEscapedFieldsInto(std::string_view line, std::string* fields, std::size_t count);
 // Every double-quoted field of the line, escapes undone.
 std::vector<std::string> ReadAllEscapedFields(std::string_view line);
-// Field n (1..6) of a result line, escapes undone; empty when missing.
-std::string ReadEscapedField(std::string_view line, int n);
 
 // How a value goes between its double quotes.
 enum class CsvText {
   AsIs,      // unchanged
-  Escaped,   // EscapeCsvText
+  Escaped,   // EscapeCsvTextTo
   Flattened,  // a double quote becomes a single quote, a line break a space
   Spreadsheet  // a double quote doubled, everything else as it is (RFC 4180),
                // and an apostrophe before a value that begins with "=", "+",

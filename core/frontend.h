@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/failure.h"
 #include "core/site_id.h"
 
 namespace vemtrix {
@@ -37,13 +38,13 @@ enum class WorkerLight { Idle, Downloading, Problem };
 enum class RunState { Inactive, Searching, Scanning };
 
 // A search job that a run gave up after its last attempt, and why (the
-// download's failure in words: "no answer", "server error 500", ...).
+// download's failure, or why the job asked nothing).
 struct FailedSearch {
   std::string term;
   std::string city;     // the city's name
   std::string section;  // the section's name
   std::string host;     // the city entry the job asked
-  std::string reason;
+  Failure reason;
   // False for a search given up before any request of it was made (its site
   // refused this run's other searches): it did not fail, it was not asked.
   bool asked = true;

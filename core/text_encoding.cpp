@@ -115,17 +115,6 @@ bool FitsWindows1252(std::string_view text) {
   return true;
 }
 
-std::string Utf8ToWindows1252(std::string_view text) {
-  if (IsAscii(text)) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const int byte = Windows1252Byte(NextCodePoint(text, at));
-    out += byte < 0 ? '?' : static_cast<char>(byte);
-  }
-  return out;
-}
-
 std::string FileBytesFor(std::string text) {
   if (IsAscii(text)) return text;
   // Text whose Windows-1252 bytes would begin as a byte-order mark does

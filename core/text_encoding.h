@@ -35,8 +35,6 @@ int Windows1252Byte(std::uint32_t codePoint);
 std::string Windows1252ToUtf8(std::string_view bytes);
 // Whether every character of UTF-8 text has a Windows-1252 byte.
 bool FitsWindows1252(std::string_view text);
-// UTF-8 text in Windows-1252; a character the code page lacks becomes "?".
-std::string Utf8ToWindows1252(std::string_view text);
 
 // The bytes a text file is written as: Windows-1252 when every character
 // fits it (exactly the bytes of before), otherwise a byte-order mark and

@@ -7,6 +7,7 @@
 #include "core/web_address.h"
 #include "harvest/http_get.h"
 #include "harvest/mail.h"
+#include "harvest/run_control.h"
 #include "harvest/worker_runs.h"
 
 namespace vemtrix {
@@ -251,7 +252,7 @@ RunAlertSettings RunAlertSettingsFrom(const Settings& settings, const std::strin
 std::vector<std::string> SendRunAlerts(const RunAlertSettings& settings, const AlertNews& news, bool firstRun) {
   std::vector<std::string> failures;
   Outbox& outbox = TheOutbox();
-  const auto stop = [] { return AbortFlag != 0; };
+  const auto stop = [] { return SearchStopRequested(); };
   const bool newsFound = news.added > 0 || news.cheaper > 0;
   const bool due = newsFound && (!firstRun || settings.onFirstRun);
   // Each channel: its address set, its message waiting, how it sends, what

@@ -51,7 +51,7 @@ inline constexpr std::size_t kAlertAdsListed = 10;
 // then for each ad listed, after a blank line, its title, "PRICE, CITY" (or
 // the city alone) and its link on lines of their own; and "and N more" for
 // the ads that were not listed (more than ten, or no room left). Abort
-// (AbortFlag) stops a message being sent.
+// (StopSearchRun) stops a message being sent.
 std::string AlertMessage(const AlertNews& news, std::size_t room = 1u << 20);
 
 // The text of the test alert the settings page sends.

@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "harvest/ad_text.h"
 #include "harvest/http_get.h"
+#include "harvest/run_control.h"
 #include "harvest/site_pages.h"
 #include "harvest/sites.h"
 #include "harvest/worker_runs.h"
@@ -23,7 +24,6 @@
 namespace vemtrix {
 
 std::atomic<std::int32_t> DeepScanActive{0};
-std::atomic<std::int32_t> DeepScanAbort{0};
 std::atomic<std::int32_t> DeepScanLaunchersStarted{0};
 
 namespace {
@@ -41,7 +41,7 @@ EndSignal& ScanEnd() {
 
 // Abort DS, or the Abort of the search run that started this scan.
 bool StopRequested(const DeepScanSettings& settings) {
-  return DeepScanAbort != 0 || (settings.partOfSearchRun && AbortFlag != 0);
+  return DeepScanStopRequested() || (settings.partOfSearchRun && SearchStopRequested());
 }
 
 // What the whole scan has done, from the start of its first thread to the
@@ -86,7 +86,7 @@ ScanTally& Tally() {
 
 void ShowScanProgress(bool overrideRss) {
   ScanTally& tally = Tally();
-  if (SearchRunning != 0) {
+  if (SearchIsRunning()) {
     tally.stale = true;  // the run may add rows to do
     return;
   }
@@ -106,10 +106,10 @@ void UpdateActiveLocked() {
   const std::int32_t active = launchersRunning + workersRunning > 0 ? 1 : 0;
   if (DeepScanActive.exchange(active) == active) return;
   if (active != 0) Tally().Reset();
-  if (active == 0 && SearchRunning == 0) EndSearchTiming();
+  if (active == 0 && !SearchIsRunning()) EndSearchTiming();
   // The scan's line; a watched search's run summary stands instead (it
   // counts the ad texts given up).
-  if (active == 0 && SearchRunning == 0 && !Tally().quiet) {
+  if (active == 0 && !SearchIsRunning() && !Tally().quiet) {
     UI().ShowRequestLine(DeepScanSummaryText(LastDeepScanTally()));
   }
   UI().DeepScanStateChanged(active != 0);
@@ -340,7 +340,7 @@ void Worker(int slot, const DeepScanSettings& settings) {
 
   // The scan is complete when nothing is left to take and no other worker
   // still holds a row; until then the bar says how far it is.
-  if (outOfWork && SearchRunning == 0 && tally.inHand == 0) {
+  if (outOfWork && !SearchIsRunning() && tally.inHand == 0) {
     ProgressPermille = 1000;
     UI().ShowProgress(1000);
     if (settings.audioPrompts) UI().Speak("Deep scanning complete!");
@@ -406,9 +406,9 @@ AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, cons
       ResponseInUtf8(PacedHttpGet(paceMs, waitOut, host, path, HttpRedirect::Follow, HttpDisplay::StatusBar,
                                   userAgent, &outcome, kDeepScanMaxPageBytes, stop),
                      undeclared);
-  attempt.problem = HttpFailure(outcome);
+  attempt.problem = HttpFailureOf(outcome);
   attempt.hopeless = HttpWaitGivenUp(outcome);
-  if (!attempt.problem.empty()) return attempt;
+  if (attempt.problem.kind != FailureKind::None) return attempt;
   // A removed ad's page sends its reader to a search page and says why in
   // the address: that is the expiry notice of today's site.
   if (SiteOfHost(host) == SiteId::Kijiji && KijijiAdRemoved(outcome.redirectedTo)) {
@@ -424,9 +424,10 @@ AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, cons
     return attempt;
   }
   if (outcome.status != 200) {
-    attempt.problem = outcome.status == 0 ? "no HTTP status" : "status " + std::to_string(outcome.status);
+    attempt.problem =
+        outcome.status == 0 ? Failure{FailureKind::NoStatus} : Failure{FailureKind::UnwantedStatus, outcome.status};
   } else if (attempt.ad.text.size() < 50) {
-    attempt.problem = "less than 50 characters of text";
+    attempt.problem = {FailureKind::TooLittleText};
   } else {
     attempt.ok = true;
   }

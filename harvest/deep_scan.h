@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "core/failure.h"
 #include "core/settings.h"
 #include "harvest/ad_text.h"
 #include "harvest/site_pace.h"
@@ -19,8 +20,7 @@ namespace vemtrix {
 // 1 exactly while a launcher or a worker of a deep scan runs (set by the
 // scan itself as they start and end; nothing else writes it).
 extern std::atomic<std::int32_t> DeepScanActive;
-// Asks the workers to stop.
-extern std::atomic<std::int32_t> DeepScanAbort;
+// Abort DS, which asks the workers to stop, is harvest/run_control.h's.
 
 // What a deep scan reads from the settings, copied when it starts.
 struct DeepScanSettings {
@@ -28,7 +28,7 @@ struct DeepScanSettings {
   bool audioPrompts = false;
   int maxThreads = 4;
   std::string userAgent = kDefaultUserAgent;
-  // Started by a search run's workers: the run's Abort (AbortFlag) stops it
+  // Started by a search run's workers: the run's Abort (StopSearchRun) stops it
   // too, as Abort DS does.
   bool partOfSearchRun = false;
   // Kijiji's layout and pace (site_pace.h), and Craigslist's layout: an ad
@@ -67,7 +67,7 @@ inline constexpr const char* kNotSiteOwnAddress = "not the site's own address";
 struct AdPageAttempt {
   bool ok = false;
   AdText ad;
-  std::string problem;  // why the attempt failed
+  Failure problem;  // why the attempt failed
   bool hopeless = false;  // the site asked for longer waits than are given: no retry
 };
 AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, const std::string& userAgent,
@@ -77,8 +77,8 @@ AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, cons
 
 // An ad's text with the deep scan's retries: up to five attempts with the
 // 25 to 35 second countdowns on deep-scan row slot, then the give-up message
-// (counted in DeepScanAdsGivenUp). DeepScanAbort (and, for a scan that is
-// part of a search run, AbortFlag) ends it early, without a message.
+// (counted in DeepScanAdsGivenUp). Abort DS (and, for a scan that is part
+// of a search run, Abort) ends it early, without a message.
 enum class AdDownload { Done, Failed, Aborted };
 AdDownload DownloadAdText(int slot, const std::string& host, const std::string& path,
                           const DeepScanSettings& settings, AdText& ad);

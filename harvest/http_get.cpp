@@ -397,37 +397,36 @@ bool HttpRedirectToFollow(const std::string& host, const std::string& path, cons
   return true;
 }
 
-std::string HttpFailure(const HttpOutcome& outcome) {
+Failure HttpFailureOf(const HttpOutcome& outcome) {
   switch (outcome.tls) {
-    case platform::TlsCheck::NotTrusted: return "certificate not trusted";
-    case platform::TlsCheck::Expired: return "certificate expired";
-    case platform::TlsCheck::OtherHost: return "certificate for another host";
-    case platform::TlsCheck::HandshakeFailed: return "no secure connection";
+    case platform::TlsCheck::NotTrusted: return {FailureKind::CertificateNotTrusted};
+    case platform::TlsCheck::Expired: return {FailureKind::CertificateExpired};
+    case platform::TlsCheck::OtherHost: return {FailureKind::CertificateForAnotherHost};
+    case platform::TlsCheck::HandshakeFailed: return {FailureKind::NoSecureConnection};
     case platform::TlsCheck::Ok: break;
   }
   switch (outcome.end) {
-    case HttpReadEnd::NoAnswer: return "no answer";
-    case HttpReadEnd::HostNotFound: return "host not found";
-    case HttpReadEnd::SizeCap: return "too large";
-    case HttpReadEnd::TimeCap: return "took too long";
-    case HttpReadEnd::TlsError: return "no secure connection";
-    case HttpReadEnd::Stopped: return "stopped";
+    case HttpReadEnd::NoAnswer: return {FailureKind::NoAnswer};
+    case HttpReadEnd::HostNotFound: return {FailureKind::HostNotFound};
+    case HttpReadEnd::SizeCap: return {FailureKind::TooLarge};
+    case HttpReadEnd::TimeCap: return {FailureKind::TookTooLong};
+    case HttpReadEnd::TlsError: return {FailureKind::NoSecureConnection};
+    case HttpReadEnd::Stopped: return {FailureKind::Stopped};
     case HttpReadEnd::Closed:
     case HttpReadEnd::Silence:
     case HttpReadEnd::Cut: break;
   }
-  if (outcome.status >= 500 && outcome.status <= 599) return "server error " + std::to_string(outcome.status);
+  if (outcome.status >= 500 && outcome.status <= 599) return {FailureKind::ServerError, outcome.status};
   // A site that refuses the client answers 403: no page without ads.
-  if (outcome.status == 403) return "blocked by the site (403)";
+  if (outcome.status == 403) return {FailureKind::Blocked};
   // Waited out where the caller can (PacedHttpGet), within bounds.
-  if (outcome.tooManyWaits) return "the site keeps asking us to wait (429)";
-  if (outcome.waitRefusedSeconds > 0)
-    return "the site asked us to wait " + std::to_string(outcome.waitRefusedSeconds) + " s";
-  if (outcome.status == 429) return "too many requests (429)";
-  if (outcome.redirectLeft) return "redirect left over";
-  if (outcome.cutShort || outcome.end == HttpReadEnd::Cut) return "page cut short";
-  if (outcome.notRecognised) return "page not recognised (the site may have changed)";
-  return std::string();
+  if (outcome.tooManyWaits) return {FailureKind::KeepsAskingToWait};
+  if (outcome.waitRefusedSeconds > 0) return {FailureKind::AskedToWait, outcome.waitRefusedSeconds};
+  if (outcome.status == 429) return {FailureKind::TooManyRequests};
+  if (outcome.redirectLeft) return {FailureKind::RedirectLeftOver};
+  if (outcome.cutShort || outcome.end == HttpReadEnd::Cut) return {FailureKind::CutShort};
+  if (outcome.notRecognised) return {FailureKind::NotRecognised};
+  return {};
 }
 
 namespace {

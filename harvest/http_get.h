@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/failure.h"
 #include "core/text_encoding.h"
 #include "core/web_address.h"
 #include "platform/platform.h"
@@ -65,17 +66,17 @@ struct HttpOutcome {
   bool notRecognised = false;
 };
 
-// Why a download counts as a failed attempt, in the words the user reads in
-// a run's list of failed searches: "host not found", "no answer",
-// "server error 503", "blocked by the site (403)", "too many requests (429)",
-// "the site keeps asking us to wait (429)", "the site asked us to wait N s",
-// "redirect left over", "page not recognised (the site may have changed)",
-// "page cut short", "too large", "took too long", "stopped", and over TLS
-// "certificate not trusted", "certificate expired", "certificate for another
-// host" or "no secure connection". Empty when the response may be read. Every judgement of a
-// download goes through here, so a new kind of failure is one more case.
-std::string HttpFailure(const HttpOutcome& outcome);
-inline bool HttpFailed(const HttpOutcome& outcome) { return !HttpFailure(outcome).empty(); }
+// Why a download counts as a failed attempt (core/failure.h): the host not
+// found, no answer, a server error, blocked by the site (403), too many
+// requests (429), the site keeping or asking us to wait, a redirect left
+// over, a page not recognised, cut short, too large, too long, stopped, and
+// over TLS the certificate's faults or no secure connection. None when the
+// response may be read. Every judgement of a download goes through here, so
+// a new kind of failure is one more case.
+Failure HttpFailureOf(const HttpOutcome& outcome);
+// The same in words (FailureText): empty when the response may be read.
+inline std::string HttpFailure(const HttpOutcome& outcome) { return FailureText(HttpFailureOf(outcome)); }
+inline bool HttpFailed(const HttpOutcome& outcome) { return HttpFailureOf(outcome).kind != FailureKind::None; }
 // Whether asking again soon cannot help: the site asked for longer waits
 // than the program gives it (see HttpOutcome::tooManyWaits).
 inline bool HttpWaitGivenUp(const HttpOutcome& outcome) {

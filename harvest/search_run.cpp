@@ -14,6 +14,7 @@
 #include "core/current_search.h"
 #include "core/frontend.h"
 #include "core/text.h"
+#include "harvest/run_control.h"
 #include "harvest/site_pace.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
@@ -75,8 +76,6 @@ void NoteErrorPage(const SearchJob& job, const QueryOptions& options, int status
 // A site that refused this many requests (403) in one run is given up: its
 // remaining jobs fail at once, and no more requests go to it.
 constexpr int kRefusalsBeforeGivingUp = 3;
-constexpr const char* kBlockedReason = "blocked by the site (403)";
-constexpr const char* kNotRecognisedReason = "page not recognised (the site may have changed)";
 
 // What the run's summary collects while the workers run (the rows added and
 // the jobs given up, with their reasons), the 403 answers each site gave and
@@ -90,7 +89,6 @@ struct RunRecord {
   std::vector<FailedSearch> failed;
   std::array<int, kSiteCount + 1> refusals{};  // by SiteId
   std::array<bool, kSiteCount + 1> blocked{};
-  RunSummary last;
   bool quiet = false;                // the run's give-ups show no box
   std::int32_t adsGivenUpBefore = 0;  // DeepScanAdsGivenUp at its start
 };
@@ -100,10 +98,10 @@ RunRecord& TheRunRecord() {
   return record;
 }
 
-void NoteGivenUp(const SearchJob& job, std::string reason, bool asked = true) {
+void NoteGivenUp(const SearchJob& job, Failure reason, bool asked = true) {
   SearchJobsGivenUp += 1;
   // A failed attempt with nothing to say about it still failed.
-  if (reason.empty()) reason = "no answer";
+  if (reason.kind == FailureKind::None) reason = {FailureKind::NoAnswer};
   FailedSearch failed{job.term, job.cityName, job.sectionName, job.host, std::move(reason), asked};
   RunRecord& record = TheRunRecord();
   std::lock_guard<std::mutex> guard(record.lock);
@@ -138,7 +136,8 @@ std::vector<SiteId> SitesNotAsIn2009(const SearchPlan& plan, const std::vector<F
     const auto jobs = std::count_if(plan.jobs.begin(), plan.jobs.end(),
                                     [&](const PlannedJob& planned) { return ofSite(planned.job.host); });
     const auto refused = std::count_if(failed.begin(), failed.end(), [&](const FailedSearch& f) {
-      return ofSite(f.host) && (f.reason == kBlockedReason || f.reason == kNotRecognisedReason || !f.asked);
+      return ofSite(f.host) &&
+             (f.reason.kind == FailureKind::Blocked || f.reason.kind == FailureKind::NotRecognised || !f.asked);
     });
     if (jobs > 0 && refused == jobs) sites.push_back(site);
   }
@@ -234,17 +233,17 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
                        WorkerLight::Downloading, site);
   };
   // Abort, or the site given up, ends a wait or a download under way.
-  const auto stop = [site] { return AbortFlag != 0 || SiteGivenUp(site); };
+  const auto stop = [site] { return SearchStopRequested() || SiteGivenUp(site); };
   // A search that cannot be asked fails at once: no request, no retries.
   bool asked = false;  // a request of this job was made
   const std::string fault = RequestFault(job.host, job.sectionCode, settings.query);
-  if (!fault.empty()) NoteGivenUp(job, fault);
+  if (!fault.empty()) NoteGivenUp(job, {FailureKind::CannotAsk, 0, fault});
   for (; fault.empty();) {
     showDownloading();
-    if (AbortFlag != 0) break;
+    if (SearchStopRequested()) break;
     if (SiteGivenUp(site)) {
-      if (asked) NoteGivenUp(job, kBlockedReason);
-      else NoteGivenUp(job, std::string(Site(site).name) + " refused this run (403)", false);
+      if (asked) NoteGivenUp(job, {FailureKind::Blocked});
+      else NoteGivenUp(job, {FailureKind::RefusedThisRun, 0, Site(site).name}, false);
       break;
     }
     asked = true;
@@ -259,10 +258,10 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
     int count = QuerySite(job.term, job.host, job.sectionCode, settings.query, ads, &outcome, stop, waitOut);
     // After Abort a failed download ends the job quietly: no countdown, and
     // no give-up message for a job the user stopped.
-    if (count == -1 && AbortFlag != 0) break;
+    if (count == -1 && SearchStopRequested()) break;
     if (count == -1 && outcome.status == 403 && NoteRefusal(site)) {
       // The site's one message; its other jobs give up without one.
-      NoteGivenUp(job, HttpFailure(outcome));
+      NoteGivenUp(job, HttpFailureOf(outcome));
       ShowGiveUpMessage(settings, std::string(Site(site).name) +
                                       " has blocked my searches (403). Giving up its remaining searches, sorry.");
       break;
@@ -270,19 +269,19 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
     if (count == -1 && SiteGivenUp(site)) continue;
     // A site that keeps asking for time will not answer at the next attempt.
     if (count == -1 && HttpWaitGivenUp(outcome)) {
-      NoteGivenUp(job, HttpFailure(outcome));
+      NoteGivenUp(job, HttpFailureOf(outcome));
       break;
     }
     if (count == -1) {
       if (++failures >= 5) {
-        NoteGivenUp(job, HttpFailure(outcome));
+        NoteGivenUp(job, HttpFailureOf(outcome));
         ShowGiveUpMessage(settings, "I'm having trouble connecting to the search for " + job.term +
                                         " on the server " + job.host + " in the section " + job.sectionCode +
                                         ". Aborting search, sorry.");
         break;
       }
       // A countdown the site's give-up ended goes on to the give-up above.
-      if (!RetryCountdown(slot, false, job.cityName, site, stop) && AbortFlag != 0) break;
+      if (!RetryCountdown(slot, false, job.cityName, site, stop) && SearchStopRequested()) break;
       continue;
     }
     if (outcome.status >= 400 && outcome.status <= 499) NoteErrorPage(job, settings.query, outcome.status);
@@ -443,7 +442,7 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
   // A worker takes the first job whose site may be asked now; a job whose
   // site's turn has not come stays queued and holds no slot.
   while (!queue.waiting.empty()) {
-    if (AbortFlag != 0) {
+    if (SearchStopRequested()) {
       aborted = true;
       break;
     }
@@ -482,10 +481,10 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
           Worker(slot, job, settings, std::move(*handed));
         })) {
       FreeSlot(slot);
-      NoteGivenUp(job, "no worker could be started");
+      NoteGivenUp(job, {FailureKind::NoWorker});
     }
   }
-  if (!aborted && AbortFlag == 0) {
+  if (!aborted && !SearchStopRequested()) {
     ProgressPermille = 1000;
     UI().ShowProgress(1000);
     if (settings.audioPrompts) UI().Speak("Search complete!");
@@ -498,7 +497,7 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
   RunSummary summary;
   summary.results = Results().Count();
   summary.jobs = static_cast<std::int32_t>(plan.jobs.size());
-  summary.aborted = aborted || AbortFlag != 0;
+  summary.aborted = aborted || SearchStopRequested();
   std::vector<std::string> cheaperLinks;
   std::int32_t rowsAtStart = 0;
   {
@@ -521,10 +520,9 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
     RunRecord& record = TheRunRecord();
     std::lock_guard<std::mutex> guard(record.lock);
     if (record.quiet) summary.adTextsGivenUp = DeepScanAdsGivenUp.load() - record.adsGivenUpBefore;
-    record.last = summary;
   }
   UI().ShowRunSummary(summary);
-  RunEnd().Signal([] { SearchRunning = 0; });
+  RunEnd().Signal([] { EndSearchRun(); });
 }
 
 }  // namespace
@@ -547,9 +545,7 @@ SearchRunSettings SearchRunSettingsFrom(const Settings& s) {
 }
 
 bool StartSearchPlan(SearchPlan plan, const SearchRunSettings& settings) {
-  std::int32_t idle = 0;
-  if (!SearchRunning.compare_exchange_strong(idle, 1)) return false;
-  AbortFlag = 0;
+  if (!BeginSearchRun()) return false;
   {
     ErrorPages& pages = RunErrorPages();
     std::lock_guard<std::mutex> guard(pages.lock);
@@ -578,16 +574,10 @@ bool StartSearchPlan(SearchPlan plan, const SearchRunSettings& settings) {
   AppSettings().SuperSearches += 1;
   if (!platform::StartDetachedThread(
           [plan = std::move(plan), settings] { Dispatcher(plan, settings); })) {
-    SearchRunning = 0;
+    EndSearchRun();
     return false;
   }
   return true;
-}
-
-RunSummary LastRunSummary() {
-  RunRecord& record = TheRunRecord();
-  std::lock_guard<std::mutex> guard(record.lock);
-  return record.last;
 }
 
 std::int32_t QuietAdTextsGivenUp() {
@@ -597,7 +587,7 @@ std::int32_t QuietAdTextsGivenUp() {
 }
 
 void WaitForSearchRunEnd() {
-  RunEnd().WaitUntil([] { return SearchRunning == 0; });
+  RunEnd().WaitUntil([] { return !SearchIsRunning(); });
 }
 
 }  // namespace vemtrix

@@ -66,17 +66,13 @@ struct SearchRunSettings {
 };
 SearchRunSettings SearchRunSettingsFrom(const Settings& settings);
 
-// Starts a run of plan: SearchRunning = 1, AbortFlag = 0, the start time,
+// Starts a run of plan: BeginSearchRun (harvest/run_control.h), the start time,
 // SuperSearches + 1, then the dispatcher. False when a run is active already
 // or the thread could not start.
 bool StartSearchPlan(SearchPlan plan, const SearchRunSettings& settings);
 
-// Waits until SearchRunning is 0 (for tools and tests).
+// Waits until the run has ended (for tools and tests).
 void WaitForSearchRunEnd();
-
-// The summary of the last run that ended (the one Frontend::ShowRunSummary
-// got); empty before the first.
-RunSummary LastRunSummary();
 
 // For a run of a watched search (its give-ups quiet): the ad texts deep
 // scans gave up since that run started, its automatic one going on after

@@ -8,8 +8,6 @@
 
 namespace vemtrix {
 
-std::atomic<std::int32_t> SearchRunning{0};
-std::atomic<std::int32_t> AbortFlag{0};
 std::atomic<std::int32_t> ErrorBoxShown{0};
 std::atomic<std::int32_t> ProgressPermille{0};
 std::atomic<std::int32_t> SearchJobsGivenUp{0};

@@ -16,11 +16,9 @@
 
 namespace vemtrix {
 
-// SearchRunning is 1 from the start of a run until its end; AbortFlag asks
-// the run to stop; ErrorBoxShown is 1 while a give-up message is on screen;
-// ProgressPermille runs from 0 to 1000.
-extern std::atomic<std::int32_t> SearchRunning;
-extern std::atomic<std::int32_t> AbortFlag;
+// Whether a run is active and whether it was asked to stop are
+// harvest/run_control.h's. ErrorBoxShown is 1 while a give-up message is on
+// screen; ProgressPermille runs from 0 to 1000.
 extern std::atomic<std::int32_t> ErrorBoxShown;
 extern std::atomic<std::int32_t> ProgressPermille;
 

@@ -52,10 +52,6 @@ bool RuleMatchesLower(const QuickFilterRule& rule, std::string_view lowerText) {
   return true;
 }
 
-bool QuickFilterMatches(std::string_view text, std::string_view filter) {
-  return RuleMatchesLower(ParseQuickFilter(filter), FoldCase(text));
-}
-
 void ForEachRecordInScope(
     const OutputRecords& records,
     const std::function<void(std::int32_t index, const SearchResult& row, std::int32_t price)>& take) {

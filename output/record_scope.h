@@ -32,12 +32,11 @@ struct OutputRecords {
 // The filter as a comma-separated term list: outside double quotes a space
 // separates terms, inside it is kept; the quotes themselves are dropped.
 std::string QuickFilterTerms(std::string_view filter);
-// True when text (any letter case, accented letters among them: FoldCase)
-// holds every term of filter and none of its
-// "-" terms. An empty filter matches everything.
-bool QuickFilterMatches(std::string_view text, std::string_view filter);
 
-// A filter taken apart once, for matching many records.
+// A filter taken apart once, for matching many records: a record matches
+// when its text (any letter case, accented letters among them: FoldCase)
+// holds every term of the filter and none of its "-" terms. An empty filter
+// matches everything.
 struct QuickFilterRule {
   std::vector<std::string> required;  // case folded (FoldCase)
   std::vector<std::string> excluded;  // case folded, without the "-"

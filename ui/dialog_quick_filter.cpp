@@ -166,6 +166,4 @@ void ShowQuickFilter() {
   RunModalDialog(Main().window, frame, table, &QuickFilterProc);
 }
 
-HWND QuickFilterWindow() { return quickFilter; }
-
 }  // namespace vemtrix::ui

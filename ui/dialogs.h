@@ -30,7 +30,5 @@ void HelpModeClick();
 // it is open (nullptr otherwise).
 void ShowHelpPopup(const std::string& text);
 HWND HelpPopupWindow();
-// The quick filter's window while it is open.
-HWND QuickFilterWindow();
 
 }  // namespace vemtrix::ui

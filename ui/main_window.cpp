@@ -15,6 +15,7 @@
 #include "core/result_store.h"
 #include "core/settings.h"
 #include "harvest/deep_scan.h"
+#include "harvest/run_control.h"
 #include "harvest/search_run.h"
 #include "harvest/update_check.h"
 #include "commands/command_checks.h"
@@ -286,8 +287,7 @@ void CloseCommand() {
   // From here the window is on its way out: a second close asks nothing, and
   // while the workers stop no command can start new work.
   state.closeRequested = true;
-  AbortFlag = 1;
-  DeepScanAbort = 1;
+  StopAllRuns();
   if (RunActive()) EnableWindow(state.window, FALSE);
   WaitForWorkers(10000);
   SaveWindowSettings();
@@ -336,7 +336,7 @@ void Command(HWND from, int id, int code) {
     case kIdGo2: GoCommand(); return;
     case kIdAbort:
       // The Diagnostics page's button stops a run; it starts none.
-      if (SearchRunning.load() != 0) GoCommand();
+      if (SearchIsRunning()) GoCommand();
       return;
     case kIdCitySelectAll: CheckAllTrees(true, true); return;
     case kIdCityClearAll: CheckAllTrees(true, false); return;

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "harvest/deep_scan.h"
+#include "harvest/run_control.h"
 #include "harvest/search_run.h"
 #include "catalogs/search_plan.h"
 #include "commands/command_checks.h"
@@ -307,8 +308,8 @@ bool HandleResultsNotify(NMHDR* header, LRESULT* result) {
 
 void GoCommand() {
   SelectPage(kPageResults);
-  if (SearchRunning.load() != 0) {
-    AbortFlag = 1;
+  if (SearchIsRunning()) {
+    StopSearchRun();
     return;  // the run restores the window when it has stopped
   }
   StopRepeating(Main().repeat);  // Go! during the wait starts the next run now

@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_targets.h"
 
+#include <array>
+#include <string>
 #include <string_view>
 
 #include "catalogs/catalog_files.h"
@@ -70,8 +72,10 @@ void FuzzFileReaders(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   Settings settings = ParseSettingsText(text);
   (void)FormatSettingsText(settings, WindowSizeAtSave(), 0);
-  (void)ReadEscapedFields(text);
-  (void)EscapeCsvText(text);
+  std::array<std::string, 6> fields;
+  (void)ReadEscapedFieldsInto(text, fields.data(), fields.size());
+  std::string escaped;
+  EscapeCsvTextTo(escaped, text);
   (void)CleanSearchName(text);
   CatalogTable table;
   table.layout = &LayoutOf(static_cast<CatalogId>(size % kCatalogCount));

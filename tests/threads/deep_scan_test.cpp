@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "harvest/ad_text.h"
 #include "harvest/deep_scan.h"
+#include "harvest/run_control.h"
 #include "harvest/search_run.h"
 #include "platform/platform.h"
 #include "support/fake_sites.h"
@@ -105,18 +106,18 @@ class DeepScanTest : public ::testing::Test {
     AppSettings() = DefaultSettings();
     vemtrix::testing::ListTheSitesOtherDomains();
     Results().CreateWithCapacity(1000);
-    DeepScanAbort = 0;
+    AllowDeepScan();
     platform::SetRandomForTesting([](int low, int) { return low; });
     platform::SetSleepForTesting([this](int ms) {
       sleeps += 1;
       // Countdown steps only: the launcher's pause after starting a worker
       // may fall just after a worker's abort on a slow machine.
-      if (DeepScanAbort != 0 && ms < 1000) sleepsAfterAbort += 1;
-      if (abortOnSleep) DeepScanAbort = 1;
+      if (DeepScanStopRequested() && ms < 1000) sleepsAfterAbort += 1;
+      if (abortOnSleep) StopDeepScan();
     });
   }
   void TearDown() override {
-    DeepScanAbort = 1;
+    StopDeepScan();
     WaitForDeepScanEnd();
     platform::SetSleepForTesting(nullptr);
     platform::SetRandomForTesting(nullptr);
@@ -264,9 +265,9 @@ TEST_F(DeepScanTest, ErrorAndOversizedPagesFailButAnExpiryNoticeCounts) {
   // An ad's page on its own, as vemtrix-cli deep reads it.
   AdPageAttempt attempt = FetchAdPage("toronto.craigslist.ca", "/apa/gone-2.html", kDefaultUserAgent);
   EXPECT_FALSE(attempt.ok);
-  EXPECT_EQ(attempt.problem, "status 404");
+  EXPECT_EQ(FailureText(attempt.problem), "status 404");
   EXPECT_EQ(attempt.ad.text, "");
-  EXPECT_EQ(FetchAdPage("toronto.craigslist.ca", "/apa/huge-4.html", kDefaultUserAgent).problem,
+  EXPECT_EQ(FailureText(FetchAdPage("toronto.craigslist.ca", "/apa/huge-4.html", kDefaultUserAgent).problem),
             "too large");
   attempt = FetchAdPage("toronto.craigslist.ca", "/apa/5.html", kDefaultUserAgent);
   EXPECT_TRUE(attempt.ok);
@@ -383,7 +384,7 @@ TEST_F(DeepScanTest, AbortEndsAnAdPageStillComing) {
   while (sites.Server().Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const Clock::time_point abortedAt = Clock::now();
-  DeepScanAbort = 1;
+  StopDeepScan();
   WaitForDeepScanEnd();
   EXPECT_LT(Clock::now() - abortedAt, std::chrono::milliseconds(1500));
   EXPECT_EQ(sleepsAfterAbort.load(), 0);
@@ -394,7 +395,7 @@ TEST_F(DeepScanTest, AbortEndsAnAdPageStillComing) {
 TEST_F(DeepScanTest, TheCommandAbortsAnActiveScan) {
   DeepScanActive = 1;
   StartOrStopDeepScan(AppSettings());
-  EXPECT_EQ(DeepScanAbort.load(), 1);
+  EXPECT_TRUE(DeepScanStopRequested());
   DeepScanActive = 0;
 }
 
@@ -403,7 +404,7 @@ TEST_F(DeepScanTest, SearchWorkersLaunchItWhenAutomaticOrAlreadyActive) {
   AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Seattle", "seattle.craigslist.org"});
   AppendCatalogRow(SectionCatalog(SiteId::Craigslist), {"sss", "bik", "bicycles"});
   AppSettings().AutoDeepScan = 1;
-  DeepScanAbort = 1;  // an earlier scan was stopped with Abort DS: not this run's
+  StopDeepScan();  // an earlier scan was stopped with Abort DS: not this run's
   ASSERT_TRUE(StartSearchRun({"seattle.craigslist.org", "CL:bik", "red"}, AppSettings()));
   WaitForSearchRunEnd();
   WaitForDeepScanEnd();
@@ -437,7 +438,7 @@ TEST_F(DeepScanTest, HundredsOfAddedAdsShareOneLauncher) {
   // The launcher's pause after starting its one worker lasts until the
   // search has ended, so the launcher runs while every ad is added.
   platform::SetSleepForTesting([](int ms) {
-    for (int i = 0; ms == 1000 && SearchRunning != 0 && i < 10000; ++i) {
+    for (int i = 0; ms == 1000 && SearchIsRunning() && i < 10000; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });

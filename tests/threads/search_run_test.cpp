@@ -15,6 +15,7 @@
 #include "core/current_search.h"
 #include "core/result_store.h"
 #include "core/settings.h"
+#include "harvest/run_control.h"
 #include "harvest/search_run.h"
 #include "harvest/site_pace.h"
 #include "platform/platform.h"
@@ -74,17 +75,16 @@ class SearchRunTest : public ::testing::Test {
       sleeps += 1;
       sleptMs += ms;
       lastSleepMs = ms;
-      if (AbortFlag != 0) sleepsAfterAbort += 1;
+      if (SearchStopRequested()) sleepsAfterAbort += 1;
       if (onSleep) onSleep();
     });
   }
   void TearDown() override {
-    AbortFlag = 1;
+    StopSearchRun();
     WaitForSearchRunEnd();
     platform::SetSleepForTesting(nullptr);
     platform::SetRandomForTesting(nullptr);
     AppSettings() = DefaultSettings();
-    AbortFlag = 0;
   }
 
   void Run(const std::string& cities, const std::string& sections, const std::string& terms) {
@@ -178,7 +178,7 @@ TEST_F(SearchRunTest, OneWorkerRunsTheJobsInOrderAndFillsTheStore) {
   EXPECT_EQ(Results().Field(1, kFieldCity), "Seattle");
   EXPECT_EQ(Results().Field(1, kFieldSection), "bicycles");
   EXPECT_EQ(Results().Field(12, kFieldCity), "United States");
-  EXPECT_EQ(SearchRunning.load(), 0);
+  EXPECT_FALSE(SearchIsRunning());
   EXPECT_EQ(AppSettings().SuperSearches - searchesBefore, 1);
   EXPECT_EQ(ui.RunsEnded(), 1);
   EXPECT_EQ(ui.Spoken(), std::vector<std::string>{"Search complete!"});
@@ -398,14 +398,13 @@ TEST_F(SearchRunTest, TheRunsSummaryNamesEachGivenUpSearchAndItsReason) {
                    }));
   EXPECT_EQ(summary.failed[5].host, "gone.craigslist.org");
   EXPECT_EQ(RunSummaryText(summary), "Search complete: 3 results, 3 new; 6 of 8 searches failed");
-  EXPECT_EQ(LastRunSummary().failed.size(), 6u);
   // The unknown host was never asked.
   for (const std::string& line : RequestLines()) EXPECT_EQ(line.find("gone.craigslist"), std::string::npos);
 
   // The same search again finds nothing new; an aborted run says so.
   Run("seattle.craigslist.org", "CL:bik", "x");
   EXPECT_EQ(RunSummaryText(ui.Summaries().back()), "Search complete: 3 results, 0 new");
-  onSleep = [] { AbortFlag = 1; };  // Abort during the first retry countdown
+  onSleep = [] { StopSearchRun(); };  // Abort during the first retry countdown
   Run("down.craigslist.org,seattle.craigslist.org", "CL:fuo", "x");
   EXPECT_EQ(RunSummaryText(ui.Summaries().back()), "Search aborted: 3 results, 0 new");
   EXPECT_TRUE(ui.Summaries().back().failed.empty());
@@ -534,12 +533,12 @@ TEST_F(SearchRunTest, OnlyOneGiveUpMessageAtATime) {
 
 TEST_F(SearchRunTest, AbortDuringACountdownEndsTheWorkerAtOnce) {
   AppSettings().MaxThreads = 1;
-  onSleep = [] { AbortFlag = 1; };  // the user presses Abort during the first countdown
+  onSleep = [] { StopSearchRun(); };  // the user presses Abort during the first countdown
   Run("down.craigslist.org,seattle.craigslist.org", "CL:bik", "x,y");
   EXPECT_EQ(sleeps.load(), 1);             // the 100 ms step during which Abort came
   EXPECT_EQ(sleepsAfterAbort.load(), 0);  // and no further step after it
   EXPECT_EQ(sites.Server().Requests().size(), 1u);  // nothing more was dispatched
-  EXPECT_EQ(SearchRunning.load(), 0);
+  EXPECT_FALSE(SearchIsRunning());
   EXPECT_EQ(ui.RunsEnded(), 1);
   EXPECT_TRUE(ui.Spoken().empty());
 }
@@ -554,7 +553,7 @@ TEST_F(SearchRunTest, AfterAbortNoGiveUpMessageFromTheRunOrItsDeepScan) {
   // The user presses Abort while the fifth attempt is downloading.
   std::thread user([this] {
     while (sites.Server().Requests().size() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    AbortFlag = 1;
+    StopSearchRun();
   });
   Run("down.craigslist.org,seattle.craigslist.org", "CL:bik", "x");
   user.join();
@@ -571,9 +570,9 @@ TEST_F(SearchRunTest, AfterAbortNoGiveUpMessageFromTheRunOrItsDeepScan) {
   AppSettings().MaxThreads = 2;
   AppSettings().MaxThreads2 = 1;
   AppSettings().AutoDeepScan = 1;
-  DeepScanAbort = 0;
+  AllowDeepScan();
   onSleep = [this] {
-    if (lastSleepMs == 100) AbortFlag = 1;  // a countdown's step; the launcher pauses 1000 ms
+    if (lastSleepMs == 100) StopSearchRun();  // a countdown's step; the launcher pauses 1000 ms
   };
   const std::size_t before = sites.Server().Requests().size();
   Run("seattle.craigslist.org,slow.craigslist.org", "CL:bik", "short");
@@ -604,7 +603,7 @@ TEST_F(SearchRunTest, AbortEndsADownloadUnderWay) {
     while (sites.Server().Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     abortedAt = Clock::now().time_since_epoch().count();
-    AbortFlag = 1;
+    StopSearchRun();
   });
   Run("slow.craigslist.org", "CL:bik", "x");
   const Clock::time_point ended = Clock::now();
@@ -624,7 +623,7 @@ TEST_F(SearchRunTest, OverflowEndsTheJobButNotTheRun) {
   EXPECT_EQ(sites.Server().Requests().size(), 4u);  // every job still ran
   ASSERT_GE(ui.Messages().size(), 1u);
   EXPECT_NE(ui.Messages()[0].text.find("overflowed (5 elements)"), std::string::npos);
-  EXPECT_EQ(SearchRunning.load(), 0);
+  EXPECT_FALSE(SearchIsRunning());
 }
 
 TEST_F(SearchRunTest, ASecondRunCannotStartWhileOneIsActive) {
@@ -632,9 +631,9 @@ TEST_F(SearchRunTest, ASecondRunCannotStartWhileOneIsActive) {
   onSleep = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
   ASSERT_TRUE(StartSearchRun({"down.craigslist.org", "CL:bik", "x"}, AppSettings()));
   EXPECT_FALSE(StartSearchRun({"seattle.craigslist.org", "CL:bik", "x"}, AppSettings()));
-  AbortFlag = 1;
+  StopSearchRun();
   WaitForSearchRunEnd();
-  EXPECT_EQ(SearchRunning.load(), 0);
+  EXPECT_FALSE(SearchIsRunning());
 }
 
 TEST_F(SearchRunTest, SettingsChangedDuringARunWaitForTheNextRun) {
@@ -643,7 +642,7 @@ TEST_F(SearchRunTest, SettingsChangedDuringARunWaitForTheNextRun) {
   ASSERT_TRUE(StartSearchRun({"seattle.craigslist.org,boston.craigslist.org", "CL:bik,CL:fuo", "red,blue,green"},
                              AppSettings()));
   // The settings page changes the record while the workers run.
-  for (int i = 0; SearchRunning != 0; ++i) {
+  for (int i = 0; SearchIsRunning(); ++i) {
     Settings& s = AppSettings();
     s.UserAgent = "Agent " + std::to_string(i);
     s.MaxThreads = 1 + i % 12;

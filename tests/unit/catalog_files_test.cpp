@@ -219,14 +219,6 @@ TEST(CatalogFiles, MarksStartClearAndBelongToTheirRows) {
   LoadOne(CatalogId::KjCities, text);
   EXPECT_FALSE(cities.Mark(2));
 
-  cities.SetMark(1, true);
-  SectionCatalog(SiteId::Craigslist).rows.clear();
-  AppendCatalogRow(SectionCatalog(SiteId::Craigslist), {"sss", "sss", "For Sale (All)"});
-  SectionCatalog(SiteId::Craigslist).SetMark(1, true);
-  ClearAllMarks();
-  EXPECT_FALSE(cities.Mark(1));
-  EXPECT_FALSE(SectionCatalog(SiteId::Craigslist).Mark(1));
-
   // The state table has no mark.
   LoadOne(CatalogId::ClStates, "h\r\n\"x\",\"y\",\"z\"\r\n");
   StateTable().SetMark(1, true);

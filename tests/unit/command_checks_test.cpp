@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "commands/command_checks.h"
 #include "commands/search_commands.h"
 #include "core/current_search.h"
 #include "core/result_store.h"
 #include "core/settings.h"
 #include "harvest/deep_scan.h"
+#include "harvest/run_control.h"
 #include "support/recording_frontend.h"
 
 using namespace vemtrix;
@@ -18,13 +21,13 @@ class CommandChecksTest : public ::testing::Test {
   void SetUp() override {
     AppSettings() = DefaultSettings();
     Results().CreateWithCapacity(100);
-    SearchRunning = 0;
+    EndSearchRun();
     DeepScanActive = 0;
     Dirty = 0;
     NewThisRun = 0;
   }
   void TearDown() override {
-    SearchRunning = 0;
+    EndSearchRun();
     DeepScanActive = 0;
     Dirty = 0;
   }
@@ -58,8 +61,11 @@ TEST_F(CommandChecksTest, GoNamesWhatIsMissingInOrderAndWhereToFixIt) {
 }
 
 TEST_F(CommandChecksTest, ASearchOrDeepScanBlocksLoadNewClearAndSortingAndUnsavedResultsAsk) {
-  for (auto* flag : {&SearchRunning, &DeepScanActive}) {
-    *flag = 1;
+  // A search run, then a deep scan, marked active as they mark themselves.
+  const std::pair<void (*)(), void (*)()> runs[] = {{[] { EXPECT_TRUE(BeginSearchRun()); }, [] { EndSearchRun(); }},
+                                                    {[] { DeepScanActive = 1; }, [] { DeepScanActive = 0; }}};
+  for (const auto& [begin, end] : runs) {
+    begin();
     EXPECT_TRUE(RunActive());
     EXPECT_EQ(Text(CheckLoad()),
               "A search is currently active. You need to stop the current scan before loading an old one.");
@@ -73,7 +79,7 @@ TEST_F(CommandChecksTest, ASearchOrDeepScanBlocksLoadNewClearAndSortingAndUnsave
     EXPECT_EQ(Text(sort),
               "A search is currently active. You need to stop the current scan before sorting the results.");
     EXPECT_FALSE(sort->systemModal);
-    *flag = 0;
+    end();
   }
   EXPECT_FALSE(RunActive());
   EXPECT_FALSE(CheckLoad() || CheckNew() || CheckClear() || CheckSort());

@@ -8,8 +8,10 @@
 #include "output/csv_export.h"
 #include "output/html_output.h"
 #include "support/output_fixture.h"
+#include "support/quick_filter.h"
 
 using namespace vemtrix;
+using vemtrix::testing::QuickFilterMatches;
 
 namespace {
 

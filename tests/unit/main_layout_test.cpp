@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/settings.h"
+#include "support/layout_slots.h"
 #include "ui/logic/main_layout.h"
 
 using namespace vemtrix;
+using vemtrix::testing::FindSlot;
 
 namespace {
 

@@ -258,6 +258,4 @@ TEST_F(ResultSortTest, ClickingAColumnAgainReversesItAndTheArrowSaysWhichWay) {
   }
   EXPECT_EQ(ResultCellText(store, lamp, kColumnTitle), "Lamp $45");
   EXPECT_EQ(ResultCellText(store, lamp, kColumnPrice), "45");
-  EXPECT_EQ(PriceColumnText(1200), "1,200");
-  EXPECT_EQ(PriceColumnText(kNoPrice), "");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <utility>
 
@@ -21,6 +22,13 @@ using namespace vemtrix;
 using vemtrix::testing::RecordingFrontend;
 
 namespace {
+
+// The six fields of a saved result line, as the reader takes them.
+std::array<std::string, 6> SixFields(std::string_view line) {
+  std::array<std::string, 6> fields;
+  ReadEscapedFieldsInto(line, fields.data(), fields.size());
+  return fields;
+}
 
 struct FixedDate {
   FixedDate(int y, int m, int d) {
@@ -80,20 +88,25 @@ TEST(EscapedFields, RoundTripsEveryAwkwardText) {
       "",
       "\\\"",
   };
+  const auto escaped = [](const std::string& text) {
+    std::string out;
+    EscapeCsvTextTo(out, text);
+    return out;
+  };
   for (const std::string& text : texts) {
-    std::string line = "\"2026-11-01\",\"" + EscapeCsvText(text) + "\",\"c\",\"s\",\"l\",\"" + EscapeCsvText(text) + "\"";
-    std::string back = ReadEscapedField(line, 2);
+    std::string line = "\"2026-11-01\",\"" + escaped(text) + "\",\"c\",\"s\",\"l\",\"" + escaped(text) + "\"";
+    const std::array<std::string, 6> fields = SixFields(line);
+    std::string back = fields[1];
     std::string expected = text;
     // Lone CRs, LFs and form feeds come back as line breaks.
     if (text.rfind("lone", 0) == 0) expected = "lone\r\nCR, lone\r\nLF, form\r\nfeed";
     EXPECT_EQ(back, expected) << text;
-    EXPECT_EQ(ReadEscapedField(line, 6), expected);
-    EXPECT_EQ(ReadEscapedField(line, 5), "l");
+    EXPECT_EQ(fields[5], expected);
+    EXPECT_EQ(fields[4], "l");
   }
-  EXPECT_EQ(EscapeCsvText("a\\b\"c\r\nd"), "a\\\\b\\\"c\\nd");
-  EXPECT_EQ(ReadEscapedField("\"only one\"", 2), "");
-  EXPECT_EQ(ReadEscapedField("\"x\\q\"", 1), "x\\q");  // an unknown escape keeps both characters
-  EXPECT_EQ(ReadEscapedField("\"x\"", 7), "");
+  EXPECT_EQ(escaped("a\\b\"c\r\nd"), "a\\\\b\\\"c\\nd");
+  EXPECT_EQ(SixFields("\"only one\"")[1], "");
+  EXPECT_EQ(SixFields("\"x\\q\"")[0], "x\\q");  // an unknown escape keeps both characters
 }
 
 TEST(SearchNames, CleaningReplacesForbiddenCharactersAndDropsPairsOfSpaces) {
@@ -155,7 +168,9 @@ TEST_F(SavedSearchTest, LoadsBackWhatWasSavedWithMarksAndNothingNew) {
   CurrentSearch().terms = "x,y";
   ASSERT_TRUE(SaveSearch(AppSettings()));
 
-  ClearAllMarks();
+  for (int id = 0; id < kCatalogCount; ++id) {
+    for (CatalogRow& row : Catalog(static_cast<CatalogId>(id)).rows) row.mark = false;
+  }
   Results().CreateWithCapacity(100);
   CurrentSearch().terms = "";
   NewThisRun = 7;
@@ -678,7 +693,7 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   // An older version reads six fields of a result and skips unknown keys.
   const std::size_t line = text.find("Result: \"2026-11-19\",\"Road bike\"");
   ASSERT_NE(line, std::string::npos);
-  const auto six = ReadEscapedFields(text.substr(line + 8, text.find("\r\n", line) - line - 8));
+  const auto six = SixFields(text.substr(line + 8, text.find("\r\n", line) - line - 8));
   EXPECT_EQ(six[4], priced);
   EXPECT_EQ(six[5], "");
 
@@ -728,7 +743,7 @@ TEST_F(SavedSearchTest, APriceDropSurvivesASaveAndALoadAndOlderVersionsReadTheNe
   // An older version skips the key and reads the row at its new price.
   const std::size_t line = text.find("Result: \"2026-11-19\",\"Road bike");
   ASSERT_NE(line, std::string::npos);
-  const auto six = ReadEscapedFields(text.substr(line + 8, text.find("\r\n", line) - line - 8));
+  const auto six = SixFields(text.substr(line + 8, text.find("\r\n", line) - line - 8));
   EXPECT_EQ(PriceOfAd(six[1], six[5]), 450);
 
   ASSERT_TRUE(LoadSearch("bikes", true, AppSettings()));

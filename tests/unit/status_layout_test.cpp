@@ -2,9 +2,11 @@
 
 #include <set>
 
+#include "support/layout_slots.h"
 #include "ui/logic/status_layout.h"
 
 using namespace vemtrix;
+using vemtrix::testing::FindSlot;
 
 namespace {
 

@@ -117,7 +117,7 @@ TEST(RunSummaryText, CompleteFailedAndAbortedRuns) {
   summary.jobs = 240;
   EXPECT_EQ(RunSummaryText(summary), "Search complete: 129 results, 12 new");
   summary.results = 1234567;
-  summary.failed.assign(12, FailedSearch{"lamp", "Seattle", "furniture", "seattle.craigslist.org", "no answer"});
+  summary.failed.assign(12, FailedSearch{"lamp", "Seattle", "furniture", "seattle.craigslist.org", {FailureKind::NoAnswer}});
   EXPECT_EQ(RunSummaryText(summary), "Search complete: 1,234,567 results, 12 new; 12 of 240 searches failed");
   summary.aborted = true;
   EXPECT_EQ(RunSummaryText(summary), "Search aborted: 1,234,567 results, 12 new");

@@ -22,6 +22,7 @@
 #include "harvest/alerts.h"
 #include "harvest/deep_scan.h"
 #include "harvest/http_get.h"
+#include "harvest/run_control.h"
 #include "harvest/search_run.h"
 #include "platform/platform.h"
 #include "tools/cli/cli.h"
@@ -39,8 +40,7 @@ std::atomic<int> interruptedRun{0};
 extern "C" void OnInterrupt(int) {
   interrupted = 1;
   if (runUnderWay != 0) interruptedRun = 1;
-  AbortFlag = 1;
-  DeepScanAbort = 1;
+  StopAllRuns();
 }
 
 // The console of a search: once a run's summary is out (and no deep scan
@@ -297,7 +297,7 @@ int RunDeep(const Arguments& args) {
   // its give-up message.
   ConsoleFrontend console;
   SetFrontend(&console);
-  DeepScanAbort = 0;
+  AllowDeepScan();
   AdText ad;
   AdDownload outcome = DownloadAdText(1, host, path, DeepScanSettingsFrom(AppSettings()), ad);
   SetFrontend(nullptr);

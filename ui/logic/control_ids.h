@@ -4,9 +4,10 @@
 // table, the handlers and the tests all use the names. A block of controls
 // repeated per slot (a worker row's box, label, icon and light, the About
 // box's statistics lines, the recent-search commands) is an IdRange sized by
-// the count it repeats for, and kEveryId lists every id and block once, so
-// that a test can find any two that collide. Portable, so the window's logic
-// and its native tests can include it.
+// the count it repeats for. One list, VEMTRIX_CONTROL_IDS, makes both the
+// names and kEveryId, which holds every id and block once, so that a test
+// can find any two that collide. Portable, so the window's logic and its
+// native tests can include it.
 #pragma once
 
 #include <array>
@@ -29,235 +30,229 @@ struct IdRange {
   constexpr bool Holds(int id) const { return id >= first && id <= Last(); }
 };
 
+// The list. ID(name, value): a control's id, in ControlId; BLOCK(name, first,
+// count): an IdRange; TREES(name, ...): the trees of one kind, one per site;
+// NUMBER(name, type, value): a command, timer or icon of its own type (the
+// timers and the icon do not share the controls' numbers, but are listed so
+// that no number means two things).
+#define VEMTRIX_CONTROL_IDS(ID, BLOCK, TREES, NUMBER) \
+  /* The window itself: the search-name row, the help icon, the tabs, the status bar. */ \
+  ID(kIdTab, 1001) \
+  ID(kIdNameLabel, 1003) \
+  ID(kIdName, 1004) \
+  ID(kIdLoad, 1005) \
+  ID(kIdSave, 1006) \
+  ID(kIdHelpIcon, 1279) \
+  ID(kIdStatusBar, 1280) \
+  ID(kIdNew, 1281) \
+  \
+  /* "Search Results". */ \
+  ID(kIdList, 1008) \
+  ID(kIdClear, 1010) \
+  ID(kIdOutputCsv, 1011) \
+  ID(kIdViewHtml, 1012) \
+  ID(kIdGo, 1013) \
+  ID(kIdDeepScan, 1014) \
+  ID(kIdFilter, 1262) \
+  \
+  /* "Search Settings": the trees of Craigslist, Kijiji, Backpage and Daype, \
+     cities then sections, and the buttons beside them. */ \
+  TREES(kCityTreeIds, 1016, 1103, 1071, 1073) \
+  TREES(kSectionTreeIds, 1020, 1104, 1072, 1074) \
+  ID(kIdCitySelectAll, 1017) \
+  ID(kIdCityClearAll, 1018) \
+  ID(kIdSectionSelectAll, 1021) \
+  ID(kIdSectionClearAll, 1022) \
+  ID(kIdTermsLabel, 1023) \
+  ID(kIdTerms, 1024) \
+  ID(kIdGo2, 1112) \
+  ID(kIdCityTreeName, 1276) \
+  ID(kIdSectionTreeName, 1277) \
+  \
+  /* "Vemtrix Settings": check boxes, number and text fields, buttons. */ \
+  ID(kIdSearchCraigslist, 1025) \
+  ID(kIdSearchKijiji, 1026) \
+  ID(kIdAutoDeepScan, 1027) \
+  ID(kIdCheckForUpdates, 1028) \
+  ID(kIdApply, 1029) \
+  ID(kIdSettingsCancel, 1030) \
+  ID(kIdAbout, 1031) \
+  ID(kIdDiscardSearches, 1032) \
+  ID(kIdMaxResultsLabel, 1033) \
+  ID(kIdMaxResults, 1034) \
+  ID(kIdMaxThreadsLabel, 1035) \
+  ID(kIdMaxThreads, 1036) \
+  ID(kIdMaxThreads2Label, 1037) \
+  ID(kIdMaxThreads2, 1038) \
+  ID(kIdUserAgentLabel, 1039) \
+  ID(kIdUserAgent, 1040) \
+  ID(kIdSearchTitles, 1100) \
+  ID(kIdHasPictures, 1101) \
+  ID(kIdAutoSync, 1102) \
+  ID(kIdRssDescription, 1263) \
+  ID(kIdOverrideRss, 1264) \
+  ID(kIdIncludeSiteInCsv, 1265) \
+  ID(kIdIncludeStateInCsv, 1266) \
+  ID(kIdAllowMultipleInstances, 1267) \
+  ID(kIdConfirmSpawn, 1268) \
+  ID(kIdSearchBackpage, 1269) \
+  ID(kIdSearchDaype, 1270) \
+  ID(kIdAudioPrompts, 1275) \
+  ID(kIdDaypeRss, 1278) \
+  /* Settings the page gained since, numbered clear of the worker blocks. */ \
+  ID(kIdRepeatSearch, 1400) \
+  ID(kIdRepeatMinutes, 1401) \
+  ID(kIdRepeatMinutesLabel, 1402) \
+  ID(kIdNotifyNewAds, 1403) \
+  ID(kIdIncludePriceInCsv, 1404) \
+  ID(kIdCsvForSpreadsheets, 1405) \
+  ID(kIdCraigslistToday, 1406) \
+  ID(kIdKijijiToday, 1407) \
+  ID(kIdDownloadCatalogs, 1408) \
+  ID(kIdAlerts, 1409) \
+  \
+  /* "Diagnostics": the counters, the block switches and Abort, and the \
+     worker rows, one block per kind of control and kind of run; slot i \
+     (0 .. kMaxWorkerSlots - 1) is worker i + 1. */ \
+  ID(kIdResultCountLabel, 1113) \
+  ID(kIdResultCount, 1114) \
+  ID(kIdNewCountLabel, 1115) \
+  ID(kIdNewCount, 1116) \
+  ID(kIdBytesLabel, 1117) \
+  ID(kIdBytes, 1118) \
+  ID(kIdViewSearchStatus, 1260) \
+  ID(kIdViewScanStatus, 1261) \
+  ID(kIdAbort, 1282) \
+  BLOCK(kIdSearchWorkerBoxes, 1120, kMaxWorkerSlots) \
+  BLOCK(kIdScanWorkerBoxes, 1140, kMaxWorkerSlots) \
+  BLOCK(kIdSearchWorkerLabels, 1160, kMaxWorkerSlots) \
+  BLOCK(kIdScanWorkerLabels, 1290, kMaxWorkerSlots) \
+  BLOCK(kIdSearchWorkerIcons, 1180, kMaxWorkerSlots) \
+  BLOCK(kIdScanWorkerIcons, 1200, kMaxWorkerSlots) \
+  BLOCK(kIdSearchWorkerLights, 1220, kMaxWorkerSlots) \
+  BLOCK(kIdScanWorkerLights, 1240, kMaxWorkerSlots) \
+  \
+  /* "HTML Template". */ \
+  ID(kIdTemplateSave, 1105) \
+  ID(kIdTemplateCancel, 1106) \
+  ID(kIdTemplateReset, 1107) \
+  ID(kIdHeaderBox, 1108) \
+  ID(kIdItemBox, 1109) \
+  ID(kIdItemLabel, 1110) \
+  ID(kIdHeaderLabel, 1111) \
+  \
+  /* "Download Sections and Cities" (the first run's catalog download). */ \
+  ID(kIdHarvestLog, 2001) \
+  ID(kIdBeginDownload, 2002) \
+  ID(kIdHarvestCancel, 2003) \
+  ID(kIdHarvestPicture, 2004) \
+  \
+  /* "About Vemtrix", its statistics lines one per line of \
+     AboutStatisticsLines (the last, the running time, is rewritten every \
+     second), and its timers. */ \
+  ID(kIdAboutProduct, 3001) \
+  ID(kIdAboutDescription, 3002) \
+  ID(kIdAboutCredits, 3003) \
+  ID(kIdAboutContact, 3004) \
+  ID(kIdAboutWeb, 3005) \
+  ID(kIdAboutHomepage, 3006) \
+  ID(kIdAboutDisclaimer, 3007) \
+  ID(kIdAboutOk, 3009) \
+  ID(kIdAboutVisit, 3010) \
+  ID(kIdAboutRadar, 3011) \
+  ID(kIdAboutPicture, 3019) \
+  BLOCK(kIdAboutStatistics, 3012, kAboutStatisticsLines) \
+  NUMBER(kTimerAboutSecond, unsigned, 3017) \
+  NUMBER(kTimerAboutRadar, unsigned, 3018) \
+  \
+  /* "Search inside search results" (the quick filter). */ \
+  ID(kIdQuickMatches, 5001) \
+  ID(kIdQuickCsv, 5002) \
+  ID(kIdQuickHtml, 5003) \
+  ID(kIdQuickClose, 5004) \
+  ID(kIdQuickFilterBox, 5005) \
+  ID(kIdQuickMatchCount, 5006) \
+  ID(kIdQuickFilterLabel, 5007) \
+  ID(kIdQuickResultsLabel, 5008) \
+  ID(kIdQuickPriceFromLabel, 5009) \
+  ID(kIdQuickPriceFrom, 5010) \
+  ID(kIdQuickPriceToLabel, 5011) \
+  ID(kIdQuickPriceTo, 5012) \
+  NUMBER(kTimerQuickRefill, unsigned, 5100) \
+  \
+  /* "New Search". */ \
+  ID(kIdNewPrompt, 7001) \
+  ID(kIdNewName, 7002) \
+  ID(kIdNewButton, 7003) \
+  ID(kIdNewCancel, 7004) \
+  \
+  /* "Alerts", from "Vemtrix Settings". */ \
+  ID(kIdAlertUrlLabel, 7401) \
+  ID(kIdAlertUrl, 7402) \
+  ID(kIdAlertKindLabel, 7403) \
+  ID(kIdAlertKind, 7404) \
+  ID(kIdAlertChatLabel, 7405) \
+  ID(kIdAlertChat, 7406) \
+  ID(kIdAlertFirstRun, 7407) \
+  ID(kIdAlertTest, 7408) \
+  ID(kIdAlertTestResult, 7409) \
+  ID(kIdAlertOk, 7410) \
+  ID(kIdAlertCancel, 7411) \
+  ID(kIdMailToLabel, 7412) \
+  ID(kIdMailTo, 7413) \
+  ID(kIdSmtpServerLabel, 7414) \
+  ID(kIdSmtpServer, 7415) \
+  ID(kIdSmtpSecurity, 7416) \
+  ID(kIdSmtpUserLabel, 7417) \
+  ID(kIdSmtpUser, 7418) \
+  ID(kIdSmtpPasswordLabel, 7419) \
+  ID(kIdSmtpPassword, 7420) \
+  ID(kIdMailTest, 7421) \
+  ID(kIdMailTestResult, 7422) \
+  \
+  /* Commands without a control of their own: the items of the Load button's \
+     menu of recent searches (BuildRecentMenu numbers them after the menu's \
+     title, kRecentMenuTitle) and keyboard shortcuts. */ \
+  BLOCK(kCmdRecentSearches, kRecentMenuTitle + 1, kMaxRecentSearches) \
+  NUMBER(kCmdShowDiagnostics, int, 7100) \
+  NUMBER(kCmdClose, int, 7101) \
+  \
+  /* The main window's timer that repeats a watched search, and the \
+     notification-area icon that announces new ads. */ \
+  NUMBER(kTimerRepeat, unsigned, 7200) \
+  NUMBER(kTrayIconId, unsigned, 7300)
+
+#define VEMTRIX_NO_ID(...)
+
 enum ControlId : int {
-  // The window itself: the search-name row, the help icon, the tabs, the status bar.
-  kIdTab = 1001,
-  kIdNameLabel = 1003,
-  kIdName = 1004,
-  kIdLoad = 1005,
-  kIdSave = 1006,
-  kIdHelpIcon = 1279,
-  kIdStatusBar = 1280,
-  kIdNew = 1281,
-
-  // "Search Results".
-  kIdList = 1008,
-  kIdClear = 1010,
-  kIdOutputCsv = 1011,
-  kIdViewHtml = 1012,
-  kIdGo = 1013,
-  kIdDeepScan = 1014,
-  kIdFilter = 1262,
-
-  // "Search Settings" (the trees are in kCityTreeIds and kSectionTreeIds).
-  kIdCitySelectAll = 1017,
-  kIdCityClearAll = 1018,
-  kIdSectionSelectAll = 1021,
-  kIdSectionClearAll = 1022,
-  kIdTermsLabel = 1023,
-  kIdTerms = 1024,
-  kIdGo2 = 1112,
-  kIdCityTreeName = 1276,
-  kIdSectionTreeName = 1277,
-
-  // "Vemtrix Settings": check boxes, number and text fields, buttons.
-  kIdSearchCraigslist = 1025,
-  kIdSearchKijiji = 1026,
-  kIdAutoDeepScan = 1027,
-  kIdCheckForUpdates = 1028,
-  kIdApply = 1029,
-  kIdSettingsCancel = 1030,
-  kIdAbout = 1031,
-  kIdDiscardSearches = 1032,
-  kIdMaxResultsLabel = 1033,
-  kIdMaxResults = 1034,
-  kIdMaxThreadsLabel = 1035,
-  kIdMaxThreads = 1036,
-  kIdMaxThreads2Label = 1037,
-  kIdMaxThreads2 = 1038,
-  kIdUserAgentLabel = 1039,
-  kIdUserAgent = 1040,
-  kIdSearchTitles = 1100,
-  kIdHasPictures = 1101,
-  kIdAutoSync = 1102,
-  kIdRssDescription = 1263,
-  kIdOverrideRss = 1264,
-  kIdIncludeSiteInCsv = 1265,
-  kIdIncludeStateInCsv = 1266,
-  kIdAllowMultipleInstances = 1267,
-  kIdConfirmSpawn = 1268,
-  kIdSearchBackpage = 1269,
-  kIdSearchDaype = 1270,
-  kIdAudioPrompts = 1275,
-  kIdDaypeRss = 1278,
-  // Settings the page gained since, numbered clear of the worker blocks.
-  kIdRepeatSearch = 1400,
-  kIdRepeatMinutes = 1401,
-  kIdRepeatMinutesLabel = 1402,
-  kIdNotifyNewAds = 1403,
-  kIdIncludePriceInCsv = 1404,
-  kIdCsvForSpreadsheets = 1405,
-  kIdCraigslistToday = 1406,
-  kIdKijijiToday = 1407,
-  kIdDownloadCatalogs = 1408,
-  kIdAlerts = 1409,
-
-  // "Diagnostics": the counters, the block switches and Abort (the worker
-  // rows are the ranges below).
-  kIdResultCountLabel = 1113,
-  kIdResultCount = 1114,
-  kIdNewCountLabel = 1115,
-  kIdNewCount = 1116,
-  kIdBytesLabel = 1117,
-  kIdBytes = 1118,
-  kIdViewSearchStatus = 1260,
-  kIdViewScanStatus = 1261,
-  kIdAbort = 1282,
-
-  // "HTML Template".
-  kIdTemplateSave = 1105,
-  kIdTemplateCancel = 1106,
-  kIdTemplateReset = 1107,
-  kIdHeaderBox = 1108,
-  kIdItemBox = 1109,
-  kIdItemLabel = 1110,
-  kIdHeaderLabel = 1111,
-
-  // "Download Sections and Cities" (the first run's catalog download).
-  kIdHarvestLog = 2001,
-  kIdBeginDownload = 2002,
-  kIdHarvestCancel = 2003,
-  kIdHarvestPicture = 2004,
-
-  // "About Vemtrix" (the statistics lines are the range below).
-  kIdAboutProduct = 3001,
-  kIdAboutDescription = 3002,
-  kIdAboutCredits = 3003,
-  kIdAboutContact = 3004,
-  kIdAboutWeb = 3005,
-  kIdAboutHomepage = 3006,
-  kIdAboutDisclaimer = 3007,
-  kIdAboutOk = 3009,
-  kIdAboutVisit = 3010,
-  kIdAboutRadar = 3011,
-  kIdAboutPicture = 3019,
-
-  // "Search inside search results" (the quick filter).
-  kIdQuickMatches = 5001,
-  kIdQuickCsv = 5002,
-  kIdQuickHtml = 5003,
-  kIdQuickClose = 5004,
-  kIdQuickFilterBox = 5005,
-  kIdQuickMatchCount = 5006,
-  kIdQuickFilterLabel = 5007,
-  kIdQuickResultsLabel = 5008,
-  kIdQuickPriceFromLabel = 5009,
-  kIdQuickPriceFrom = 5010,
-  kIdQuickPriceToLabel = 5011,
-  kIdQuickPriceTo = 5012,
-
-  // "New Search".
-  kIdNewPrompt = 7001,
-  kIdNewName = 7002,
-  kIdNewButton = 7003,
-  kIdNewCancel = 7004,
-
-  // "Alerts", from "Vemtrix Settings".
-  kIdAlertUrlLabel = 7401,
-  kIdAlertUrl = 7402,
-  kIdAlertKindLabel = 7403,
-  kIdAlertKind = 7404,
-  kIdAlertChatLabel = 7405,
-  kIdAlertChat = 7406,
-  kIdAlertFirstRun = 7407,
-  kIdAlertTest = 7408,
-  kIdAlertTestResult = 7409,
-  kIdAlertOk = 7410,
-  kIdAlertCancel = 7411,
-  kIdMailToLabel = 7412,
-  kIdMailTo = 7413,
-  kIdSmtpServerLabel = 7414,
-  kIdSmtpServer = 7415,
-  kIdSmtpSecurity = 7416,
-  kIdSmtpUserLabel = 7417,
-  kIdSmtpUser = 7418,
-  kIdSmtpPasswordLabel = 7419,
-  kIdSmtpPassword = 7420,
-  kIdMailTest = 7421,
-  kIdMailTestResult = 7422,
+#define VEMTRIX_ENUM_ID(name, value) name = value,
+  VEMTRIX_CONTROL_IDS(VEMTRIX_ENUM_ID, VEMTRIX_NO_ID, VEMTRIX_NO_ID, VEMTRIX_NO_ID)
+#undef VEMTRIX_ENUM_ID
 };
 
-// The worker rows of "Diagnostics", one block per kind of control and
-// kind of run; slot i (0 .. kMaxWorkerSlots - 1) is worker i + 1.
-inline constexpr IdRange kIdSearchWorkerBoxes{1120, kMaxWorkerSlots};
-inline constexpr IdRange kIdScanWorkerBoxes{1140, kMaxWorkerSlots};
-inline constexpr IdRange kIdSearchWorkerLabels{1160, kMaxWorkerSlots};
-inline constexpr IdRange kIdScanWorkerLabels{1290, kMaxWorkerSlots};
-inline constexpr IdRange kIdSearchWorkerIcons{1180, kMaxWorkerSlots};
-inline constexpr IdRange kIdScanWorkerIcons{1200, kMaxWorkerSlots};
-inline constexpr IdRange kIdSearchWorkerLights{1220, kMaxWorkerSlots};
-inline constexpr IdRange kIdScanWorkerLights{1240, kMaxWorkerSlots};
+#define VEMTRIX_BLOCK_ID(name, first, count) inline constexpr IdRange name{first, count};
+#define VEMTRIX_TREE_IDS(name, ...) inline constexpr std::array<int, 4> name = {__VA_ARGS__};
+#define VEMTRIX_NUMBER_ID(name, type, value) inline constexpr type name = value;
+VEMTRIX_CONTROL_IDS(VEMTRIX_NO_ID, VEMTRIX_BLOCK_ID, VEMTRIX_TREE_IDS, VEMTRIX_NUMBER_ID)
+#undef VEMTRIX_BLOCK_ID
+#undef VEMTRIX_TREE_IDS
+#undef VEMTRIX_NUMBER_ID
 
-// "About Vemtrix"'s statistics lines, one per line of AboutStatisticsLines;
-// the last, the running time, is rewritten every second.
-inline constexpr IdRange kIdAboutStatistics{3012, kAboutStatisticsLines};
 inline constexpr int kIdAboutRunning = kIdAboutStatistics.Last();
 
-// The city trees of Craigslist, Kijiji, Backpage, Daype, then their section trees.
-inline constexpr std::array<int, 4> kCityTreeIds = {1016, 1103, 1071, 1073};
-inline constexpr std::array<int, 4> kSectionTreeIds = {1020, 1104, 1072, 1074};
-
-// Commands without a control of their own: keyboard shortcuts and the items
-// of the Load button's menu of recent searches (BuildRecentMenu numbers them
-// after the menu's title, kRecentMenuTitle).
-inline constexpr IdRange kCmdRecentSearches{kRecentMenuTitle + 1, kMaxRecentSearches};
-inline constexpr int kCmdShowDiagnostics = 7100;
-inline constexpr int kCmdClose = 7101;
-
-// Timers of the dialogs.
-inline constexpr unsigned kTimerAboutSecond = 3017;
-inline constexpr unsigned kTimerAboutRadar = 3018;
-inline constexpr unsigned kTimerQuickRefill = 5100;
-// The main window's timer that repeats a watched search.
-inline constexpr unsigned kTimerRepeat = 7200;
-
-// The notification-area icon that announces new ads.
-inline constexpr unsigned kTrayIconId = 7300;
-
-// Every id above once, single or block (timers and the icon too, though
-// they do not share the controls' numbers, so no number means two things).
+// Every id above once, single or block, and the recent-search menu's title
+// (whose number core/recent_searches.h gives).
 inline constexpr IdRange kEveryId[] = {
-    kIdTab, kIdNameLabel, kIdName, kIdLoad, kIdSave, kIdHelpIcon, kIdStatusBar, kIdNew,
-    kIdList, kIdClear, kIdOutputCsv, kIdViewHtml, kIdGo, kIdDeepScan, kIdFilter,
-    kIdCitySelectAll, kIdCityClearAll, kIdSectionSelectAll, kIdSectionClearAll, kIdTermsLabel, kIdTerms, kIdGo2,
-    kIdCityTreeName, kIdSectionTreeName,
-    kCityTreeIds[0], kCityTreeIds[1], kCityTreeIds[2], kCityTreeIds[3],
-    kSectionTreeIds[0], kSectionTreeIds[1], kSectionTreeIds[2], kSectionTreeIds[3],
-    kIdSearchCraigslist, kIdSearchKijiji, kIdAutoDeepScan, kIdCheckForUpdates, kIdApply, kIdSettingsCancel, kIdAbout,
-    kIdDiscardSearches, kIdMaxResultsLabel, kIdMaxResults, kIdMaxThreadsLabel, kIdMaxThreads, kIdMaxThreads2Label,
-    kIdMaxThreads2, kIdUserAgentLabel, kIdUserAgent, kIdSearchTitles, kIdHasPictures, kIdAutoSync, kIdRssDescription,
-    kIdOverrideRss, kIdIncludeSiteInCsv, kIdIncludeStateInCsv, kIdAllowMultipleInstances, kIdConfirmSpawn,
-    kIdSearchBackpage, kIdSearchDaype, kIdAudioPrompts, kIdDaypeRss, kIdRepeatSearch, kIdRepeatMinutes,
-    kIdRepeatMinutesLabel, kIdNotifyNewAds, kIdIncludePriceInCsv, kIdCsvForSpreadsheets, kIdCraigslistToday,
-    kIdKijijiToday, kIdDownloadCatalogs,
-    kIdResultCountLabel, kIdResultCount, kIdNewCountLabel, kIdNewCount, kIdBytesLabel, kIdBytes,
-    kIdSearchWorkerBoxes, kIdScanWorkerBoxes, kIdSearchWorkerLabels, kIdScanWorkerLabels, kIdSearchWorkerIcons,
-    kIdScanWorkerIcons, kIdSearchWorkerLights, kIdScanWorkerLights, kIdViewSearchStatus, kIdViewScanStatus, kIdAbort,
-    kIdTemplateSave, kIdTemplateCancel, kIdTemplateReset, kIdHeaderBox, kIdItemBox, kIdItemLabel, kIdHeaderLabel,
-    kIdHarvestLog, kIdBeginDownload, kIdHarvestCancel, kIdHarvestPicture,
-    kIdAboutProduct, kIdAboutDescription, kIdAboutCredits, kIdAboutContact, kIdAboutWeb, kIdAboutHomepage,
-    kIdAboutDisclaimer, kIdAboutOk, kIdAboutVisit, kIdAboutRadar, kIdAboutStatistics, kIdAboutPicture,
-    kIdQuickMatches, kIdQuickCsv, kIdQuickHtml, kIdQuickClose, kIdQuickFilterBox, kIdQuickMatchCount,
-    kIdQuickFilterLabel, kIdQuickResultsLabel, kIdQuickPriceFromLabel, kIdQuickPriceFrom, kIdQuickPriceToLabel,
-    kIdQuickPriceTo,
-    kIdNewPrompt, kIdNewName, kIdNewButton, kIdNewCancel,
-    kIdAlerts, kIdAlertUrlLabel, kIdAlertUrl, kIdAlertKindLabel, kIdAlertKind, kIdAlertChatLabel, kIdAlertChat,
-    kIdAlertFirstRun, kIdAlertTest, kIdAlertTestResult, kIdAlertOk, kIdAlertCancel, kIdMailToLabel, kIdMailTo,
-    kIdSmtpServerLabel, kIdSmtpServer, kIdSmtpSecurity, kIdSmtpUserLabel, kIdSmtpUser, kIdSmtpPasswordLabel,
-    kIdSmtpPassword, kIdMailTest, kIdMailTestResult,
-    kRecentMenuTitle, kCmdRecentSearches, kCmdShowDiagnostics, kCmdClose,
-    static_cast<int>(kTimerAboutSecond), static_cast<int>(kTimerAboutRadar), static_cast<int>(kTimerQuickRefill),
-    static_cast<int>(kTimerRepeat), static_cast<int>(kTrayIconId),
+#define VEMTRIX_EVERY_ID(name, ...) name,
+#define VEMTRIX_EVERY_TREE(name, ...) __VA_ARGS__,
+#define VEMTRIX_EVERY_NUMBER(name, type, value) static_cast<int>(name),
+    VEMTRIX_CONTROL_IDS(VEMTRIX_EVERY_ID, VEMTRIX_EVERY_ID, VEMTRIX_EVERY_TREE, VEMTRIX_EVERY_NUMBER)
+#undef VEMTRIX_EVERY_ID
+#undef VEMTRIX_EVERY_TREE
+#undef VEMTRIX_EVERY_NUMBER
+    kRecentMenuTitle,
 };
+
+#undef VEMTRIX_NO_ID
 
 }  // namespace vemtrix

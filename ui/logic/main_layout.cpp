@@ -60,13 +60,6 @@ bool ShouldMaximise(int windowWidthPx, int windowHeightPx, int desktopWidthPx, i
   return std::abs(windowWidthPx - desktopWidthPx) < 150 && std::abs(windowHeightPx - desktopHeightPx) < 150;
 }
 
-const DluRect* FindSlot(const std::vector<LayoutSlot>& layout, int id) {
-  for (const LayoutSlot& slot : layout) {
-    if (slot.id == id) return &slot.rect;
-  }
-  return nullptr;
-}
-
 std::vector<LayoutSlot> MainWindowLayout(int W, int H, const std::array<bool, 4>& sitesEnabled) {
   std::vector<LayoutSlot> out;
   out.reserve(48);

@@ -64,9 +64,6 @@ bool BelowMinimumSize(int width, int height);
 // given: callers enlarge a small window first (ClampToMinimumSize).
 std::vector<LayoutSlot> MainWindowLayout(int width, int height, const std::array<bool, 4>& sitesEnabled);
 
-// The placement of one control in a layout; nullptr when it is not listed.
-const DluRect* FindSlot(const std::vector<LayoutSlot>& layout, int id);
-
 // Width of the results list's "Title" column in dialog units: what the list
 // (width - 33) leaves beside the other columns and room for its vertical
 // scroll bar and borders, so that the last column is never under the bar.

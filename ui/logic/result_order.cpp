@@ -75,8 +75,6 @@ HeaderArrow ArrowForColumn(const ListSort& shown, int column) {
   return sort.descending ? HeaderArrow::Down : HeaderArrow::Up;
 }
 
-std::string PriceColumnText(std::int32_t price) { return price == kNoPrice ? std::string() : FormatCount(price); }
-
 std::string ResultCellText(const ResultStore& store, std::int32_t row, int column) {
   switch (column) {
     case kColumnDate: return store.Field(row, kFieldDate);

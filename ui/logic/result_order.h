@@ -116,6 +116,5 @@ struct ColumnPlace {
 // empty list: the list as it comes.
 std::vector<ColumnPlace> ParseResultColumns(std::string_view text);
 std::string FormatResultColumns(const std::vector<ColumnPlace>& places);
-std::string PriceColumnText(std::int32_t price);
 
 }  // namespace vemtrix
