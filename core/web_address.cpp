@@ -76,6 +76,13 @@ bool ParseHostText(std::string_view text, WebAddress& address) {
   return ParseAfterScheme(text, address);
 }
 
+std::string NormaliseHost(std::string_view host) {
+  WebAddress address;
+  return ParseHostText(host, address) ? HostText(address) : std::string();
+}
+
+std::string SecureHost(std::string_view name) { return HostText(WebAddress{true, std::string(name), 0, ""}); }
+
 int PortOf(const WebAddress& address) {
   if (address.port != 0) return address.port;
   return address.secure ? 443 : 80;

@@ -39,6 +39,13 @@ std::string WebLinkText(const WebAddress& address);
 // The host as the downloader takes it: "name[:port]" for http,
 // "https://name[:port]" for https.
 std::string HostText(const WebAddress& address);
+// Host normalisation: the host of a catalog's city address as the
+// downloader takes it (ParseHostText, HostText): "http://" and a path
+// (a trailing "/" or a city page's own) go; "https://" stays, in lower case,
+// so that the download goes over TLS. Empty when no host can be read.
+std::string NormaliseHost(std::string_view host);
+// The host name as the downloader takes it over TLS ("https://name").
+std::string SecureHost(std::string_view name);
 // The port the connection goes to.
 int PortOf(const WebAddress& address);
 

@@ -15,7 +15,6 @@
 #include "core/settings.h"
 #include "harvest/ad_text.h"
 #include "harvest/http_get.h"
-#include "harvest/site_pages.h"
 #include "harvest/sites.h"
 #include "harvest/worker_runs.h"
 #include "platform/platform.h"
@@ -411,7 +410,7 @@ AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, cons
   if (!attempt.problem.empty()) return attempt;
   // A removed ad's page sends its reader to a search page and says why in
   // the address: that is the expiry notice of today's site.
-  if (SiteOfHost(host) == SiteId::Kijiji && KijijiAdRemoved(outcome.redirectedTo)) {
+  if (const SiteInfo& site = Site(SiteOfHost(host)); site.adRemoved != nullptr && site.adRemoved(outcome.redirectedTo)) {
     attempt.ad.text = std::string(kExpiredNotice);
     attempt.ok = true;
     return attempt;

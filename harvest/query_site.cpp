@@ -5,7 +5,6 @@
 #include "core/text.h"
 #include "harvest/http_get.h"
 #include "harvest/site_pace.h"
-#include "harvest/site_pages.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
 
@@ -60,55 +59,36 @@ std::string DateWithoutYear(int month, int day, const ScanDate& today) {
 }
 
 std::string RequestHost(std::string_view city, const QueryOptions& options) {
-  switch (SiteOfHost(city)) {
-    case SiteId::Craigslist: return CraigslistRequestHost(NormaliseHost(city), options);
-    case SiteId::Kijiji: return KijijiRequestHost(city, options);
-    default: return NormaliseHost(city);
-  }
+  const SiteInfo& site = Site(SiteOfHost(city));
+  return site.requestHost != nullptr ? site.requestHost(city, options) : NormaliseHost(city);
 }
 
 std::string RequestPath(std::string_view term, std::string_view host, std::string_view sectionCode,
                         const QueryOptions& options) {
-  switch (SiteOfHost(host)) {
-    case SiteId::Craigslist: return CraigslistRequestPath(term, sectionCode, options);
-    case SiteId::Kijiji: return KijijiRequestPath(term, host, sectionCode, options);
-    case SiteId::Backpage: return BackpageRequestPath(term, sectionCode, options);
-    case SiteId::Daype: return DaypeRequestPath(term, sectionCode, options);
-    case SiteId::None: break;
-  }
-  return {};
+  const SiteInfo& site = Site(SiteOfHost(host));
+  return site.requestPath != nullptr ? site.requestPath(term, host, sectionCode, options) : std::string();
 }
+
 std::string RequestFault(std::string_view city, std::string_view sectionCode, const QueryOptions& options) {
   if (NormaliseHost(city).empty()) return "this city has no address: " + std::string(kDownloadCatalogsAdvice);
-  if (SiteOfHost(city) == SiteId::Kijiji) return KijijiRequestFault(city, sectionCode, options);
-  return {};
+  const SiteInfo& site = Site(SiteOfHost(city));
+  return site.requestFault != nullptr ? site.requestFault(city, sectionCode, options) : std::string();
 }
 
 std::string SearchResponseInUtf8(const std::string& response, std::string_view host, const QueryOptions& options) {
-  int layout = kLayout2009;
-  if (SiteOfHost(host) == SiteId::Craigslist) layout = options.CLLayout;
-  if (SiteOfHost(host) == SiteId::Kijiji) layout = options.KJLayout;
-  return ResponseInUtf8(response, UndeclaredCharsetOf(layout));
+  return ResponseInUtf8(response, UndeclaredCharsetOf(SiteLayout(options, SiteOfHost(host))));
 }
 
 int ParseResponse(std::string_view response, std::string_view term, std::string_view host,
                   const QueryOptions& options, AdLists& out) {
-  switch (SiteOfHost(host)) {
-    case SiteId::Craigslist: return ParseCraigslistPage(response, out);
-    case SiteId::Kijiji: return ParseKijijiPage(response, term, host, options, out);
-    case SiteId::Backpage: return ParseBackpagePage(response, out);
-    case SiteId::Daype: return ParseDaypePage(response, options, out);
-    case SiteId::None: break;
-  }
-  return 0;
+  const SiteInfo& site = Site(SiteOfHost(host));
+  return site.parsePage != nullptr ? site.parsePage(response, term, host, options, out) : 0;
 }
 
 bool SearchPageRecognised(std::string_view response, std::string_view host, const QueryOptions& options) {
-  switch (SiteOfHost(host)) {
-    case SiteId::Craigslist: return options.CLLayout != kLayout2026 || CraigslistSearchPageKnown(response);
-    case SiteId::Kijiji: return options.KJLayout != kLayout2026 || KijijiSearchPageKnown(response);
-    default: return true;
-  }
+  const SiteInfo& site = Site(SiteOfHost(host));
+  return site.searchPageKnown == nullptr || SiteLayout(options, site.id) != kLayout2026 ||
+         site.searchPageKnown(response);
 }
 
 int QuerySite(const std::string& term, const std::string& host, const std::string& sectionCode,

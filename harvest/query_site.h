@@ -1,5 +1,6 @@
 // One search query: build the site's request path, download it and parse the
-// feed or result page into titles, links, dates and descriptions.
+// feed or result page into titles, links, dates and descriptions, each by
+// the rules of the city's site (its entry in the table of sites).
 #pragma once
 
 #include <cstddef>
@@ -9,42 +10,9 @@
 
 #include "core/settings.h"
 #include "harvest/http_get.h"
+#include "sites/site_types.h"
 
 namespace vemtrix {
-
-// The four parallel output lists. Entries are appended in order (entry i of
-// the returned count is index i-1); no list ever grows beyond capacity,
-// whatever count a page claims.
-struct AdLists {
-  explicit AdLists(std::size_t capacity = 0) : capacity(capacity) {}
-  std::size_t capacity;
-  std::size_t bytesStored = 0;
-  static constexpr std::size_t kMaxFieldBytes = 64 * 1024;
-  static constexpr std::size_t kMaxPageBytes = 64 * 1024 * 1024;
-  std::vector<std::string> titles;
-  std::vector<std::string> links;
-  std::vector<std::string> dates;  // YYYY-MM-DD
-  std::vector<std::string> descriptions;
-
-  bool Full() const { return titles.size() >= capacity; }
-  // Appends one entry; false (and nothing stored) when full.
-  bool Add(std::string_view title, std::string_view link, std::string_view date,
-           std::string_view description);
-  std::size_t Count() const { return titles.size(); }
-};
-
-// The settings the parsers, request paths and downloads read, copied from
-// the settings record when a run starts.
-struct QueryOptions {
-  int SearchTitles = 0;
-  int HasPictures = 0;
-  int DaypeRSS = 0;
-  int CLLayout = kLayout2009;
-  int KJLayout = kLayout2009;
-  int KijijiPaceMs = kDefaultKijijiPaceMs;
-  std::string UserAgent = kDefaultUserAgent;
-  static QueryOptions From(const Settings& settings);
-};
 
 // The host a search of a city (its catalog address) goes to: the address's
 // host (NormaliseHost), on https where the site's layout asks for it
@@ -90,32 +58,5 @@ bool SearchPageRecognised(std::string_view response, std::string_view host, cons
 int QuerySite(const std::string& term, const std::string& host, const std::string& sectionCode,
               const QueryOptions& options, AdLists& out, HttpOutcome* outcome = nullptr,
               const std::function<bool()>& stop = {}, const std::function<bool(int seconds)>& waitOut = {});
-
-// The individual parsers, each in its site's file. today is YYYY-MM-DD of "now" in local time;
-// currentYear/currentMonth drive the rule for dates without years.
-struct ScanDate {
-  int year;
-  int month;
-  int day;
-};
-ScanDate TodayForScanning();
-std::string FormatScanDate(int year, int month, int day);
-// A month and day without a year: this year, or last year when the month is
-// later than the current month.
-std::string DateWithoutYear(int month, int day, const ScanDate& today);
-
-int ParseCraigslistRss(std::string_view page, AdLists& out);
-int ParseCraigslistStaticList(std::string_view page, const ScanDate& today, AdLists& out);
-int ParseKijijiRss(std::string_view page, std::string_view term, const QueryOptions& options,
-                   AdLists& out);
-int ParseKijijiHtml(std::string_view page, std::string_view term, const QueryOptions& options,
-                    const ScanDate& today, AdLists& out);
-// Today's search page: its listing cards, dated from the page's data (today
-// for a card without a date there).
-int ParseKijijiCards(std::string_view page, std::string_view term, const QueryOptions& options,
-                     const ScanDate& today, AdLists& out);
-int ParseBackpageHtml(std::string_view page, const ScanDate& today, AdLists& out);
-int ParseDaypeHtml(std::string_view page, const ScanDate& today, AdLists& out);
-int ParseDaypeRss(std::string_view page, const ScanDate& today, AdLists& out);
 
 }  // namespace vemtrix

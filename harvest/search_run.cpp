@@ -131,9 +131,10 @@ bool SiteGivenUp(SiteId site) {
 std::vector<SiteId> SitesNotAsIn2009(const SearchPlan& plan, const std::vector<FailedSearch>& failed,
                                      const QueryOptions& options) {
   std::vector<SiteId> sites;
-  for (const SiteId site : {SiteId::Craigslist, SiteId::Kijiji}) {
-    const int layout = site == SiteId::Craigslist ? options.CLLayout : options.KJLayout;
-    if (layout != kLayout2009) continue;
+  for (int n = 0; n < kSiteCount; ++n) {
+    const SiteId site = AllSites()[n]->id;
+    // A site of one layout is always read as in 2009: no other to offer.
+    if (AllSites()[n]->layoutOption == nullptr || SiteLayout(options, site) != kLayout2009) continue;
     const auto ofSite = [site](const std::string& host) { return SiteOfHost(NormaliseHost(host)) == site; };
     const auto jobs = std::count_if(plan.jobs.begin(), plan.jobs.end(),
                                     [&](const PlannedJob& planned) { return ofSite(planned.job.host); });

@@ -16,6 +16,10 @@
 #include "platform/platform.h"
 #include "support/test_folder.h"
 #include "support/real_pages.h"
+#include "sites/craigslist/craigslist.h"
+#include "sites/kijiji/kijiji.h"
+#include "sites/backpage/backpage.h"
+#include "sites/daype/daype.h"
 
 #ifndef VEMTRIX_REALPAGES_DIR
 #define VEMTRIX_REALPAGES_DIR ""

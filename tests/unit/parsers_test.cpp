@@ -11,6 +11,10 @@
 #include "harvest/query_site.h"
 #include "platform/platform.h"
 #include "support/site_domains.h"
+#include "sites/craigslist/craigslist.h"
+#include "sites/kijiji/kijiji.h"
+#include "sites/backpage/backpage.h"
+#include "sites/daype/daype.h"
 
 namespace vemtrix {
 namespace {

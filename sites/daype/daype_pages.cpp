@@ -1,11 +1,15 @@
 // Daype: its search requests (HTML results or the RSS feed), its result
 // pages and its ad pages.
 #include "core/text.h"
-#include "harvest/page_scan.h"
-#include "harvest/site_pages.h"
-#include "harvest/sites.h"
+#include "sites/daype/daype.h"
+#include "sites/page_scan.h"
 
 namespace vemtrix {
+
+namespace {
+// The top-level label of every Daype host, with its dot.
+constexpr std::string_view kTopLevelLabel = ".com";
+}  // namespace
 
 using namespace scan;
 
@@ -17,7 +21,7 @@ std::string DaypeRequestPath(std::string_view term, std::string_view sectionCode
 }
 
 int ParseDaypeHtml(std::string_view page, const ScanDate& today, AdLists& out) {
-  const std::string details = std::string(kDaypeTopLevelLabel) + "/classifieds/details/";
+  const std::string details = std::string(kTopLevelLabel) + "/classifieds/details/";
   const std::string date = FormatScanDate(today.year, today.month, today.day);
   MarkerFinder finder(page);
   std::size_t rest = 0;

@@ -2,8 +2,9 @@
 // layout the site has had.
 #include "core/text.h"
 #include "core/web_address.h"
-#include "harvest/page_scan.h"
-#include "harvest/site_pages.h"
+#include "harvest/http_get.h"
+#include "sites/craigslist/craigslist.h"
+#include "sites/page_scan.h"
 
 namespace vemtrix {
 

@@ -9,8 +9,8 @@
 
 #include "harvest/ad_text.h"
 #include "harvest/query_site.h"
-#include "harvest/site_pages.h"
 #include "platform/platform.h"
+#include "sites/kijiji/kijiji.h"
 
 namespace vemtrix {
 namespace {

@@ -1,7 +1,7 @@
 // Backpage: its search request, its result pages and its ad pages.
 #include "core/text.h"
-#include "harvest/page_scan.h"
-#include "harvest/site_pages.h"
+#include "sites/backpage/backpage.h"
+#include "sites/page_scan.h"
 
 namespace vemtrix {
 

@@ -9,9 +9,8 @@
 
 #include "core/text.h"
 #include "core/web_address.h"
-#include "harvest/page_scan.h"
-#include "harvest/site_pages.h"
-#include "harvest/sites.h"
+#include "sites/kijiji/kijiji.h"
+#include "sites/page_scan.h"
 
 namespace vemtrix {
 
@@ -39,13 +38,31 @@ constexpr std::string_view kSortingDate = "\"sortingDate\":\"";
 constexpr std::string_view kAdListingQuery = "\"listing({";
 constexpr std::string_view kRef = "\"__ref\":\"";
 constexpr std::string_view kAdDescription = "data-testid=\"vip-description-wrapper\"";
-// Today's one host, and where a removed ad's page sends its reader.
-constexpr std::string_view kTodayHost = "https://www.kijiji.ca";
+// Where a removed ad's page sends its reader.
 constexpr std::string_view kAdRemoved = "adRemoved=";
 
 }  // namespace
 
 // ---------------------------------------------------------------- requests
+
+bool IsKijijiCanadaHost(std::string_view host) {
+  constexpr std::string_view kCanadaDomain = "kijiji.ca";
+  WebAddress address;
+  if (!ParseHostText(host, address)) return false;
+  const std::string name = ToLower(address.host);
+  if (name.size() < kCanadaDomain.size() || name.substr(name.size() - kCanadaDomain.size()) != kCanadaDomain) {
+    return false;
+  }
+  return name.size() == kCanadaDomain.size() || name[name.size() - kCanadaDomain.size() - 1] == '.';
+}
+
+int KijijiRequestPaceMs(std::string_view host, int layout, int paceSettingMs) {
+  WebAddress address;
+  if (layout != kLayout2026 || !ParseHostText(host, address) || ToLower(address.host) != kKijijiTodayHost) {
+    return kUnpaced;
+  }
+  return std::max(paceSettingMs, 0);
+}
 
 bool KijijiCityLocation(std::string_view cityAddress, std::string& slug, std::string& id) {
   // "https://www.kijiji.ca/b-city-of-toronto/l1700273"
@@ -64,7 +81,7 @@ bool KijijiCityLocation(std::string_view cityAddress, std::string& slug, std::st
 }
 
 std::string KijijiRequestHost(std::string_view host, const QueryOptions& options) {
-  if (options.KJLayout == kLayout2026) return std::string(kTodayHost);
+  if (options.KJLayout == kLayout2026) return SecureHost(kKijijiTodayHost);
   return NormaliseHost(host);
 }
 
