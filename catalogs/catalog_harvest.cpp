@@ -91,21 +91,25 @@ bool ApplyHarvestFindings(const HarvestFindings& findings, Settings& settings) {
   const Settings before = settings;
   Settings found;
   found.GoneSites = findings.GoneSites;
+  bool switched = false;
   for (int n = 0; n < kSiteCount; ++n) {
     const SiteInfo& site = *AllSites()[n];
     if (SiteIsGone(found, site.id)) settings.*site.searched = 0;
     else if (SiteIsGone(before, site.id)) settings.*site.searched = 1;  // it answers again
+    if (site.layoutSetting == nullptr) continue;
+    const std::int32_t layout = findings.*site.foundLayout;
+    switched = switched || (layout == kLayout2026 && LayoutOf(settings.*site.layoutSetting) != kLayout2026);
+    settings.*site.layoutSetting = LayoutOf(layout);
   }
   settings.GoneSites = findings.GoneSites;
-  const bool switched = (findings.CLLayout == kLayout2026 && LayoutOf(settings.CLLayout) != kLayout2026) ||
-                        (findings.KJLayout == kLayout2026 && LayoutOf(settings.KJLayout) != kLayout2026);
-  settings.CLLayout = LayoutOf(findings.CLLayout);
-  settings.KJLayout = LayoutOf(findings.KJLayout);
   if (switched && settings.UserAgent == kDefaultUserAgent) settings.UserAgent = kTodayUserAgent;
-  return settings.CLLayout != before.CLLayout || settings.KJLayout != before.KJLayout ||
-         settings.UserAgent != before.UserAgent || settings.GoneSites != before.GoneSites ||
-         settings.SearchCraigslist != before.SearchCraigslist || settings.SearchKijiji != before.SearchKijiji ||
-         settings.SearchBackpage != before.SearchBackpage || settings.SearchDaype != before.SearchDaype;
+  bool changed = settings.UserAgent != before.UserAgent || settings.GoneSites != before.GoneSites;
+  for (int n = 0; n < kSiteCount; ++n) {
+    const SiteInfo& site = *AllSites()[n];
+    changed = changed || settings.*site.searched != before.*site.searched ||
+              (site.layoutSetting != nullptr && settings.*site.layoutSetting != before.*site.layoutSetting);
+  }
+  return changed;
 }
 
 bool HarvestUnderWay() { return harvestUnderWay.load(); }
@@ -188,8 +192,7 @@ void SetHarvestPhase(SiteId site) {
 
 void NoteHarvestedLayout(SiteId site, std::int32_t layout) {
   std::lock_guard<std::mutex> guard(findingsLock);
-  if (site == SiteId::Craigslist) Findings().CLLayout = layout;
-  if (site == SiteId::Kijiji) Findings().KJLayout = layout;
+  if (const SiteInfo& info = Site(site); info.foundLayout != nullptr) Findings().*info.foundLayout = layout;
 }
 
 bool TwoSteps(SiteId site, FatalLine fatal, Step first, Step second, const std::string& userAgent) {

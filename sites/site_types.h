@@ -17,6 +17,7 @@
 namespace vemtrix {
 
 struct CatalogTable;
+struct HarvestFindings;
 
 // The four parallel output lists. Entries are appended in order (entry i of
 // the returned count is index i-1); no list ever grows beyond capacity,
@@ -105,51 +106,53 @@ struct TreeShape {
 // in each of its layouts, its catalog download and its own rules. Entries
 // that do not apply to a site are null.
 struct SiteInfo {
-  SiteId id;
-  const char* code;         // "CL", "KJ", "BP", "DA": prefix of files, keys and section entries
-  const char* name;         // "Craigslist", ...
-  const char* domainLabel;  // a whole label of every host of the site, before its domain suffix
-  const char* webName;      // address-style name used in captions and logs
-  const char* iconName;     // the resource name of its icon
+  SiteId id = SiteId::None;
+  const char* code = "";         // "CL", "KJ", "BP", "DA": prefix of files, keys and section entries
+  const char* name = "";         // "Craigslist", ...
+  const char* domainLabel = "";  // a whole label of every host of the site, before its domain suffix
+  const char* webName = "";      // address-style name used in captions and logs
+  const char* iconName = "";     // the resource name of its icon
   // Whether a domain suffix ("org", "co.uk") is one the site's label may be
   // registered under.
-  bool (*isDomainSuffix)(std::string_view suffix);
+  bool (*isDomainSuffix)(std::string_view suffix) = nullptr;
   // Its settings: "Search ..." and the layout it is read in (null: 2009 only).
-  std::int32_t Settings::*searched;
-  std::int32_t Settings::*layoutSetting;
-  int QueryOptions::*layoutOption;
+  std::int32_t Settings::*searched = nullptr;
+  std::int32_t Settings::*layoutSetting = nullptr;
+  int QueryOptions::*layoutOption = nullptr;
+  std::int32_t HarvestFindings::*foundLayout = nullptr;  // what a catalog download found it in
 
   // Searches. The host a search of a city (its catalog address) goes to;
   // the request path; why no request can be made (empty: it can; null:
   // always can).
-  std::string (*requestHost)(std::string_view city, const QueryOptions& options);
+  std::string (*requestHost)(std::string_view city, const QueryOptions& options) = nullptr;
   std::string (*requestPath)(std::string_view term, std::string_view city, std::string_view sectionCode,
-                             const QueryOptions& options);
-  std::string (*requestFault)(std::string_view city, std::string_view sectionCode, const QueryOptions& options);
+                             const QueryOptions& options) = nullptr;
+  std::string (*requestFault)(std::string_view city, std::string_view sectionCode,
+                              const QueryOptions& options) = nullptr;
   // Its scanner of a whole search answer (headers included).
   int (*parsePage)(std::string_view response, std::string_view term, std::string_view host,
-                   const QueryOptions& options, AdLists& out);
+                   const QueryOptions& options, AdLists& out) = nullptr;
   // Whether a search answer at the site's layout of today has a shape the
   // scanner knows (null: every answer is read as it comes).
-  bool (*searchPageKnown)(std::string_view page);
+  bool (*searchPageKnown)(std::string_view page) = nullptr;
   // An ad page's text.
-  AdText (*adText)(std::string_view host, std::string_view page);
+  AdText (*adText)(std::string_view host, std::string_view page) = nullptr;
   // Whether the address an ad's page redirected to says the ad was removed.
-  bool (*adRemoved)(std::string_view redirectedTo);
+  bool (*adRemoved)(std::string_view redirectedTo) = nullptr;
   // The pace of requests to host in milliseconds at the layout and pace
   // setting given, or kUnpaced.
-  int (*requestPaceMs)(std::string_view host, int layout, int paceSettingMs);
+  int (*requestPaceMs)(std::string_view host, int layout, int paceSettingMs) = nullptr;
 
   // The catalog download: the site's steps (false: the run ends).
-  bool (*catalogSteps)(const std::string& userAgent);
+  bool (*catalogSteps)(const std::string& userAgent) = nullptr;
   // The window's trees and their synchronisation across sites.
-  TreeShape trees;
-  SyncColumns sync;
-  void (*syncSections)();
-  void (*syncCities)();
+  TreeShape trees{};
+  SyncColumns sync{};
+  void (*syncSections)() = nullptr;
+  void (*syncCities)() = nullptr;
   // The name a search plan gives a section (row of its section catalog);
   // code may grow by what the query needs besides.
-  std::string (*sectionName)(const CatalogTable& table, int row, std::string& code);
+  std::string (*sectionName)(const CatalogTable& table, int row, std::string& code) = nullptr;
 };
 
 // A host asked at no pace.

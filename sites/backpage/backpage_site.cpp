@@ -53,6 +53,7 @@ extern const SiteInfo kBackpageSite = {
     .searched = &Settings::SearchBackpage,
     .layoutSetting = nullptr,
     .layoutOption = nullptr,
+    .foundLayout = nullptr,
     .requestHost = RequestHost,
     .requestPath = RequestPath,
     .requestFault = nullptr,

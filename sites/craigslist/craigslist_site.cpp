@@ -1,5 +1,6 @@
 // Craigslist's row of the table of sites.
 #include "catalogs/catalog_files.h"
+#include "catalogs/catalog_harvest.h"
 #include "catalogs/selection_sync.h"
 #include "core/text.h"
 #include "core/web_address.h"
@@ -59,6 +60,7 @@ extern const SiteInfo kCraigslistSite = {
     .searched = &Settings::SearchCraigslist,
     .layoutSetting = &Settings::CLLayout,
     .layoutOption = &QueryOptions::CLLayout,
+    .foundLayout = &HarvestFindings::CLLayout,
     .requestHost = RequestHost,
     .requestPath = RequestPath,
     .requestFault = nullptr,

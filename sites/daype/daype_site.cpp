@@ -43,6 +43,7 @@ extern const SiteInfo kDaypeSite = {
     .searched = &Settings::SearchDaype,
     .layoutSetting = nullptr,
     .layoutOption = nullptr,
+    .foundLayout = nullptr,
     .requestHost = RequestHost,
     .requestPath = RequestPath,
     .requestFault = nullptr,

@@ -1,5 +1,6 @@
 // Kijiji's row of the table of sites.
 #include "catalogs/catalog_files.h"
+#include "catalogs/catalog_harvest.h"
 #include "catalogs/selection_sync.h"
 #include "sites/kijiji/kijiji.h"
 
@@ -38,6 +39,7 @@ extern const SiteInfo kKijijiSite = {
     .searched = &Settings::SearchKijiji,
     .layoutSetting = &Settings::KJLayout,
     .layoutOption = &QueryOptions::KJLayout,
+    .foundLayout = &HarvestFindings::KJLayout,
     .requestHost = KijijiRequestHost,
     .requestPath = KijijiRequestPath,
     .requestFault = KijijiRequestFault,

@@ -54,6 +54,7 @@ TEST(Sites, Table) {
                 site.adText && site.catalogSteps && site.syncSections && site.syncCities && site.sectionName);
     EXPECT_TRUE(site.trees.sectionRow != nullptr || site.trees.sectionRunColumn >= 0);
     EXPECT_EQ(site.layoutSetting == nullptr, site.layoutOption == nullptr);
+    EXPECT_EQ(site.layoutSetting == nullptr, site.foundLayout == nullptr);
   }
   EXPECT_EQ(Site(SiteId::Backpage).id, SiteId::Backpage);
   EXPECT_STREQ(Site(SiteId::Daype).webName, "daype.com");
