@@ -83,6 +83,27 @@ std::string NormaliseHost(std::string_view host) {
 
 std::string SecureHost(std::string_view name) { return HostText(WebAddress{true, std::string(name), 0, ""}); }
 
+std::string HostLinkText(std::string_view host) {
+  WebAddress address;
+  if (!ParseHostText(host, address)) return std::string(kHttpScheme) + std::string(host);
+  address.path.clear();
+  return WebLinkText(address);
+}
+
+bool ParseSchemeRelativeLink(std::string_view link, bool secure, WebAddress& address) {
+  if (link.substr(0, 2) != "//") return false;
+  // The scheme's name and colon, then the link's own "//".
+  const std::string_view scheme = secure ? kHttpsScheme : kHttpScheme;
+  return ParseWebLink(std::string(scheme.substr(0, scheme.size() - 2)) + std::string(link), address);
+}
+
+std::string_view WithoutScheme(std::string_view text) {
+  for (const std::string_view scheme : {kHttpsScheme, kHttpScheme}) {
+    if (StartsWithScheme(text, scheme)) return text.substr(scheme.size());
+  }
+  return text;
+}
+
 int PortOf(const WebAddress& address) {
   if (address.port != 0) return address.port;
   return address.secure ? 443 : 80;

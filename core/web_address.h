@@ -46,6 +46,16 @@ std::string HostText(const WebAddress& address);
 std::string NormaliseHost(std::string_view host);
 // The host name as the downloader takes it over TLS ("https://name").
 std::string SecureHost(std::string_view name);
+// The text of a host as the downloader takes it (ParseHostText) as a link
+// for people to read, without a path: "http://" + the host for plain
+// http, the host itself when it already begins with "https://"; text that
+// is no host gets "http://" before it as it is.
+std::string HostLinkText(std::string_view host);
+// Reads a link that names no scheme ("//name/path") with the scheme of
+// secure; false as ParseWebLink is.
+bool ParseSchemeRelativeLink(std::string_view link, bool secure, WebAddress& address);
+// The text without a leading "http://" or "https://" (either in any case).
+std::string_view WithoutScheme(std::string_view text);
 // The port the connection goes to.
 int PortOf(const WebAddress& address);
 

@@ -10,7 +10,9 @@
 
 namespace vemtrix {
 
-std::string MakerPageAddress() { return std::string("http://") + kMakerHost + kMakerPagePath; }
+std::string MakerPageAddress() { return WebLinkText(WebAddress{false, kMakerHost, 0, kMakerPagePath}); }
+
+std::string MakerHomeAddress() { return WebLinkText(WebAddress{false, kMakerHost, 0, "/"}); }
 
 namespace {
 

@@ -20,6 +20,8 @@ inline constexpr const char* kMakerPagePath = "/blog/vemtrix/";
 // "http://" + the maker's host + the product page's path: the address the
 // update check and the About box open in the browser.
 std::string MakerPageAddress();
+// The maker's home page ("http://" + its host + "/"), shown in the About box.
+std::string MakerHomeAddress();
 
 // The site host belongs to: its name (in any letter case; scheme and path
 // aside) is one of the site's own domains or a host under one, and its port

@@ -55,7 +55,7 @@ std::string CraigslistRequestPath(std::string_view term, std::string_view sectio
 // 2026: every city is asked over https, whatever its catalog address says.
 std::string CraigslistRequestHost(std::string_view host, const QueryOptions& options) {
   if (options.CLLayout != kLayout2026 || host.empty() || IsSecureHost(host)) return std::string(host);
-  return std::string(kHttpsScheme) + std::string(host);
+  return SecureHost(host);
 }
 
 // ---------------------------------------------------------------- result pages
