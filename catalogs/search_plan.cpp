@@ -127,7 +127,7 @@ SearchPlan PlanSearch(const SearchInputs& inputs, const Settings& settings) {
         daypeDone = true;
       }
       for (const std::string& term : terms) {
-        if (!skip) plan.jobs.push_back({SearchJob{term, entry, section.code, city.name, section.name}, number});
+        if (!skip) plan.jobs.push_back({SearchJob{term, CityAddress(entry), section.code, city.name, section.name}, number});
         ++number;
       }
     }

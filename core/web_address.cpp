@@ -67,6 +67,11 @@ bool IsWebLink(std::string_view link) {
   return ParseWebLink(link, address);
 }
 
+CityAddress::CityAddress(std::string_view entry) : text(entry) {
+  readable = ParseHostText(entry, address);
+  if (!readable) address = WebAddress();
+}
+
 bool ParseHostText(std::string_view text, WebAddress& address) {
   if (StartsWithScheme(text, kHttpsScheme) || StartsWithScheme(text, kHttpScheme)) {
     return ParseWebLink(text, address);

@@ -19,6 +19,20 @@ struct WebAddress {
 inline constexpr std::string_view kHttpScheme = "http://";
 inline constexpr std::string_view kHttpsScheme = "https://";
 
+// A city's catalog address, read once (when a search plan is made): its
+// text as the catalog gives it, shown and listed as it is, and the address
+// read from it by ParseHostText (readable false, and address empty, when no
+// host can be read from it).
+struct CityAddress {
+  CityAddress() = default;
+  CityAddress(std::string_view entry);
+  CityAddress(const char* entry) : CityAddress(std::string_view(entry)) {}
+  CityAddress(const std::string& entry) : CityAddress(std::string_view(entry)) {}
+  std::string text;
+  WebAddress address;
+  bool readable = false;
+};
+
 // Reads an absolute link: "http://" or "https://" (either in any case), a
 // host of letters, digits, ".", "-" and "_", an optional ":port" (1 to
 // 65535) and the path. False for anything else, and for a link holding a

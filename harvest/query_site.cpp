@@ -58,21 +58,22 @@ std::string DateWithoutYear(int month, int day, const ScanDate& today) {
   return FormatScanDate(year, month, day);
 }
 
-std::string RequestHost(std::string_view city, const QueryOptions& options) {
-  const SiteInfo& site = Site(SiteOfHost(city));
-  return site.requestHost != nullptr ? site.requestHost(city, options) : NormaliseHost(city);
+std::string RequestHost(const CityAddress& city, const QueryOptions& options) {
+  if (!city.readable) return {};
+  const SiteInfo& site = Site(SiteOfAddress(city.address));
+  return site.requestHost != nullptr ? site.requestHost(city.address, options) : HostText(city.address);
 }
 
-std::string RequestPath(std::string_view term, std::string_view host, std::string_view sectionCode,
+std::string RequestPath(std::string_view term, const CityAddress& city, std::string_view sectionCode,
                         const QueryOptions& options) {
-  const SiteInfo& site = Site(SiteOfHost(host));
-  return site.requestPath != nullptr ? site.requestPath(term, host, sectionCode, options) : std::string();
+  const SiteInfo& site = Site(SiteOfAddress(city.address));
+  return site.requestPath != nullptr ? site.requestPath(term, city.address, sectionCode, options) : std::string();
 }
 
-std::string RequestFault(std::string_view city, std::string_view sectionCode, const QueryOptions& options) {
-  if (NormaliseHost(city).empty()) return "this city has no address: " + std::string(kDownloadCatalogsAdvice);
-  const SiteInfo& site = Site(SiteOfHost(city));
-  return site.requestFault != nullptr ? site.requestFault(city, sectionCode, options) : std::string();
+std::string RequestFault(const CityAddress& city, std::string_view sectionCode, const QueryOptions& options) {
+  if (!city.readable) return "this city has no address: " + std::string(kDownloadCatalogsAdvice);
+  const SiteInfo& site = Site(SiteOfAddress(city.address));
+  return site.requestFault != nullptr ? site.requestFault(city.address, sectionCode, options) : std::string();
 }
 
 std::string SearchResponseInUtf8(const std::string& response, std::string_view host, const QueryOptions& options) {
@@ -91,15 +92,15 @@ bool SearchPageRecognised(std::string_view response, std::string_view host, cons
          site.searchPageKnown(response);
 }
 
-int QuerySite(const std::string& term, const std::string& host, const std::string& sectionCode,
+int QuerySite(const std::string& term, const CityAddress& city, const std::string& sectionCode,
               const QueryOptions& options, AdLists& out, HttpOutcome* outcome, const std::function<bool()>& stop,
               const std::function<bool(int seconds)>& waitOut) {
   HttpOutcome local;
   HttpOutcome& result = outcome != nullptr ? *outcome : local;
   // The path comes from the city's whole address (Kijiji today reads its
   // location there).
-  const std::string cleanHost = RequestHost(host, options);
-  const std::string path = RequestPath(term, host, sectionCode, options);
+  const std::string cleanHost = RequestHost(city, options);
+  const std::string path = RequestPath(term, city, sectionCode, options);
   // No site, no request: the download goes to an empty host and gets nothing.
   const std::string raw =
       PacedHttpGet(RequestPaceMs(cleanHost, options.KJLayout, options.KijijiPaceMs), waitOut,

@@ -14,16 +14,17 @@
 
 namespace vemtrix {
 
-// The host a search of a city (its catalog address) goes to: the address's
-// host (NormaliseHost), on https where the site's layout asks for it
-// (Craigslist at 2026), or the one host of a site of today (Kijiji at 2026).
-std::string RequestHost(std::string_view city, const QueryOptions& options);
+// The host a search of a city (its catalog address, read when the plan was
+// made) goes to: the address's host (HostText; empty when it has none), on
+// https where the site's layout asks for it (Craigslist at 2026), or the one
+// host of a site of today (Kijiji at 2026).
+std::string RequestHost(const CityAddress& city, const QueryOptions& options);
 
-// The request path for term in sectionCode on the host (a city's catalog
-// address: Kijiji today reads its location from it); empty when the host
+// The request path for term in sectionCode in the city (Kijiji today reads
+// its location from the city's address); empty when the city
 // belongs to no known site.
-std::string RequestPath(std::string_view term, std::string_view host,
-                        std::string_view sectionCode, const QueryOptions& options);
+std::string RequestPath(std::string_view term, const CityAddress& city, std::string_view sectionCode,
+                        const QueryOptions& options);
 
 // Why no request can be made for a search of sectionCode in a city (its
 // catalog address) at the layouts of options, in the words of the run's
@@ -31,7 +32,7 @@ std::string RequestPath(std::string_view term, std::string_view host,
 // ("this city's address is from the site of 2009: press Download Sections
 // and Cities... on Vemtrix Settings", or "... of today") or a city without
 // an address. Empty when the request can be made.
-std::string RequestFault(std::string_view city, std::string_view sectionCode, const QueryOptions& options);
+std::string RequestFault(const CityAddress& city, std::string_view sectionCode, const QueryOptions& options);
 
 // A search answer of host's site with its page in UTF-8 (ResponseInUtf8): a
 // page that declares no charset is read in the one of the site's layout.
@@ -55,7 +56,7 @@ bool SearchPageRecognised(std::string_view response, std::string_view host, cons
 // the download early (HttpGet); a page SearchPageRecognised does not know
 // is a failed attempt (outcome.notRecognised). A paced site (site_pace.h) is asked at its
 // pace; its 429 answers are waited out with waitOut (PacedHttpGet).
-int QuerySite(const std::string& term, const std::string& host, const std::string& sectionCode,
+int QuerySite(const std::string& term, const CityAddress& city, const std::string& sectionCode,
               const QueryOptions& options, AdLists& out, HttpOutcome* outcome = nullptr,
               const std::function<bool()>& stop = {}, const std::function<bool(int seconds)>& waitOut = {});
 

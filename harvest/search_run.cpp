@@ -62,9 +62,9 @@ ErrorPages& RunErrorPages() {
 }
 
 void NoteErrorPage(const SearchJob& job, const QueryOptions& options, int status) {
-  const std::string host = RequestHost(job.host, options);
+  const std::string host = RequestHost(job.city, options);
   std::string text = "Error " + std::to_string(status) + " for " + HttpAddress(host) +
-                     RequestPath(job.term, job.host, job.sectionCode, options);
+                     RequestPath(job.term, job.city, job.sectionCode, options);
   UI().ShowRequestLine(text);
   ErrorPages& pages = RunErrorPages();
   std::lock_guard<std::mutex> guard(pages.lock);
@@ -104,7 +104,7 @@ void NoteGivenUp(const SearchJob& job, std::string reason, bool asked = true) {
   SearchJobsGivenUp += 1;
   // A failed attempt with nothing to say about it still failed.
   if (reason.empty()) reason = "no answer";
-  FailedSearch failed{job.term, job.cityName, job.sectionName, job.host, std::move(reason), asked};
+  FailedSearch failed{job.term, job.cityName, job.sectionName, job.city.text, std::move(reason), asked};
   RunRecord& record = TheRunRecord();
   std::lock_guard<std::mutex> guard(record.lock);
   record.failed.push_back(std::move(failed));
@@ -135,11 +135,11 @@ std::vector<SiteId> SitesNotAsIn2009(const SearchPlan& plan, const std::vector<F
     const SiteId site = AllSites()[n]->id;
     // A site of one layout is always read as in 2009: no other to offer.
     if (AllSites()[n]->layoutOption == nullptr || SiteLayout(options, site) != kLayout2009) continue;
-    const auto ofSite = [site](const std::string& host) { return SiteOfHost(NormaliseHost(host)) == site; };
-    const auto jobs = std::count_if(plan.jobs.begin(), plan.jobs.end(),
-                                    [&](const PlannedJob& planned) { return ofSite(planned.job.host); });
+    const auto jobs = std::count_if(plan.jobs.begin(), plan.jobs.end(), [&](const PlannedJob& planned) {
+      return SiteOfAddress(planned.job.city.address) == site;
+    });
     const auto refused = std::count_if(failed.begin(), failed.end(), [&](const FailedSearch& f) {
-      return ofSite(f.host) && (f.reason == kBlockedReason || f.reason == kNotRecognisedReason || !f.asked);
+      return SiteOfHost(f.cityAddress) == site && (f.reason == kBlockedReason || f.reason == kNotRecognisedReason || !f.asked);
     });
     if (jobs > 0 && refused == jobs) sites.push_back(site);
   }
@@ -197,7 +197,7 @@ void FreeSlot(int slot) {
   {
     Slots& slots = TheSlots();
     std::lock_guard<std::mutex> guard(slots.lock);
-    slots.jobs[slot].host.clear();
+    slots.jobs[slot].city = CityAddress();
     slots.jobs[slot].sectionCode.clear();
     slots.jobs[slot].term.clear();
     slots.busy[slot] = false;
@@ -227,7 +227,7 @@ void ShowGiveUpMessage(const SearchRunSettings& settings, const std::string& tex
 // request (empty for an unpaced one).
 void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, PaceReservation kept) {
   kept.UseOnThisThread();
-  const SiteId site = SiteOfHost(NormaliseHost(job.host));
+  const SiteId site = SiteOfAddress(job.city.address);
   AdLists ads;
   int failures = 0;
   const auto showDownloading = [&] {
@@ -238,7 +238,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
   const auto stop = [site] { return AbortFlag != 0 || SiteGivenUp(site); };
   // A search that cannot be asked fails at once: no request, no retries.
   bool asked = false;  // a request of this job was made
-  const std::string fault = RequestFault(job.host, job.sectionCode, settings.query);
+  const std::string fault = RequestFault(job.city, job.sectionCode, settings.query);
   if (!fault.empty()) NoteGivenUp(job, fault);
   for (; fault.empty();) {
     showDownloading();
@@ -257,7 +257,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
       showDownloading();
       return true;
     };
-    int count = QuerySite(job.term, job.host, job.sectionCode, settings.query, ads, &outcome, stop, waitOut);
+    int count = QuerySite(job.term, job.city, job.sectionCode, settings.query, ads, &outcome, stop, waitOut);
     // After Abort a failed download ends the job quietly: no countdown, and
     // no give-up message for a job the user stopped.
     if (count == -1 && AbortFlag != 0) break;
@@ -278,7 +278,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
       if (++failures >= 5) {
         NoteGivenUp(job, HttpFailure(outcome));
         ShowGiveUpMessage(settings, "I'm having trouble connecting to the search for " + job.term +
-                                        " on the server " + job.host + " in the section " + job.sectionCode +
+                                        " on the server " + job.city.text + " in the section " + job.sectionCode +
                                         ". Aborting search, sorry.");
         break;
       }
@@ -362,11 +362,11 @@ struct JobGate {
 void KnowGate(JobGate& gate, const SearchJob& job, const QueryOptions& options) {
   if (gate.known) return;
   gate.known = true;
-  gate.site = SiteOfHost(NormaliseHost(job.host));
-  gate.asksNothing = !RequestFault(job.host, job.sectionCode, options).empty() ||
-                     RequestPath(job.term, job.host, job.sectionCode, options).empty();
+  gate.site = SiteOfAddress(job.city.address);
+  gate.asksNothing = !RequestFault(job.city, job.sectionCode, options).empty() ||
+                     RequestPath(job.term, job.city, job.sectionCode, options).empty();
   if (gate.asksNothing) return;
-  gate.host = RequestHost(job.host, options);
+  gate.host = RequestHost(job.city, options);
   gate.paceMs = RequestPaceMs(gate.host, options.KJLayout, options.KijijiPaceMs);
 }
 

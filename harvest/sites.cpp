@@ -83,7 +83,11 @@ bool IsSitePort(int port) {
 
 SiteId SiteOfHost(std::string_view host) {
   WebAddress address;
-  if (!ParseHostText(host, address) || !IsSitePort(address.port)) return SiteId::None;
+  return ParseHostText(host, address) ? SiteOfAddress(address) : SiteId::None;
+}
+
+SiteId SiteOfAddress(const WebAddress& address) {
+  if (address.host.empty() || !IsSitePort(address.port)) return SiteId::None;
   const std::string name = ToLower(address.host);
   for (std::size_t i = 0; i < kSiteCount; ++i) {
     const std::string_view domain = FamilyDomain(name, *AllSites()[i]);

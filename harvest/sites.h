@@ -33,6 +33,9 @@ std::string MakerHomeAddress();
 // written, never by what it resolves to.
 SiteId SiteOfHost(std::string_view host);
 
+// SiteOfHost of an address already read.
+SiteId SiteOfAddress(const WebAddress& address);
+
 // The site of an ad's link (a link without a scheme is read as a host and
 // path), by SiteOfHost; SiteId::None when it names no host of a site.
 SiteId SiteOfLink(std::string_view link);

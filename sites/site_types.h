@@ -13,6 +13,7 @@
 
 #include "core/settings.h"
 #include "core/site_id.h"
+#include "core/web_address.h"
 
 namespace vemtrix {
 
@@ -121,13 +122,14 @@ struct SiteInfo {
   int QueryOptions::*layoutOption = nullptr;
   std::int32_t HarvestFindings::*foundLayout = nullptr;  // what a catalog download found it in
 
-  // Searches. The host a search of a city (its catalog address) goes to;
-  // the request path; why no request can be made (empty: it can; null:
-  // always can).
-  std::string (*requestHost)(std::string_view city, const QueryOptions& options) = nullptr;
-  std::string (*requestPath)(std::string_view term, std::string_view city, std::string_view sectionCode,
+  // Searches, of a city by its catalog address (read when the plan was
+  // made). The host the search goes to, as the downloader takes it; the
+  // request path; why no request can be made (empty: it can; null: always
+  // can).
+  std::string (*requestHost)(const WebAddress& city, const QueryOptions& options) = nullptr;
+  std::string (*requestPath)(std::string_view term, const WebAddress& city, std::string_view sectionCode,
                              const QueryOptions& options) = nullptr;
-  std::string (*requestFault)(std::string_view city, std::string_view sectionCode,
+  std::string (*requestFault)(const WebAddress& city, std::string_view sectionCode,
                               const QueryOptions& options) = nullptr;
   // Its scanner of a whole search answer (headers included).
   int (*parsePage)(std::string_view response, std::string_view term, std::string_view host,

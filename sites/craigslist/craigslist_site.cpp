@@ -22,11 +22,11 @@ bool IsDomainSuffix(std::string_view suffix) {
   return suffix.substr(0, 4) == "com." && IsCountryCode(suffix.substr(4));
 }
 
-std::string RequestHost(std::string_view city, const QueryOptions& options) {
-  return CraigslistRequestHost(NormaliseHost(city), options);
+std::string RequestHost(const WebAddress& city, const QueryOptions& options) {
+  return CraigslistRequestHost(HostText(city), options);
 }
 
-std::string RequestPath(std::string_view term, std::string_view, std::string_view sectionCode,
+std::string RequestPath(std::string_view term, const WebAddress&, std::string_view sectionCode,
                         const QueryOptions& options) {
   return CraigslistRequestPath(term, sectionCode, options);
 }

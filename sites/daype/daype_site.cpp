@@ -9,9 +9,9 @@ namespace {
 
 bool IsDomainSuffix(std::string_view suffix) { return suffix == "com"; }
 
-std::string RequestHost(std::string_view city, const QueryOptions&) { return NormaliseHost(city); }
+std::string RequestHost(const WebAddress& city, const QueryOptions&) { return HostText(city); }
 
-std::string RequestPath(std::string_view term, std::string_view, std::string_view sectionCode,
+std::string RequestPath(std::string_view term, const WebAddress&, std::string_view sectionCode,
                         const QueryOptions& options) {
   return DaypeRequestPath(term, sectionCode, options);
 }

@@ -28,8 +28,8 @@ inline constexpr const char* kKijijiTodayHost = "www.kijiji.ca";
 
 // True when host is on Kijiji's Canadian domain ("kijiji.ca" or under it).
 bool IsKijijiCanadaHost(std::string_view host);
-std::string KijijiRequestPath(std::string_view term, std::string_view host,
-                              std::string_view sectionCode, const QueryOptions& options);
+std::string KijijiRequestPath(std::string_view term, const WebAddress& city, std::string_view sectionCode,
+                              const QueryOptions& options);
 int ParseKijijiPage(std::string_view page, std::string_view term, std::string_view host,
                     const QueryOptions& options, AdLists& out);
 int ParseKijijiRss(std::string_view page, std::string_view term, const QueryOptions& options,
@@ -48,11 +48,11 @@ AdText KijijiAdText(std::string_view host, std::string_view page);
 // ("https://www.kijiji.ca/b-SLUG/lID"), false when it is not of that form;
 // the host a search goes to at the layout asked for; whether the address a
 // removed ad's page sent its reader to says so ("adRemoved=").
-bool KijijiCityLocation(std::string_view cityAddress, std::string& slug, std::string& id);
-std::string KijijiRequestHost(std::string_view host, const QueryOptions& options);
+bool KijijiCityLocation(const WebAddress& city, std::string& slug, std::string& id);
+std::string KijijiRequestHost(const WebAddress& city, const QueryOptions& options);
 // Why a city (or a section) of the other layout gives no request (see
 // RequestFault); empty when the request can be made.
-std::string KijijiRequestFault(std::string_view city, std::string_view sectionCode, const QueryOptions& options);
+std::string KijijiRequestFault(const WebAddress& city, std::string_view sectionCode, const QueryOptions& options);
 bool KijijiAdRemoved(std::string_view redirectedTo);
 // The pace of requests to host: today's host at the layout of today goes
 // at paceSettingMs (at least 0); kUnpaced otherwise.
