@@ -160,4 +160,7 @@ struct SiteInfo {
 // A host asked at no pace.
 inline constexpr int kUnpaced = -1;
 
+// The domain suffix of a site registered under ".com" alone.
+inline bool IsComSuffix(std::string_view suffix) { return suffix == "com"; }
+
 }  // namespace vemtrix

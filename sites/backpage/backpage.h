@@ -15,18 +15,17 @@ inline constexpr const char* kBackpageWebName = "backpage.com";
 inline constexpr const char* kBackpageHomeHost = "www.backpage.com";
 inline constexpr const char* kBackpageLosAngelesHost = "losangeles.backpage.com";
 
-std::string BackpageRequestPath(std::string_view term, std::string_view sectionCode,
+std::string BackpageRequestPath(std::string_view term, const WebAddress& city, std::string_view sectionCode,
                                 const QueryOptions& options);
-int ParseBackpagePage(std::string_view page, AdLists& out);
+int ParseBackpagePage(std::string_view page, std::string_view term, std::string_view host,
+                      const QueryOptions& options, AdLists& out);
 int ParseBackpageHtml(std::string_view page, const ScanDate& today, AdLists& out);
-AdText BackpageAdText(std::string_view page);
+AdText BackpageAdText(std::string_view host, std::string_view page);
 
 namespace catalogs {
 
 // Steps 1 and 2 of the catalog download (false: the run ends).
 bool BackpageSteps(const std::string& userAgent);
-bool BackpageCitiesStep(const std::string& userAgent);
-bool BackpageSectionsStep(const std::string& userAgent);
 
 // Backpage front page: rows Country, StateCode, StateName, CityName, CityURL
 // and the "Found" line.

@@ -110,9 +110,7 @@ PageScan ScanBackpageSections(std::string_view page) {
   return scan;
 }
 
-bool BackpageSteps(const std::string& userAgent) {
-  return TwoSteps(SiteId::Backpage, FatalLine::Indented, BackpageCitiesStep, BackpageSectionsStep, userAgent);
-}
+namespace {
 
 bool BackpageCitiesStep(const std::string& userAgent) {
   return PageStep("Grabbing BP Cities", CatalogId::BpCities,
@@ -125,6 +123,12 @@ bool BackpageSectionsStep(const std::string& userAgent) {
                   "Downloading Los Angeles " + std::string(kBackpageWebName) + " front page for section list",
                   kBackpageLosAngelesHost, "/online/classifieds/index", "indexSectionButtons", ScanBackpageSections,
                   "Section data", userAgent);
+}
+
+}  // namespace
+
+bool BackpageSteps(const std::string& userAgent) {
+  return TwoSteps(SiteId::Backpage, FatalLine::Indented, BackpageCitiesStep, BackpageSectionsStep, userAgent);
 }
 
 }  // namespace vemtrix::catalogs

@@ -1,26 +1,11 @@
-// Backpage's row of the table of sites.
+// Backpage's row of the table of sites: read as in 2009 only, its searches
+// go to its cities' own hosts.
 #include "catalogs/catalog_files.h"
 #include "catalogs/selection_sync.h"
-#include "core/web_address.h"
 #include "sites/backpage/backpage.h"
 
 namespace vemtrix {
 namespace {
-
-bool IsDomainSuffix(std::string_view suffix) { return suffix == "com"; }
-
-std::string RequestHost(const WebAddress& city, const QueryOptions&) { return HostText(city); }
-
-std::string RequestPath(std::string_view term, const WebAddress&, std::string_view sectionCode,
-                        const QueryOptions& options) {
-  return BackpageRequestPath(term, sectionCode, options);
-}
-
-int ParsePage(std::string_view response, std::string_view, std::string_view, const QueryOptions&, AdLists& out) {
-  return ParseBackpagePage(response, out);
-}
-
-AdText AdPageText(std::string_view, std::string_view page) { return BackpageAdText(page); }
 
 // A heading is a whole section (category "0").
 bool SectionRow(const CatalogTable& table, int row, std::string& text) {
@@ -49,19 +34,11 @@ extern const SiteInfo kBackpageSite = {
     .domainLabel = "backpage",
     .webName = kBackpageWebName,
     .iconName = "BACKPAGE",
-    .isDomainSuffix = IsDomainSuffix,
+    .isDomainSuffix = IsComSuffix,
     .searched = &Settings::SearchBackpage,
-    .layoutSetting = nullptr,
-    .layoutOption = nullptr,
-    .foundLayout = nullptr,
-    .requestHost = RequestHost,
-    .requestPath = RequestPath,
-    .requestFault = nullptr,
-    .parsePage = ParsePage,
-    .searchPageKnown = nullptr,
-    .adText = AdPageText,
-    .adRemoved = nullptr,
-    .requestPaceMs = nullptr,
+    .requestPath = BackpageRequestPath,
+    .parsePage = ParseBackpagePage,
+    .adText = BackpageAdText,
     .catalogSteps = catalogs::BackpageSteps,
     .trees = {BpCityColumn::Country, BpCityColumn::StateName, BpCityColumn::CityName, false, -1, -1, SectionRow},
     .sync = {BpSectionColumn::CategoryName, BpCityColumn::Country, BpCityColumn::CityName,

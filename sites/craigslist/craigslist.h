@@ -24,16 +24,17 @@ inline constexpr const char* kCraigslistReferenceHost = "reference.craigslist.or
 
 // ---------------------------------------------------------------- searches
 
-std::string CraigslistRequestPath(std::string_view term, std::string_view sectionCode,
+std::string CraigslistRequestPath(std::string_view term, const WebAddress& city, std::string_view sectionCode,
                                   const QueryOptions& options);
 std::string CraigslistRequestHost(std::string_view host, const QueryOptions& options);
-int ParseCraigslistPage(std::string_view page, AdLists& out);
+int ParseCraigslistPage(std::string_view page, std::string_view term, std::string_view host,
+                        const QueryOptions& options, AdLists& out);
 int ParseCraigslistRss(std::string_view page, AdLists& out);
 int ParseCraigslistStaticList(std::string_view page, const ScanDate& today, AdLists& out);
 // Whether a search answer of today has the static result list (which,
 // without items, is how a search without results comes).
 bool CraigslistSearchPageKnown(std::string_view page);
-AdText CraigslistAdText(std::string_view page);
+AdText CraigslistAdText(std::string_view host, std::string_view page);
 
 namespace catalogs {
 

@@ -26,17 +26,6 @@ std::string RequestHost(const WebAddress& city, const QueryOptions& options) {
   return CraigslistRequestHost(HostText(city), options);
 }
 
-std::string RequestPath(std::string_view term, const WebAddress&, std::string_view sectionCode,
-                        const QueryOptions& options) {
-  return CraigslistRequestPath(term, sectionCode, options);
-}
-
-int ParsePage(std::string_view response, std::string_view, std::string_view, const QueryOptions&, AdLists& out) {
-  return ParseCraigslistPage(response, out);
-}
-
-AdText AdPageText(std::string_view, std::string_view page) { return CraigslistAdText(page); }
-
 // The master rows already read "... (All)".
 bool SectionRow(const CatalogTable& table, int row, std::string& text) {
   text = table.Field(row, ClSectionColumn::SectionName);
@@ -62,13 +51,10 @@ extern const SiteInfo kCraigslistSite = {
     .layoutOption = &QueryOptions::CLLayout,
     .foundLayout = &HarvestFindings::CLLayout,
     .requestHost = RequestHost,
-    .requestPath = RequestPath,
-    .requestFault = nullptr,
-    .parsePage = ParsePage,
+    .requestPath = CraigslistRequestPath,
+    .parsePage = ParseCraigslistPage,
     .searchPageKnown = CraigslistSearchPageKnown,
-    .adText = AdPageText,
-    .adRemoved = nullptr,
-    .requestPaceMs = nullptr,
+    .adText = CraigslistAdText,
     .catalogSteps = catalogs::CraigslistSteps,
     .trees = {ClCityColumn::Region, ClCityColumn::CountryName, ClCityColumn::CityName, true, -1, -1, SectionRow},
     .sync = {ClSectionColumn::SectionName, ClCityColumn::CountryName, ClCityColumn::CityName,

@@ -15,19 +15,18 @@ inline constexpr const char* kDaypeWebName = "daype.com";
 inline constexpr const char* kDaypeHomeHost = "www.daype.com";
 inline constexpr const char* kDaypeLosAngelesHost = "losangeles.daype.com";
 
-std::string DaypeRequestPath(std::string_view term, std::string_view sectionCode,
+std::string DaypeRequestPath(std::string_view term, const WebAddress& city, std::string_view sectionCode,
                              const QueryOptions& options);
-int ParseDaypePage(std::string_view page, const QueryOptions& options, AdLists& out);
+int ParseDaypePage(std::string_view page, std::string_view term, std::string_view host,
+                   const QueryOptions& options, AdLists& out);
 int ParseDaypeHtml(std::string_view page, const ScanDate& today, AdLists& out);
 int ParseDaypeRss(std::string_view page, const ScanDate& today, AdLists& out);
-AdText DaypeAdText(std::string_view page);
+AdText DaypeAdText(std::string_view host, std::string_view page);
 
 namespace catalogs {
 
 // Steps 3 and 4 of the catalog download (false: the run ends).
 bool DaypeSteps(const std::string& userAgent);
-bool DaypeCitiesStep(const std::string& userAgent);
-bool DaypeSectionsStep(const std::string& userAgent);
 
 // Daype front page: rows Country, StateCode, StateName, CityName, CityURL.
 PageScan ScanDaypeCities(std::string_view page);

@@ -112,9 +112,7 @@ PageScan ScanDaypeSections(std::string_view page) {
   return scan;
 }
 
-bool DaypeSteps(const std::string& userAgent) {
-  return TwoSteps(SiteId::Daype, FatalLine::Indented, DaypeCitiesStep, DaypeSectionsStep, userAgent);
-}
+namespace {
 
 bool DaypeCitiesStep(const std::string& userAgent) {
   return PageStep("Grabbing DA Cities", CatalogId::DaCities,
@@ -127,6 +125,12 @@ bool DaypeSectionsStep(const std::string& userAgent) {
                   "Downloading " + std::string(kDaypeWebName) + " Los Angeles page for section list",
                   kDaypeLosAngelesHost, "/classifieds.html", "class=head1", ScanDaypeSections, "Section data",
                   userAgent);
+}
+
+}  // namespace
+
+bool DaypeSteps(const std::string& userAgent) {
+  return TwoSteps(SiteId::Daype, FatalLine::Indented, DaypeCitiesStep, DaypeSectionsStep, userAgent);
 }
 
 }  // namespace vemtrix::catalogs

@@ -13,7 +13,7 @@ constexpr std::string_view kTopLevelLabel = ".com";
 
 using namespace scan;
 
-std::string DaypeRequestPath(std::string_view term, std::string_view sectionCode,
+std::string DaypeRequestPath(std::string_view term, const WebAddress& /*city*/, std::string_view sectionCode,
                              const QueryOptions& options) {
   if (options.DaypeRSS != 0) return "/feed/" + UrlEncodeTerm(ToLower(term));
   return "/classifiedsads/null/" + std::string(SplitPart(sectionCode, '\\', 2)) + "/" +
@@ -68,13 +68,14 @@ int ParseDaypeRss(std::string_view page, const ScanDate& today, AdLists& out) {
   return static_cast<int>(out.Count() - before);
 }
 
-int ParseDaypePage(std::string_view page, const QueryOptions& options, AdLists& out) {
+int ParseDaypePage(std::string_view page, std::string_view /*term*/, std::string_view /*host*/,
+                   const QueryOptions& options, AdLists& out) {
   if (options.DaypeRSS != 0) return ParseDaypeRss(page, TodayForScanning(), out);
   return ParseDaypeHtml(page, TodayForScanning(), out);
 }
 
 // The page from its doctype on; the date after "Date: ".
-AdText DaypeAdText(std::string_view page) {
+AdText DaypeAdText(std::string_view /*host*/, std::string_view page) {
   AdText ad;
   std::size_t from = page.find("<!DOCTYPE HTML");
   if (from == npos) return ad;

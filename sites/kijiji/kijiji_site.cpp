@@ -9,11 +9,6 @@ namespace {
 
 bool IsDomainSuffix(std::string_view suffix) { return suffix == "ca" || suffix == "com"; }
 
-int ParsePage(std::string_view response, std::string_view term, std::string_view host, const QueryOptions& options,
-              AdLists& out) {
-  return ParseKijijiPage(response, term, host, options, out);
-}
-
 bool SectionRow(const CatalogTable& table, int row, std::string& text) {
   const bool heading =
       table.Field(row, KjSectionColumn::MasterSectionName) == table.Field(row, KjSectionColumn::SectionName);
@@ -43,7 +38,7 @@ extern const SiteInfo kKijijiSite = {
     .requestHost = KijijiRequestHost,
     .requestPath = KijijiRequestPath,
     .requestFault = KijijiRequestFault,
-    .parsePage = ParsePage,
+    .parsePage = ParseKijijiPage,
     .searchPageKnown = KijijiSearchPageKnown,
     .adText = KijijiAdText,
     .adRemoved = KijijiAdRemoved,
