@@ -390,7 +390,7 @@ std::string DeepScanSummaryText(const DeepScanTally& tally) {
 
 bool AdLinkTarget(const std::string& link, std::string& host, std::string& path) {
   WebAddress address;
-  if (!ParseWebLink(link, address) || SiteOfHost(HostText(address)) == SiteId::None) return false;
+  if (!ParseWebLink(link, address) || SiteOfAddress(address) == SiteId::None) return false;
   host = HostText(address);
   path = address.path;
   return true;
