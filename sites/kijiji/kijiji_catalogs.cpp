@@ -356,7 +356,7 @@ std::string FetchAtKijijiPace(const std::string& path, const std::string& userAg
 // (the front search page was asked just before the walk).
 bool FetchFilters(const std::string& address, const std::string& userAgent, KijijiFilters& filters) {
   WebAddress target;
-  if (!ParseWebLink(address, target) || !target.secure || ToLower(target.host) != "www.kijiji.ca") {
+  if (!ParseWebLink(address, target) || !target.secure || ToLower(target.host) != kKijijiTodayHost) {
     Log("\r\n  Not a search page of the site: " + address + "\r\n");
     return false;
   }
