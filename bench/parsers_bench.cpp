@@ -8,6 +8,10 @@
 #include <string>
 
 #include "harvest/query_site.h"
+#include "sites/craigslist/craigslist.h"
+#include "sites/kijiji/kijiji.h"
+#include "sites/backpage/backpage.h"
+#include "sites/daype/daype.h"
 
 namespace vemtrix {
 namespace {

@@ -43,19 +43,9 @@ std::vector<std::pair<CatalogId, std::string>>& Kept() {
   return kept;
 }
 
-using Step = bool (*)(const std::string&);
+// The order the sites' catalogs are downloaded in.
+constexpr SiteId kHarvestOrder[] = {SiteId::Backpage, SiteId::Daype, SiteId::Craigslist, SiteId::Kijiji};
 
-// A site's two steps. The first page's failed download is deferred: when
-// its host never resolved the site is gone, otherwise the run ends.
-bool SiteSteps(SiteId site, catalogs::FatalLine fatal, Step first, Step second, const std::string& userAgent) {
-  if (!first(userAgent)) {
-    if (FirstRunResult.load() == -1) return false;  // reported already
-    if (catalogs::LastFetchHostNotFound()) return catalogs::LeaveSiteGone(site);
-    catalogs::ReportFatal(fatal);
-    return false;
-  }
-  return second(userAgent);
-}
 bool EverySiteGone() {
   std::lock_guard<std::mutex> guard(findingsLock);
   Settings found;
@@ -101,23 +91,25 @@ bool ApplyHarvestFindings(const HarvestFindings& findings, Settings& settings) {
   const Settings before = settings;
   Settings found;
   found.GoneSites = findings.GoneSites;
-  std::int32_t* const searched[] = {&settings.SearchCraigslist, &settings.SearchKijiji, &settings.SearchBackpage,
-                                    &settings.SearchDaype};
-  for (int n = 1; n <= kSiteCount; ++n) {
-    const SiteId site = static_cast<SiteId>(n);
-    if (SiteIsGone(found, site)) *searched[n - 1] = 0;
-    else if (SiteIsGone(before, site)) *searched[n - 1] = 1;  // it answers again
+  bool switched = false;
+  for (int n = 0; n < kSiteCount; ++n) {
+    const SiteInfo& site = *AllSites()[n];
+    if (SiteIsGone(found, site.id)) settings.*site.searched = 0;
+    else if (SiteIsGone(before, site.id)) settings.*site.searched = 1;  // it answers again
+    if (site.layoutSetting == nullptr) continue;
+    const std::int32_t layout = findings.*site.foundLayout;
+    switched = switched || (layout == kLayout2026 && LayoutOf(settings.*site.layoutSetting) != kLayout2026);
+    settings.*site.layoutSetting = LayoutOf(layout);
   }
   settings.GoneSites = findings.GoneSites;
-  const bool switched = (findings.CLLayout == kLayout2026 && LayoutOf(settings.CLLayout) != kLayout2026) ||
-                        (findings.KJLayout == kLayout2026 && LayoutOf(settings.KJLayout) != kLayout2026);
-  settings.CLLayout = LayoutOf(findings.CLLayout);
-  settings.KJLayout = LayoutOf(findings.KJLayout);
   if (switched && settings.UserAgent == kDefaultUserAgent) settings.UserAgent = kTodayUserAgent;
-  return settings.CLLayout != before.CLLayout || settings.KJLayout != before.KJLayout ||
-         settings.UserAgent != before.UserAgent || settings.GoneSites != before.GoneSites ||
-         settings.SearchCraigslist != before.SearchCraigslist || settings.SearchKijiji != before.SearchKijiji ||
-         settings.SearchBackpage != before.SearchBackpage || settings.SearchDaype != before.SearchDaype;
+  bool changed = settings.UserAgent != before.UserAgent || settings.GoneSites != before.GoneSites;
+  for (int n = 0; n < kSiteCount; ++n) {
+    const SiteInfo& site = *AllSites()[n];
+    changed = changed || settings.*site.searched != before.*site.searched ||
+              (site.layoutSetting != nullptr && settings.*site.layoutSetting != before.*site.layoutSetting);
+  }
+  return changed;
 }
 
 bool HarvestUnderWay() { return harvestUnderWay.load(); }
@@ -159,24 +151,11 @@ void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOut
   };
   // Craigslist starts the picture animation; the run itself begins with Backpage.
   SetHarvestPhase(SiteId::Craigslist);
-  SetHarvestPhase(SiteId::Backpage);
-
-  bool done = steps(SiteId::Backpage, [&] {
-    return SiteSteps(SiteId::Backpage, FatalLine::Indented, BackpageCitiesStep, BackpageSectionsStep, userAgent);
-  });
-  if (done) {
-    SetHarvestPhase(SiteId::Daype);
-    done = steps(SiteId::Daype, [&] {
-      return SiteSteps(SiteId::Daype, FatalLine::Indented, DaypeCitiesStep, DaypeSectionsStep, userAgent);
-    });
-  }
-  if (done) {
-    SetHarvestPhase(SiteId::Craigslist);
-    done = steps(SiteId::Craigslist, [&] { return CraigslistSteps(userAgent); });
-  }
-  if (done) {
-    SetHarvestPhase(SiteId::Kijiji);
-    done = steps(SiteId::Kijiji, [&] { return KijijiSteps(userAgent); });
+  bool done = true;
+  for (const SiteId site : kHarvestOrder) {
+    if (!done) break;
+    SetHarvestPhase(site);
+    done = steps(site, [&] { return Site(site).catalogSteps(userAgent); });
   }
   if (done && EverySiteGone()) {
     // No name resolving at all says more of this computer than of the sites.
@@ -213,8 +192,33 @@ void SetHarvestPhase(SiteId site) {
 
 void NoteHarvestedLayout(SiteId site, std::int32_t layout) {
   std::lock_guard<std::mutex> guard(findingsLock);
-  if (site == SiteId::Craigslist) Findings().CLLayout = layout;
-  if (site == SiteId::Kijiji) Findings().KJLayout = layout;
+  if (const SiteInfo& info = Site(site); info.foundLayout != nullptr) Findings().*info.foundLayout = layout;
+}
+
+bool TwoSteps(SiteId site, FatalLine fatal, Step first, Step second, const std::string& userAgent) {
+  if (!first(userAgent)) {
+    if (FirstRunResult.load() == -1) return false;  // reported already
+    if (LastFetchHostNotFound()) return LeaveSiteGone(site);
+    ReportFatal(fatal);
+    return false;
+  }
+  return second(userAgent);
+}
+
+bool PageStep(const char* title, CatalogId id, const std::string& intro, const char* host, const char* path,
+              std::string_view marker, PageScan (*scanner)(std::string_view), const char* written,
+              const std::string& userAgent, FatalLine fetchFatal) {
+  ShowStepTitle(title);
+  CatalogText out(id);
+  Log(intro + "\r\n");
+  std::string page;
+  if (!FetchOrReport(host, path, marker, HttpRedirect::Follow, userAgent, fetchFatal, page)) return false;
+  PageScan scan = scanner(page);
+  out.Add(scan.rows);
+  Log(scan.log);
+  if (!WriteCatalog(out, FatalLine::Indented)) return false;
+  Log(std::string(written) + " written to " + LayoutOf(id).fileName + "\r\n\r\n");
+  return true;
 }
 
 void ShowStepTitle(const std::string& title) {
@@ -354,6 +358,10 @@ bool LabelAt(std::string_view text, std::size_t offset, std::string& label, std:
   if (lt == npos) lt = text.size();
   label.assign(text.substr(gt + 1, lt - gt - 1));
   return true;
+}
+
+bool OnSiteFamily(SiteId site, const WebAddress& address) {
+  return site != SiteId::None && SiteFamilyOfHost(HostText(address)) == site;
 }
 
 std::size_t Nearer(std::size_t a, std::size_t b) { return a < b ? a : b; }

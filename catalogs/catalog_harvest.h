@@ -97,13 +97,4 @@ void ResetHarvestLog(std::string_view initial = {});
 inline constexpr int kCountryCodeCount = 246;
 extern const char* const CountryCodeList[kCountryCodeCount];
 
-// Replaces the UTF-8 forms of French accented letters (and the OE ligature)
-// by plain ASCII letters; other text is unchanged.
-std::string FoldAccents(std::string_view text);
-
-// Splits a Kijiji section link "http://HOST.com/DIR/...?catId=ID" into its
-// directory and category id. False, with both empty, when the link has no
-// ".com/" or no "?catId=".
-bool SplitKijijiSectionUrl(std::string_view url, std::string& dir, std::string& id);
-
 }  // namespace vemtrix

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "sites/site_table.h"
+
 namespace vemtrix {
 namespace {
 
@@ -43,11 +45,12 @@ void BuildThreeLevelCities(CatalogTree& tree, const CatalogTable& table, int top
   }
 }
 
-void BuildDaypeCities(CatalogTree& tree, const CatalogTable& table) {
-  DistinctNodes states;
+// Two-level city trees: one distinct group column above one node per row.
+void BuildTwoLevelCities(CatalogTree& tree, const CatalogTable& table, int groupColumn, int cityColumn) {
+  DistinctNodes groups;
   for (int row = 1; row <= RowCount(table); ++row) {
-    int state = states.Get(tree, -1, table.Field(row, DaCityColumn::StateName));
-    tree.nodeOfRow[row - 1] = AddNode(tree, state, table.Field(row, DaCityColumn::CityName));
+    int group = groups.Get(tree, -1, table.Field(row, groupColumn));
+    tree.nodeOfRow[row - 1] = AddNode(tree, group, table.Field(row, cityColumn));
   }
 }
 
@@ -56,25 +59,7 @@ void BuildRowHeadedSections(CatalogTree& tree, const CatalogTable& table) {
   int heading = -1;
   for (int row = 1; row <= RowCount(table); ++row) {
     std::string text;
-    bool isHeading = false;
-    switch (tree.site) {
-      case SiteId::Kijiji:
-        isHeading = table.Field(row, KjSectionColumn::MasterSectionName) ==
-                    table.Field(row, KjSectionColumn::SectionName);
-        text = table.Field(row, KjSectionColumn::SectionName);
-        if (isHeading) text += kAllSuffix;
-        break;
-      case SiteId::Backpage:
-        isHeading = table.Field(row, BpSectionColumn::Category) == "0";
-        text = isHeading ? table.Field(row, BpSectionColumn::SectionName) + kAllSuffix
-                         : table.Field(row, BpSectionColumn::CategoryName);
-        break;
-      default:  // Craigslist: the master rows already read "... (All)"
-        isHeading = table.Field(row, ClSectionColumn::MasterSectionCode) ==
-                    table.Field(row, ClSectionColumn::SectionCode);
-        text = table.Field(row, ClSectionColumn::SectionName);
-        break;
-    }
+    const bool isHeading = Site(tree.site).trees.sectionRow(table, row, text);
     int node = AddNode(tree, isHeading ? -1 : heading, std::move(text));
     tree.nodeOfRow[row - 1] = node;
     if (!isHeading) continue;
@@ -87,15 +72,16 @@ void BuildRowHeadedSections(CatalogTree& tree, const CatalogTable& table) {
   }
 }
 
-// Daype headings are items of their own, one per run of equal section names.
-void BuildDaypeSections(CatalogTree& tree, const CatalogTable& table) {
+// Section trees whose headings are items of their own, one per run of equal
+// section names.
+void BuildRunHeadedSections(CatalogTree& tree, const CatalogTable& table, int sectionColumn, int itemColumn) {
   int heading = -1;
   for (int row = 1; row <= RowCount(table); ++row) {
-    const std::string& section = table.Field(row, DaSectionColumn::SectionName);
-    if (row == 1 || section != table.Field(row - 1, DaSectionColumn::SectionName)) {
+    const std::string& section = table.Field(row, sectionColumn);
+    if (row == 1 || section != table.Field(row - 1, sectionColumn)) {
       heading = AddNode(tree, -1, section + kAllSuffix);
     }
-    tree.nodeOfRow[row - 1] = AddNode(tree, heading, table.Field(row, DaSectionColumn::CategoryName));
+    tree.nodeOfRow[row - 1] = AddNode(tree, heading, table.Field(row, itemColumn));
   }
 }
 
@@ -113,29 +99,17 @@ CatalogTree BuildCatalogTree(SiteId site, TreeKind kind) {
   if (site == SiteId::None) return tree;
   const CatalogTable& table = kind == TreeKind::Cities ? CityCatalog(site) : SectionCatalog(site);
   tree.nodeOfRow.assign(RowCount(table), -1);
+  const TreeShape& shape = Site(site).trees;
   if (kind == TreeKind::Sections) {
-    if (site == SiteId::Daype) {
-      BuildDaypeSections(tree, table);
+    if (shape.sectionRunColumn >= 0) {
+      BuildRunHeadedSections(tree, table, shape.sectionRunColumn, shape.sectionRunItemColumn);
     } else {
       BuildRowHeadedSections(tree, table);
     }
-    return tree;
-  }
-  switch (site) {
-    case SiteId::Craigslist:
-      BuildThreeLevelCities(tree, table, ClCityColumn::Region, ClCityColumn::CountryName, ClCityColumn::CityName,
-                            true);
-      break;
-    case SiteId::Kijiji:
-      BuildThreeLevelCities(tree, table, KjCityColumn::Country, KjCityColumn::State, KjCityColumn::City, false);
-      break;
-    case SiteId::Backpage:
-      BuildThreeLevelCities(tree, table, BpCityColumn::Country, BpCityColumn::StateName, BpCityColumn::CityName,
-                            false);
-      break;
-    default:
-      BuildDaypeCities(tree, table);
-      break;
+  } else if (shape.cityTop >= 0) {
+    BuildThreeLevelCities(tree, table, shape.cityTop, shape.cityGroup, shape.cityName, shape.defaultRowsUseGroup);
+  } else {
+    BuildTwoLevelCities(tree, table, shape.cityGroup, shape.cityName);
   }
   return tree;
 }

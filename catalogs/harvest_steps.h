@@ -94,6 +94,20 @@ bool WriteCatalog(const CatalogText& catalog, FatalLine fatal);
 // then doneLine logged. False when the file could not be written.
 bool FinishStep(const CatalogText& catalog, FatalLine fatal, std::string_view doneLine);
 
+// ---------------------------------------------------------------- steps
+
+using Step = bool (*)(const std::string& userAgent);
+// A site's two steps. The first page's failed download is deferred: when
+// its host never resolved the site is gone (LeaveSiteGone), otherwise the
+// run ends with fatal's line. False when the run must end.
+bool TwoSteps(SiteId site, FatalLine fatal, Step first, Step second, const std::string& userAgent);
+// A step of one page: log intro, fetch host + path until it holds marker,
+// scan it, write the catalog and log what was written. A site's first step
+// defers a failed download's fatal line (the site may be gone).
+bool PageStep(const char* title, CatalogId id, const std::string& intro, const char* host, const char* path,
+              std::string_view marker, PageScan (*scanner)(std::string_view), const char* written,
+              const std::string& userAgent, FatalLine fetchFatal = FatalLine::Indented);
+
 // ---------------------------------------------------------------- scanning
 
 inline constexpr std::size_t npos = std::string_view::npos;
@@ -120,6 +134,9 @@ void ForEachAnchor(std::string_view text, std::string_view marker, Visit visit) 
     if (!visit(link, label)) return;
   }
 }
+// Whether a link's host is on one of site's family of domains, listed or
+// not (SiteFamilyOfHost): a catalog page names the site's cities there.
+bool OnSiteFamily(SiteId site, const WebAddress& address);
 // The smaller of two positions, npos counting as the largest.
 std::size_t Nearer(std::size_t a, std::size_t b);
 
@@ -135,113 +152,5 @@ void NoteHarvestedLayout(SiteId site, std::int32_t layout);
 // name it gone, and a download again does not wait for it), and the log says
 // that instead. False when a file could not be written (the run ends).
 bool LeaveSiteGone(SiteId site, bool knownGone = false);
-
-// ---------------------------------------------------------------- steps
-
-// Each returns false when the run must end (FirstRunResult is then -1).
-// userAgent is the one the run took from the settings when it started.
-bool BackpageCitiesStep(const std::string& userAgent);
-bool BackpageSectionsStep(const std::string& userAgent);
-bool DaypeCitiesStep(const std::string& userAgent);
-bool DaypeSectionsStep(const std::string& userAgent);
-// Steps 5 to 7: from the 2009 pages, or, when those cannot be had but the
-// site's reference lists answer, from the lists (the site as it is today).
-bool CraigslistSteps(const std::string& userAgent);
-bool CraigslistSectionsStep(const std::string& userAgent);
-bool CraigslistStatesStep(const std::string& userAgent);
-bool CraigslistCitiesStep(const std::string& userAgent);
-// Steps 8 and 9: from the 2009 pages, or, when those cannot be had but the
-// site's search pages answer, from the filters of those pages (the site as
-// it is today).
-bool KijijiSteps(const std::string& userAgent);
-bool KijijiSectionsStep(const std::string& userAgent);
-bool KijijiCitiesStep(const std::string& userAgent);
-
-// ---------------------------------------------------------------- scanners
-
-// Backpage front page: rows Country, StateCode, StateName, CityName, CityURL
-// and the "Found" line.
-PageScan ScanBackpageCities(std::string_view page);
-// Backpage's Los Angeles classifieds index: rows Section, SectionName,
-// Category, CategoryName, DirectoryName and the "Found" line.
-PageScan ScanBackpageSections(std::string_view page);
-// Daype front page: rows Country, StateCode, StateName, CityName, CityURL.
-PageScan ScanDaypeCities(std::string_view page);
-// Daype's Los Angeles classifieds page: rows SectionName, Category,
-// CategoryName, SectionURL.
-PageScan ScanDaypeSections(std::string_view page);
-
-// One group of Craigslist's section list (the text between the first two
-// group markers): rows master code, section code, name.
-PageScan ScanCraigslistSections(std::string_view group, std::string_view masterCode);
-
-// A Craigslist geography answer.
-struct GeographyPage {
-  enum Kind { NotInUse, Redirect, List } kind = List;
-  std::string location;                                // Redirect
-  std::vector<std::pair<std::string, std::string>> links;  // List: link, proper-cased label
-};
-GeographyPage ReadGeographyPage(std::string_view response);
-
-// Craigslist's reference list of categories (JSON): the nine master rows,
-// each followed by the categories whose Type names it (code, name as the
-// site gives it), and the progress lines. False when the text is not a list
-// of categories.
-bool ScanCraigslistCategories(std::string_view json, PageScan& scan);
-// Craigslist's reference list of areas (JSON): city rows Region, CountryCode,
-// CountryName, StateCode, CityName, CityURL (one per area, grouped by country
-// in CountryCodeList order), state rows CityURI, StateName, StateCode (areas
-// of the US, Canada and Australia that name their state) and the progress
-// lines. False when the text is not a list of areas.
-struct AreaScan {
-  std::vector<Row> cities;
-  std::vector<Row> states;
-  std::string log;
-};
-bool ScanCraigslistAreas(std::string_view json, AreaScan& scan);
-
-// Kijiji's US Los Angeles page: rows MasterSectionName, SectionID,
-// SectionDir, SectionName. broken: a section title without a usable link
-// (the page counts as not downloaded).
-struct KijijiSectionScan : PageScan {
-  bool broken = false;
-};
-KijijiSectionScan ScanKijijiSections(std::string_view page);
-// Kijiji's Canadian front page: rows Country, State, City, URL (folded).
-PageScan ScanKijijiCanada(std::string_view page);
-// Kijiji's US front page: (state name, state page link), at most 100.
-inline constexpr std::size_t kKijijiStateLimit = 100;
-std::vector<std::pair<std::string, std::string>> ScanKijijiStates(std::string_view page);
-// One Kijiji US state page: rows Country, State, City, URL.
-PageScan ScanKijijiStateCities(std::string_view page, std::string_view stateName);
-
-// Today's Kijiji search page: the values of its category and location
-// filters (the page's data), in page order.
-struct FilterValue {
-  std::string label;   // UTF-8, as the site gives it
-  std::string value;   // the id
-  std::string parent;  // the parent's id, empty for the root
-  std::string seoUrl;  // that filter's search page
-};
-struct KijijiFilters {
-  std::vector<FilterValue> categories;
-  std::vector<FilterValue> locations;
-};
-KijijiFilters ScanKijijiFilters(std::string_view page);
-// The slug of a category or location in a filter's search address
-// ("https://www.kijiji.ca/b-CATSLUG/LOCSLUG/cIDlID" or ".../b-LOCSLUG/lID");
-// empty when it has none.
-std::string KijijiCategorySlug(std::string_view seoUrl);
-std::string KijijiLocationSlug(std::string_view seoUrl);
-// Walks today's filters down from the root page (Canada). fetch(address,
-// filters) reads the filters of one search page of the site; false ends the
-// walk (it reported why). Sections: each top category (rows master, id,
-// slug, name, as 2009's), its children and their children. Cities: each
-// province's regions, or their cities where they have some (rows Country,
-// State, City, URL "https://www.kijiji.ca/b-SLUG/lID"). Names stay as the
-// site writes them ("Montréal", "Québec").
-using FilterFetch = std::function<bool(const std::string& address, KijijiFilters& filters)>;
-bool WalkKijijiSections(const KijijiFilters& root, const FilterFetch& fetch, PageScan& scan);
-bool WalkKijijiCities(const KijijiFilters& root, const FilterFetch& fetch, PageScan& scan);
 
 }  // namespace vemtrix::catalogs

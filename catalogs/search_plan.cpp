@@ -37,16 +37,17 @@ struct City {
 
 // The first searched site whose city catalog holds the entry as a key.
 City FindCity(const std::string& entry, const Settings& settings) {
-  for (const SiteInfo* site = AllSites(); site != AllSites() + kSiteCount; ++site) {
+  for (const SiteInfo* const* at = AllSites(); at != AllSites() + kSiteCount; ++at) {
+    const SiteInfo* site = *at;
     if (!SiteSearched(settings, site->id)) continue;
     const SiteCatalogs& columns = *CatalogsOfSite(site->id);
     const CatalogTable& table = CityCatalog(site->id);
     for (int row = 1; row <= table.Count(); ++row) {
       if (table.Field(row, columns.cityKey) != entry) continue;
       City city{site->id, table.Field(row, columns.cityName)};
-      // A country's one Craigslist city is named after the country.
-      if (site->id == SiteId::Craigslist && city.name == "Default") {
-        city.name = table.Field(row, ClCityColumn::CountryName);
+      // A country's one city (a "Default" row) is named after its group, the country.
+      if (site->trees.defaultRowsUseGroup && city.name == "Default") {
+        city.name = table.Field(row, site->trees.cityGroup);
       }
       return city;
     }
@@ -69,19 +70,7 @@ Section FindSection(const std::string& entry) {
   const CatalogTable& table = SectionCatalog(section.site);
   for (int row = 1; row <= table.Count(); ++row) {
     if (JoinedColumns(table, row, columns.sectionEntry) != section.code) continue;
-    auto f = [&](int column) -> const std::string& { return table.Field(row, column); };
-    switch (section.site) {
-      case SiteId::Craigslist: section.name = f(ClSectionColumn::SectionName); break;
-      case SiteId::Kijiji: section.name = f(KjSectionColumn::SectionName); break;
-      case SiteId::Backpage:
-        // A whole section (category "0") goes by the section's name; its
-        // query also needs the section's folder.
-        section.name = f(BpSectionColumn::Category) == "0" ? f(BpSectionColumn::SectionName)
-                                                           : f(BpSectionColumn::CategoryName);
-        section.code += "\\" + f(BpSectionColumn::DirectoryName);
-        break;
-      default: section.name = f(DaSectionColumn::CategoryName); break;
-    }
+    section.name = Site(section.site).sectionName(table, row, section.code);
     return section;
   }
   return section;
@@ -96,7 +85,8 @@ SearchInputs SelectionsFromCatalogs(const std::string& terms, const Settings& se
     if (!list.empty()) list += ',';
     list += entry;
   };
-  for (const SiteInfo* site = AllSites(); site != AllSites() + kSiteCount; ++site) {
+  for (const SiteInfo* const* at = AllSites(); at != AllSites() + kSiteCount; ++at) {
+    const SiteInfo* site = *at;
     if (!SiteSearched(settings, site->id)) continue;
     const SiteCatalogs& columns = *CatalogsOfSite(site->id);
     const CatalogTable& cities = CityCatalog(site->id);
@@ -137,7 +127,7 @@ SearchPlan PlanSearch(const SearchInputs& inputs, const Settings& settings) {
         daypeDone = true;
       }
       for (const std::string& term : terms) {
-        if (!skip) plan.jobs.push_back({SearchJob{term, entry, section.code, city.name, section.name}, number});
+        if (!skip) plan.jobs.push_back({SearchJob{term, CityAddress(entry), section.code, city.name, section.name}, number});
         ++number;
       }
     }

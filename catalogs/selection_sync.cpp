@@ -19,41 +19,10 @@ struct SyncSlot {
 
 std::array<SyncSlot, 2 * kSiteCount> g_slots;
 
-// What is compared across sites, per site.
-struct SiteColumns {
-  int sectionName;         // section catalog column sent and compared
-  int cityCountry;         // city catalog column of the country; 0: always "United States"
-  int city;                // city catalog column of the city
-  SiteId sectionTargets[3];
-  int sectionTargetCount;
-  SiteId cityTargets[3];
-};
-
 constexpr const char* kDaypeCountry = "United States";
 
-const SiteColumns& ColumnsOf(SiteId site) {
-  static const SiteColumns kCraigslist = {ClSectionColumn::SectionName, ClCityColumn::CountryName,
-                                          ClCityColumn::CityName,
-                                          {SiteId::Kijiji, SiteId::Backpage, SiteId::Daype}, 3,
-                                          {SiteId::Kijiji, SiteId::Backpage, SiteId::Daype}};
-  static const SiteColumns kKijiji = {KjSectionColumn::SectionName, KjCityColumn::Country, KjCityColumn::City,
-                                      {SiteId::Craigslist, SiteId::Backpage, SiteId::Daype}, 3,
-                                      {SiteId::Craigslist, SiteId::Backpage, SiteId::Daype}};
-  static const SiteColumns kBackpage = {BpSectionColumn::CategoryName, BpCityColumn::Country,
-                                        BpCityColumn::CityName,
-                                        {SiteId::Craigslist, SiteId::Kijiji, SiteId::Daype}, 3,
-                                        {SiteId::Craigslist, SiteId::Kijiji, SiteId::Daype}};
-  // Daype sections receive but never send; its cities go to Craigslist, Backpage, Kijiji.
-  static const SiteColumns kDaype = {DaSectionColumn::CategoryName, 0, DaCityColumn::CityName,
-                                     {SiteId::None, SiteId::None, SiteId::None}, 0,
-                                     {SiteId::Craigslist, SiteId::Backpage, SiteId::Kijiji}};
-  switch (site) {
-    case SiteId::Kijiji: return kKijiji;
-    case SiteId::Backpage: return kBackpage;
-    case SiteId::Daype: return kDaype;
-    default: return kCraigslist;
-  }
-}
+// What is compared across sites, per site.
+const SyncColumns& ColumnsOf(SiteId site) { return Site(site).sync; }
 
 int SlotIndex(SiteId site, TreeKind kind) {
   return (static_cast<int>(site) - 1) * 2 + (kind == TreeKind::Sections ? 1 : 0);
@@ -105,7 +74,7 @@ std::string_view Trimmed(std::string_view text) {
 // Sends a section row's name to the site's receivers, when AutoSync is on.
 void SendSection(SiteId site, int row, bool state) {
   if (!AutoSyncOn()) return;
-  const SiteColumns& columns = ColumnsOf(site);
+  const SyncColumns& columns = ColumnsOf(site);
   const std::string name = SectionCatalog(site).Field(row, columns.sectionName);
   for (int i = 0; i < columns.sectionTargetCount; ++i) TickSectionByName(columns.sectionTargets[i], name, state);
 }
@@ -225,23 +194,9 @@ bool SyncCachedRowState(SiteId site, TreeKind kind, int row) {
 }
 
 void SyncAfterUserChange(SiteId site, TreeKind kind) {
-  if (kind == TreeKind::Sections) {
-    switch (site) {
-      case SiteId::Craigslist: SyncSectionsFromCraigslist(); break;
-      case SiteId::Kijiji: SyncSectionsFromKijiji(); break;
-      case SiteId::Backpage: SyncSectionsFromBackpage(); break;
-      case SiteId::Daype: SyncSectionsFromDaype(); break;
-      default: break;
-    }
-    return;
-  }
-  switch (site) {
-    case SiteId::Craigslist: SyncCitiesFromCraigslist(); break;
-    case SiteId::Kijiji: SyncCitiesFromKijiji(); break;
-    case SiteId::Backpage: SyncCitiesFromBackpage(); break;
-    case SiteId::Daype: SyncCitiesFromDaype(); break;
-    default: break;
-  }
+  const SiteInfo& info = Site(site);
+  void (*sync)() = kind == TreeKind::Sections ? info.syncSections : info.syncCities;
+  if (sync != nullptr) sync();
 }
 
 void SyncSectionsFromCraigslist() { SyncSectionsFromRows(SiteId::Craigslist); }
@@ -343,7 +298,7 @@ void TickCityByKey(SiteId site, const std::string& key, bool state) {
   std::string_view rest = slash == std::string_view::npos ? std::string_view() : whole.substr(slash + 1);
   std::string_view city = Trimmed(rest.substr(0, rest.find(',')));
 
-  const SiteColumns& columns = ColumnsOf(site);
+  const SyncColumns& columns = ColumnsOf(site);
   if (columns.cityCountry == 0 && country != kDaypeCountry) return;
   CatalogTable& table = CityCatalog(site);
   for (int row = 1; row <= RowCount(table); ++row) {
@@ -358,7 +313,7 @@ void TickCityByKey(SiteId site, const std::string& key, bool state) {
 }
 
 std::string CityKeyOfRow(SiteId site, int row) {
-  const SiteColumns& columns = ColumnsOf(site);
+  const SyncColumns& columns = ColumnsOf(site);
   const CatalogTable& table = CityCatalog(site);
   std::string country = columns.cityCountry == 0 ? kDaypeCountry : table.Field(row, columns.cityCountry);
   return country + "\\" + table.Field(row, columns.city);

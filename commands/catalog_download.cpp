@@ -19,10 +19,7 @@ namespace {
 // as it is today gives the same city over https.
 std::string RowIdentity(const SiteCatalogs& site, const CatalogTable& table, bool cities, int row) {
   if (!cities) return JoinedColumns(table, row, site.savedSection);
-  std::string address = ToLower(table.Field(row, site.cityKey));
-  for (const char* scheme : {"https://", "http://"}) {
-    if (address.rfind(scheme, 0) == 0) address.erase(0, std::string(scheme).size());
-  }
+  std::string address(WithoutScheme(ToLower(table.Field(row, site.cityKey))));
   if (!address.empty() && address.back() == '/') address.pop_back();
   return address;
 }

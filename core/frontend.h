@@ -43,7 +43,7 @@ struct FailedSearch {
   std::string term;
   std::string city;     // the city's name
   std::string section;  // the section's name
-  std::string host;     // the city entry the job asked
+  std::string cityAddress;  // the city entry the job asked
   Failure reason;
   // False for a search given up before any request of it was made (its site
   // refused this run's other searches): it did not fail, it was not asked.

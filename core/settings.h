@@ -154,8 +154,6 @@ std::string SmtpPassword(const Settings& settings);
 // where it cannot be protected.
 bool KeepSmtpPassword(Settings& settings, const std::string& password);
 
-// Whether a site is searched (SearchCraigslist, SearchKijiji, ...).
-bool SiteSearched(const Settings& settings, SiteId site);
 
 // The process-wide settings record.
 Settings& AppSettings();

@@ -67,6 +67,11 @@ bool IsWebLink(std::string_view link) {
   return ParseWebLink(link, address);
 }
 
+CityAddress::CityAddress(std::string_view entry) : text(entry) {
+  readable = ParseHostText(entry, address);
+  if (!readable) address = WebAddress();
+}
+
 bool ParseHostText(std::string_view text, WebAddress& address) {
   if (StartsWithScheme(text, kHttpsScheme) || StartsWithScheme(text, kHttpScheme)) {
     return ParseWebLink(text, address);
@@ -74,6 +79,34 @@ bool ParseHostText(std::string_view text, WebAddress& address) {
   if (HoldsControlOrSpace(text)) return false;
   address.secure = false;
   return ParseAfterScheme(text, address);
+}
+
+std::string NormaliseHost(std::string_view host) {
+  WebAddress address;
+  return ParseHostText(host, address) ? HostText(address) : std::string();
+}
+
+std::string SecureHost(std::string_view name) { return HostText(WebAddress{true, std::string(name), 0, ""}); }
+
+std::string HostLinkText(std::string_view host) {
+  WebAddress address;
+  if (!ParseHostText(host, address)) return std::string(kHttpScheme) + std::string(host);
+  address.path.clear();
+  return WebLinkText(address);
+}
+
+bool ParseSchemeRelativeLink(std::string_view link, bool secure, WebAddress& address) {
+  if (link.substr(0, 2) != "//") return false;
+  // The scheme's name and colon, then the link's own "//".
+  const std::string_view scheme = secure ? kHttpsScheme : kHttpScheme;
+  return ParseWebLink(std::string(scheme.substr(0, scheme.size() - 2)) + std::string(link), address);
+}
+
+std::string_view WithoutScheme(std::string_view text) {
+  for (const std::string_view scheme : {kHttpsScheme, kHttpScheme}) {
+    if (StartsWithScheme(text, scheme)) return text.substr(scheme.size());
+  }
+  return text;
 }
 
 int PortOf(const WebAddress& address) {

@@ -19,6 +19,20 @@ struct WebAddress {
 inline constexpr std::string_view kHttpScheme = "http://";
 inline constexpr std::string_view kHttpsScheme = "https://";
 
+// A city's catalog address, read once (when a search plan is made): its
+// text as the catalog gives it, shown and listed as it is, and the address
+// read from it by ParseHostText (readable false, and address empty, when no
+// host can be read from it).
+struct CityAddress {
+  CityAddress() = default;
+  CityAddress(std::string_view entry);
+  CityAddress(const char* entry) : CityAddress(std::string_view(entry)) {}
+  CityAddress(const std::string& entry) : CityAddress(std::string_view(entry)) {}
+  std::string text;
+  WebAddress address;
+  bool readable = false;
+};
+
 // Reads an absolute link: "http://" or "https://" (either in any case), a
 // host of letters, digits, ".", "-" and "_", an optional ":port" (1 to
 // 65535) and the path. False for anything else, and for a link holding a
@@ -39,6 +53,23 @@ std::string WebLinkText(const WebAddress& address);
 // The host as the downloader takes it: "name[:port]" for http,
 // "https://name[:port]" for https.
 std::string HostText(const WebAddress& address);
+// Host normalisation: the host of a catalog's city address as the
+// downloader takes it (ParseHostText, HostText): "http://" and a path
+// (a trailing "/" or a city page's own) go; "https://" stays, in lower case,
+// so that the download goes over TLS. Empty when no host can be read.
+std::string NormaliseHost(std::string_view host);
+// The host name as the downloader takes it over TLS ("https://name").
+std::string SecureHost(std::string_view name);
+// The text of a host as the downloader takes it (ParseHostText) as a link
+// for people to read, without a path: "http://" + the host for plain
+// http, the host itself when it already begins with "https://"; text that
+// is no host gets "http://" before it as it is.
+std::string HostLinkText(std::string_view host);
+// Reads a link that names no scheme ("//name/path") with the scheme of
+// secure; false as ParseWebLink is.
+bool ParseSchemeRelativeLink(std::string_view link, bool secure, WebAddress& address);
+// The text without a leading "http://" or "https://" (either in any case).
+std::string_view WithoutScheme(std::string_view text);
 // The port the connection goes to.
 int PortOf(const WebAddress& address);
 

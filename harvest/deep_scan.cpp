@@ -16,7 +16,6 @@
 #include "harvest/ad_text.h"
 #include "harvest/http_get.h"
 #include "harvest/run_control.h"
-#include "harvest/site_pages.h"
 #include "harvest/sites.h"
 #include "harvest/worker_runs.h"
 #include "platform/platform.h"
@@ -391,7 +390,7 @@ std::string DeepScanSummaryText(const DeepScanTally& tally) {
 
 bool AdLinkTarget(const std::string& link, std::string& host, std::string& path) {
   WebAddress address;
-  if (!ParseWebLink(link, address) || SiteOfHost(HostText(address)) == SiteId::None) return false;
+  if (!ParseWebLink(link, address) || SiteOfAddress(address) == SiteId::None) return false;
   host = HostText(address);
   path = address.path;
   return true;
@@ -411,7 +410,7 @@ AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, cons
   if (attempt.problem.kind != FailureKind::None) return attempt;
   // A removed ad's page sends its reader to a search page and says why in
   // the address: that is the expiry notice of today's site.
-  if (SiteOfHost(host) == SiteId::Kijiji && KijijiAdRemoved(outcome.redirectedTo)) {
+  if (const SiteInfo& site = Site(SiteOfHost(host)); site.adRemoved != nullptr && site.adRemoved(outcome.redirectedTo)) {
     attempt.ad.text = std::string(kExpiredNotice);
     attempt.ok = true;
     return attempt;

@@ -277,10 +277,7 @@ bool IsSecureHost(std::string_view host) {
 }
 
 std::string HttpAddress(const std::string& host) {
-  WebAddress address;
-  if (!ParseHostText(host, address)) return "http://" + host;
-  address.path.clear();
-  return WebLinkText(address);
+  return HostLinkText(host);
 }
 
 void SetHttpTimeCap(int milliseconds) { timeCapMs = milliseconds > 0 ? milliseconds : 0; }
@@ -331,7 +328,7 @@ bool ResolveLocation(std::string_view value, const WebAddress& asked, WebAddress
   if (ParseWebLink(value, target)) return true;
   if (value.empty() || HoldsControlOrSpace(value) || HasScheme(value)) return false;
   if (value.substr(0, 2) == "//") {
-    return ParseWebLink(std::string(asked.secure ? "https:" : "http:") + std::string(value), target);
+    return ParseSchemeRelativeLink(value, asked.secure, target);
   }
   target = asked;
   std::string base = asked.path.empty() ? "/" : asked.path;
@@ -460,7 +457,7 @@ std::string FetchUpgrading(const std::string& host, const std::string& path, Htt
   WebAddress to;
   if (!HttpRedirectTarget(response, to) || !to.secure) return response;
   if (to.path.empty()) to.path = "/";
-  if (ToLower(HostText(to)) != std::string(kHttpsScheme) + ToLower(host) || to.path != path) return response;
+  if (ToLower(HostText(to)) != ToLower(SecureHost(host)) || to.path != path) return response;
   return Fetch(HostText(to), to.path, display, userAgent, maxBytes, outcome);
 }
 

@@ -5,7 +5,6 @@
 #include "core/text.h"
 #include "harvest/http_get.h"
 #include "harvest/site_pace.h"
-#include "harvest/site_pages.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
 
@@ -59,67 +58,49 @@ std::string DateWithoutYear(int month, int day, const ScanDate& today) {
   return FormatScanDate(year, month, day);
 }
 
-std::string RequestHost(std::string_view city, const QueryOptions& options) {
-  switch (SiteOfHost(city)) {
-    case SiteId::Craigslist: return CraigslistRequestHost(NormaliseHost(city), options);
-    case SiteId::Kijiji: return KijijiRequestHost(city, options);
-    default: return NormaliseHost(city);
-  }
+std::string RequestHost(const CityAddress& city, const QueryOptions& options) {
+  if (!city.readable) return {};
+  const SiteInfo& site = Site(SiteOfAddress(city.address));
+  return site.requestHost != nullptr ? site.requestHost(city.address, options) : HostText(city.address);
 }
 
-std::string RequestPath(std::string_view term, std::string_view host, std::string_view sectionCode,
+std::string RequestPath(std::string_view term, const CityAddress& city, std::string_view sectionCode,
                         const QueryOptions& options) {
-  switch (SiteOfHost(host)) {
-    case SiteId::Craigslist: return CraigslistRequestPath(term, sectionCode, options);
-    case SiteId::Kijiji: return KijijiRequestPath(term, host, sectionCode, options);
-    case SiteId::Backpage: return BackpageRequestPath(term, sectionCode, options);
-    case SiteId::Daype: return DaypeRequestPath(term, sectionCode, options);
-    case SiteId::None: break;
-  }
-  return {};
+  const SiteInfo& site = Site(SiteOfAddress(city.address));
+  return site.requestPath != nullptr ? site.requestPath(term, city.address, sectionCode, options) : std::string();
 }
-std::string RequestFault(std::string_view city, std::string_view sectionCode, const QueryOptions& options) {
-  if (NormaliseHost(city).empty()) return "this city has no address: " + std::string(kDownloadCatalogsAdvice);
-  if (SiteOfHost(city) == SiteId::Kijiji) return KijijiRequestFault(city, sectionCode, options);
-  return {};
+
+std::string RequestFault(const CityAddress& city, std::string_view sectionCode, const QueryOptions& options) {
+  if (!city.readable) return "this city has no address: " + std::string(kDownloadCatalogsAdvice);
+  const SiteInfo& site = Site(SiteOfAddress(city.address));
+  return site.requestFault != nullptr ? site.requestFault(city.address, sectionCode, options) : std::string();
 }
 
 std::string SearchResponseInUtf8(const std::string& response, std::string_view host, const QueryOptions& options) {
-  int layout = kLayout2009;
-  if (SiteOfHost(host) == SiteId::Craigslist) layout = options.CLLayout;
-  if (SiteOfHost(host) == SiteId::Kijiji) layout = options.KJLayout;
-  return ResponseInUtf8(response, UndeclaredCharsetOf(layout));
+  return ResponseInUtf8(response, UndeclaredCharsetOf(SiteLayout(options, SiteOfHost(host))));
 }
 
 int ParseResponse(std::string_view response, std::string_view term, std::string_view host,
                   const QueryOptions& options, AdLists& out) {
-  switch (SiteOfHost(host)) {
-    case SiteId::Craigslist: return ParseCraigslistPage(response, out);
-    case SiteId::Kijiji: return ParseKijijiPage(response, term, host, options, out);
-    case SiteId::Backpage: return ParseBackpagePage(response, out);
-    case SiteId::Daype: return ParseDaypePage(response, options, out);
-    case SiteId::None: break;
-  }
-  return 0;
+  const SiteInfo& site = Site(SiteOfHost(host));
+  return site.parsePage != nullptr ? site.parsePage(response, term, host, options, out) : 0;
 }
 
 bool SearchPageRecognised(std::string_view response, std::string_view host, const QueryOptions& options) {
-  switch (SiteOfHost(host)) {
-    case SiteId::Craigslist: return options.CLLayout != kLayout2026 || CraigslistSearchPageKnown(response);
-    case SiteId::Kijiji: return options.KJLayout != kLayout2026 || KijijiSearchPageKnown(response);
-    default: return true;
-  }
+  const SiteInfo& site = Site(SiteOfHost(host));
+  return site.searchPageKnown == nullptr || SiteLayout(options, site.id) != kLayout2026 ||
+         site.searchPageKnown(response);
 }
 
-int QuerySite(const std::string& term, const std::string& host, const std::string& sectionCode,
+int QuerySite(const std::string& term, const CityAddress& city, const std::string& sectionCode,
               const QueryOptions& options, AdLists& out, HttpOutcome* outcome, const std::function<bool()>& stop,
               const std::function<bool(int seconds)>& waitOut) {
   HttpOutcome local;
   HttpOutcome& result = outcome != nullptr ? *outcome : local;
   // The path comes from the city's whole address (Kijiji today reads its
   // location there).
-  const std::string cleanHost = RequestHost(host, options);
-  const std::string path = RequestPath(term, host, sectionCode, options);
+  const std::string cleanHost = RequestHost(city, options);
+  const std::string path = RequestPath(term, city, sectionCode, options);
   // No site, no request: the download goes to an empty host and gets nothing.
   const std::string raw =
       PacedHttpGet(RequestPaceMs(cleanHost, options.KJLayout, options.KijijiPaceMs), waitOut,

@@ -63,9 +63,9 @@ ErrorPages& RunErrorPages() {
 }
 
 void NoteErrorPage(const SearchJob& job, const QueryOptions& options, int status) {
-  const std::string host = RequestHost(job.host, options);
+  const std::string host = RequestHost(job.city, options);
   std::string text = "Error " + std::to_string(status) + " for " + HttpAddress(host) +
-                     RequestPath(job.term, job.host, job.sectionCode, options);
+                     RequestPath(job.term, job.city, job.sectionCode, options);
   UI().ShowRequestLine(text);
   ErrorPages& pages = RunErrorPages();
   std::lock_guard<std::mutex> guard(pages.lock);
@@ -102,7 +102,7 @@ void NoteGivenUp(const SearchJob& job, Failure reason, bool asked = true) {
   SearchJobsGivenUp += 1;
   // A failed attempt with nothing to say about it still failed.
   if (reason.kind == FailureKind::None) reason = {FailureKind::NoAnswer};
-  FailedSearch failed{job.term, job.cityName, job.sectionName, job.host, std::move(reason), asked};
+  FailedSearch failed{job.term, job.cityName, job.sectionName, job.city.text, std::move(reason), asked};
   RunRecord& record = TheRunRecord();
   std::lock_guard<std::mutex> guard(record.lock);
   record.failed.push_back(std::move(failed));
@@ -129,14 +129,15 @@ bool SiteGivenUp(SiteId site) {
 std::vector<SiteId> SitesNotAsIn2009(const SearchPlan& plan, const std::vector<FailedSearch>& failed,
                                      const QueryOptions& options) {
   std::vector<SiteId> sites;
-  for (const SiteId site : {SiteId::Craigslist, SiteId::Kijiji}) {
-    const int layout = site == SiteId::Craigslist ? options.CLLayout : options.KJLayout;
-    if (layout != kLayout2009) continue;
-    const auto ofSite = [site](const std::string& host) { return SiteOfHost(NormaliseHost(host)) == site; };
-    const auto jobs = std::count_if(plan.jobs.begin(), plan.jobs.end(),
-                                    [&](const PlannedJob& planned) { return ofSite(planned.job.host); });
+  for (int n = 0; n < kSiteCount; ++n) {
+    const SiteId site = AllSites()[n]->id;
+    // A site of one layout is always read as in 2009: no other to offer.
+    if (AllSites()[n]->layoutOption == nullptr || SiteLayout(options, site) != kLayout2009) continue;
+    const auto jobs = std::count_if(plan.jobs.begin(), plan.jobs.end(), [&](const PlannedJob& planned) {
+      return SiteOfAddress(planned.job.city.address) == site;
+    });
     const auto refused = std::count_if(failed.begin(), failed.end(), [&](const FailedSearch& f) {
-      return ofSite(f.host) &&
+      return SiteOfHost(f.cityAddress) == site &&
              (f.reason.kind == FailureKind::Blocked || f.reason.kind == FailureKind::NotRecognised || !f.asked);
     });
     if (jobs > 0 && refused == jobs) sites.push_back(site);
@@ -195,7 +196,7 @@ void FreeSlot(int slot) {
   {
     Slots& slots = TheSlots();
     std::lock_guard<std::mutex> guard(slots.lock);
-    slots.jobs[slot].host.clear();
+    slots.jobs[slot].city = CityAddress();
     slots.jobs[slot].sectionCode.clear();
     slots.jobs[slot].term.clear();
     slots.busy[slot] = false;
@@ -225,7 +226,7 @@ void ShowGiveUpMessage(const SearchRunSettings& settings, const std::string& tex
 // request (empty for an unpaced one).
 void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, PaceReservation kept) {
   kept.UseOnThisThread();
-  const SiteId site = SiteOfHost(NormaliseHost(job.host));
+  const SiteId site = SiteOfAddress(job.city.address);
   AdLists ads;
   int failures = 0;
   const auto showDownloading = [&] {
@@ -236,7 +237,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
   const auto stop = [site] { return SearchStopRequested() || SiteGivenUp(site); };
   // A search that cannot be asked fails at once: no request, no retries.
   bool asked = false;  // a request of this job was made
-  const std::string fault = RequestFault(job.host, job.sectionCode, settings.query);
+  const std::string fault = RequestFault(job.city, job.sectionCode, settings.query);
   if (!fault.empty()) NoteGivenUp(job, {FailureKind::CannotAsk, 0, fault});
   for (; fault.empty();) {
     showDownloading();
@@ -255,7 +256,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
       showDownloading();
       return true;
     };
-    int count = QuerySite(job.term, job.host, job.sectionCode, settings.query, ads, &outcome, stop, waitOut);
+    int count = QuerySite(job.term, job.city, job.sectionCode, settings.query, ads, &outcome, stop, waitOut);
     // After Abort a failed download ends the job quietly: no countdown, and
     // no give-up message for a job the user stopped.
     if (count == -1 && SearchStopRequested()) break;
@@ -276,7 +277,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
       if (++failures >= 5) {
         NoteGivenUp(job, HttpFailureOf(outcome));
         ShowGiveUpMessage(settings, "I'm having trouble connecting to the search for " + job.term +
-                                        " on the server " + job.host + " in the section " + job.sectionCode +
+                                        " on the server " + job.city.text + " in the section " + job.sectionCode +
                                         ". Aborting search, sorry.");
         break;
       }
@@ -360,11 +361,11 @@ struct JobGate {
 void KnowGate(JobGate& gate, const SearchJob& job, const QueryOptions& options) {
   if (gate.known) return;
   gate.known = true;
-  gate.site = SiteOfHost(NormaliseHost(job.host));
-  gate.asksNothing = !RequestFault(job.host, job.sectionCode, options).empty() ||
-                     RequestPath(job.term, job.host, job.sectionCode, options).empty();
+  gate.site = SiteOfAddress(job.city.address);
+  gate.asksNothing = !RequestFault(job.city, job.sectionCode, options).empty() ||
+                     RequestPath(job.term, job.city, job.sectionCode, options).empty();
   if (gate.asksNothing) return;
-  gate.host = RequestHost(job.host, options);
+  gate.host = RequestHost(job.city, options);
   gate.paceMs = RequestPaceMs(gate.host, options.KJLayout, options.KijijiPaceMs);
 }
 

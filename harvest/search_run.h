@@ -28,7 +28,7 @@ struct SearchInputs {
 
 struct SearchJob {
   std::string term;
-  std::string host;         // the city entry
+  CityAddress city;        // the city entry, read when the plan is made
   std::string sectionCode;  // as the site's query takes it
   std::string cityName;
   std::string sectionName;

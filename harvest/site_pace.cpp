@@ -59,9 +59,9 @@ std::string HostKey(std::string_view host) {
 
 }  // namespace
 
-int RequestPaceMs(std::string_view host, int kijijiLayout, int kijijiPaceMs) {
-  if (kijijiLayout != kLayout2026 || HostKey(host) != "www.kijiji.ca") return kUnpaced;
-  return std::max(kijijiPaceMs, 0);
+int RequestPaceMs(std::string_view host, int layout, int paceSettingMs) {
+  const SiteInfo& site = Site(SiteOfHost(host));
+  return site.requestPaceMs != nullptr ? site.requestPaceMs(host, layout, paceSettingMs) : kUnpaced;
 }
 
 PaceTurn::PaceTurn(std::string_view host, int paceMs, const std::function<bool()>& stop) {

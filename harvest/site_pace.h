@@ -15,11 +15,10 @@
 
 #include "core/site_id.h"
 #include "harvest/http_get.h"
+#include "sites/site_types.h"
 
 namespace vemtrix {
 
-// No pace: requests go as they come.
-inline constexpr int kUnpaced = -1;
 // The wait after a 429 without a Retry-After, in seconds.
 inline constexpr int kTooManyRequestsWaitSeconds = 60;
 // How long a site that answered 403 is left alone, in seconds.
@@ -30,9 +29,11 @@ inline constexpr int kBlockedHoldSeconds = 60;
 inline constexpr int kMaxTooManyRequestsWaits = 5;
 inline constexpr int kMaxTooManyRequestsWaitSeconds = 120;
 
-// The pace of requests to host in milliseconds, or kUnpaced: www.kijiji.ca
-// at Kijiji's layout of 2026 goes at kijijiPaceMs (at least 0).
-int RequestPaceMs(std::string_view host, int kijijiLayout, int kijijiPaceMs);
+// The pace of requests to host in milliseconds, or kUnpaced (no pace:
+// requests go as they come), by the rule of host's site: a paced site's host
+// of today goes at the pace setting given (at least 0) when the site is read
+// at the layout given.
+int RequestPaceMs(std::string_view host, int layout, int paceSettingMs);
 
 // A turn at a host. The constructor waits until any wait a 429 asked of the
 // host and any hold of its site (HoldOffSite) are over and, at a paced host,

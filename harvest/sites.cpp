@@ -10,42 +10,9 @@
 
 namespace vemtrix {
 
-namespace {
+std::string MakerPageAddress() { return WebLinkText(WebAddress{false, kMakerHost, 0, kMakerPagePath}); }
 
-// Recognition order matters: a host is the first site whose label it holds.
-const SiteInfo kSites[kSiteCount] = {
-    {SiteId::Craigslist, "CL", "Craigslist", "craigslist", "craigslist.org"},
-    {SiteId::Kijiji, "KJ", "Kijiji", "kijiji", "kijiji.ca"},
-    {SiteId::Backpage, "BP", "Backpage", "backpage", "backpage.com"},
-    {SiteId::Daype, "DA", "Daype", "daype", "daype.com"},
-};
-
-const SiteInfo kNoSite = {SiteId::None, "", "", "", ""};
-
-}  // namespace
-
-const SiteInfo* AllSites() { return kSites; }
-
-const SiteInfo& Site(SiteId id) {
-  for (const SiteInfo& site : kSites) {
-    if (site.id == id) return site;
-  }
-  return kNoSite;
-}
-
-SiteId SiteOfCode(std::string_view text) {
-  for (const SiteInfo& site : kSites) {
-    if (text.substr(0, 2) == site.code) return site.id;
-  }
-  return SiteId::None;
-}
-
-std::string MakerPageAddress() { return std::string("http://") + kMakerHost + kMakerPagePath; }
-
-std::string NormaliseHost(std::string_view host) {
-  WebAddress address;
-  return ParseHostText(host, address) ? HostText(address) : std::string();
-}
+std::string MakerHomeAddress() { return WebLinkText(WebAddress{false, kMakerHost, 0, "/"}); }
 
 namespace {
 
@@ -53,34 +20,6 @@ namespace {
 std::string BareHostName(std::string_view host) {
   WebAddress address;
   return ParseHostText(host, address) ? ToLower(address.host) : std::string();
-}
-
-bool IsCountryCode(std::string_view label) {
-  return label.size() == 2 && label[0] >= 'a' && label[0] <= 'z' && label[1] >= 'a' && label[1] <= 'z';
-}
-
-// Whether name is domain or a host under it ("." + domain at its end).
-bool IsUnderDomain(std::string_view name, std::string_view domain) {
-  if (name.size() < domain.size() || name.substr(name.size() - domain.size()) != domain) return false;
-  return name.size() == domain.size() || name[name.size() - domain.size() - 1] == '.';
-}
-
-// The domain suffixes a site's label may be registered under. Craigslist
-// runs a domain per country ("craigslist.ca", "craigslist.co.uk",
-// "craigslist.com.au"); those count only where the catalogs list a city on
-// them.
-bool IsSiteSuffix(SiteId site, std::string_view suffix) {
-  switch (site) {
-    case SiteId::Craigslist:
-      if (suffix == "org" || IsCountryCode(suffix)) return true;
-      if (suffix.substr(0, 3) == "co." && IsCountryCode(suffix.substr(3))) return true;
-      return suffix.substr(0, 4) == "com." && IsCountryCode(suffix.substr(4));
-    case SiteId::Kijiji: return suffix == "ca" || suffix == "com";
-    case SiteId::Backpage:
-    case SiteId::Daype: return suffix == "com";
-    case SiteId::None: break;
-  }
-  return false;
 }
 
 // The domain of the site's family that the (lower-case) name is on: the
@@ -93,7 +32,7 @@ std::string_view FamilyDomain(std::string_view name, const SiteInfo& site) {
     const std::size_t after = at + label.size();
     if (at != 0 && name[at - 1] != '.') continue;
     if (after >= name.size() || name[after] != '.') continue;
-    if (IsSiteSuffix(site.id, name.substr(after + 1))) return name.substr(at);
+    if (site.isDomainSuffix(name.substr(after + 1))) return name.substr(at);
   }
   return {};
 }
@@ -116,7 +55,7 @@ HostRules& Rules() {
 
 std::size_t IndexOf(SiteId site) {
   for (std::size_t i = 0; i < kSiteCount; ++i) {
-    if (kSites[i].id == site) return i;
+    if (AllSites()[i]->id == site) return i;
   }
   return kSiteCount;
 }
@@ -128,7 +67,7 @@ bool IsOwnDomain(std::size_t index, std::string_view domain) {
   HostRules& rules = Rules();
   std::lock_guard<std::mutex> guard(rules.lock);
   if (rules.gone[index]) return false;
-  if (domain == kSites[index].webName) return true;
+  if (domain == AllSites()[index]->webName) return true;
   const std::vector<std::string>& listed = rules.listed[index];
   return std::find(listed.begin(), listed.end(), domain) != listed.end();
 }
@@ -144,11 +83,15 @@ bool IsSitePort(int port) {
 
 SiteId SiteOfHost(std::string_view host) {
   WebAddress address;
-  if (!ParseHostText(host, address) || !IsSitePort(address.port)) return SiteId::None;
+  return ParseHostText(host, address) ? SiteOfAddress(address) : SiteId::None;
+}
+
+SiteId SiteOfAddress(const WebAddress& address) {
+  if (address.host.empty() || !IsSitePort(address.port)) return SiteId::None;
   const std::string name = ToLower(address.host);
   for (std::size_t i = 0; i < kSiteCount; ++i) {
-    const std::string_view domain = FamilyDomain(name, kSites[i]);
-    if (!domain.empty() && IsOwnDomain(i, domain)) return kSites[i].id;
+    const std::string_view domain = FamilyDomain(name, *AllSites()[i]);
+    if (!domain.empty() && IsOwnDomain(i, domain)) return AllSites()[i]->id;
   }
   return SiteId::None;
 }
@@ -159,8 +102,8 @@ SiteId SiteFamilyOfHost(std::string_view host) {
   WebAddress address;
   if (!ParseHostText(host, address) || !IsSitePort(address.port)) return SiteId::None;
   const std::string name = ToLower(address.host);
-  for (const SiteInfo& site : kSites) {
-    if (!FamilyDomain(name, site).empty()) return site.id;
+  for (int i = 0; i < kSiteCount; ++i) {
+    if (!FamilyDomain(name, *AllSites()[i]).empty()) return AllSites()[i]->id;
   }
   return SiteId::None;
 }
@@ -176,7 +119,7 @@ void NoteListedHost(SiteId site, std::string_view host) {
   const std::size_t index = IndexOf(site);
   if (index == kSiteCount) return;
   const std::string name = BareHostName(host);
-  const std::string domain(FamilyDomain(name, kSites[index]));
+  const std::string domain(FamilyDomain(name, *AllSites()[index]));
   if (domain.empty()) return;
   std::lock_guard<std::mutex> guard(Rules().lock);
   std::vector<std::string>& listed = Rules().listed[index];
@@ -191,7 +134,7 @@ void SetGoneSites(std::string_view codes) {
     if (comma == std::string::npos) comma = upper.size();
     const std::string_view code = Trim(std::string_view(upper).substr(at, comma - at), kBlanks);
     for (std::size_t i = 0; i < kSiteCount; ++i) {
-      if (code == kSites[i].code) gone[i] = true;
+      if (code == AllSites()[i]->code) gone[i] = true;
     }
     at = comma + 1;
   }
@@ -203,7 +146,5 @@ void SetTestSitePorts(std::vector<int> ports) {
   std::lock_guard<std::mutex> guard(Rules().lock);
   Rules().testPorts = std::move(ports);
 }
-
-bool IsKijijiCanadaHost(std::string_view host) { return IsUnderDomain(BareHostName(host), kKijijiCanadaLabel); }
 
 }  // namespace vemtrix

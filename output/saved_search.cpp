@@ -30,7 +30,7 @@ struct SavedList {
 };
 
 SavedList ListAt(int index) {
-  const SiteInfo& site = AllSites()[index % kSiteCount];
+  const SiteInfo& site = *AllSites()[index % kSiteCount];
   const SiteCatalogs& tables = *CatalogsOfSite(site.id);
   if (index < kSiteCount) return {std::string(site.code) + "cityList", tables.cities, {tables.cityKey, 0}};
   return {std::string(site.code) + "sectionList", tables.sections, tables.savedSection};
@@ -69,12 +69,7 @@ void AppendQuotedList(std::string& out, const std::vector<std::string>& items) {
 // list price goes into the file, so a search of the 2009 layouts is written
 // as it always was.
 bool ReadAsToday(std::string_view link) {
-  const Settings& settings = AppSettings();
-  switch (SiteOfLink(link)) {
-    case SiteId::Craigslist: return LayoutOf(settings.CLLayout) == kLayout2026;
-    case SiteId::Kijiji: return LayoutOf(settings.KJLayout) == kLayout2026;
-    default: return false;
-  }
+  return SiteLayout(AppSettings(), SiteOfLink(link)) == kLayout2026;
 }
 
 // The price a saved row keeps beside its six fields: the list's, when the

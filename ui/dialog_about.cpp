@@ -32,7 +32,7 @@ std::string VersionText() {
   return text;
 }
 
-std::string WebAddress() { return std::string("http://") + kMakerHost + "/"; }
+std::string WebAddress() { return MakerHomeAddress(); }
 
 // Everything the picture replaces, with the statistics lines.
 const int kTextIds[] = {kIdAboutProduct,  kIdAboutDescription, kIdAboutCredits, kIdAboutContact, kIdAboutWeb,

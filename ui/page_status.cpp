@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/frontend.h"
+#include "sites/site_table.h"
 #include "ui/logic/progress_part.h"
 #include "ui/logic/status_layout.h"
 #include "ui/logic/window_text.h"
@@ -23,15 +24,7 @@ void ShowIcon(int id, const std::string& name, int size) {
 }
 
 // The site icons' resource names.
-std::string SiteIconName(SiteId site) {
-  switch (site) {
-    case SiteId::Craigslist: return "CRAIGSLIST";
-    case SiteId::Kijiji: return "KIJIJI";
-    case SiteId::Backpage: return "BACKPAGE";
-    case SiteId::Daype: return "DAYPE";
-    default: return "HARDLYTHERE";
-  }
-}
+std::string SiteIconName(SiteId site) { return Site(site).iconName; }
 
 // Places a control at a position in dialog units plus pixels, sized in pixels.
 void PlaceInPixels(int id, int xDlu, int yDlu, int xPixels, int sizePx) {

@@ -16,6 +16,10 @@
 #include "harvest/query_site.h"
 #include "output/html_text.h"
 #include "output/saved_search.h"
+#include "sites/craigslist/craigslist.h"
+#include "sites/kijiji/kijiji.h"
+#include "sites/backpage/backpage.h"
+#include "sites/daype/daype.h"
 
 namespace vemtrix::fuzz {
 namespace {

@@ -13,6 +13,8 @@
 #include "support/loopback_server.h"
 #include "support/recording_frontend.h"
 #include "support/site_domains.h"
+#include "sites/kijiji/kijiji.h"
+#include "sites/daype/daype.h"
 
 namespace vemtrix {
 namespace {
@@ -37,11 +39,23 @@ TEST(UrlEncodeTerm, EncodesAllButLettersDigitsDotAndHyphen) {
 
 TEST(Sites, Table) {
   ASSERT_EQ(kSiteCount, 4);
-  const SiteInfo* sites = AllSites();
-  EXPECT_STREQ(sites[0].code, "CL");
-  EXPECT_STREQ(sites[1].code, "KJ");
-  EXPECT_STREQ(sites[2].code, "BP");
-  EXPECT_STREQ(sites[3].code, "DA");
+  const SiteInfo* const* sites = AllSites();
+  EXPECT_STREQ(sites[0]->code, "CL");
+  EXPECT_STREQ(sites[1]->code, "KJ");
+  EXPECT_STREQ(sites[2]->code, "BP");
+  EXPECT_STREQ(sites[3]->code, "DA");
+  // Every row fills what the engine calls without asking (the optional
+  // rules may be null), and a site read in two layouts names both settings.
+  for (int n = 0; n < kSiteCount; ++n) {
+    const SiteInfo& site = *sites[n];
+    SCOPED_TRACE(site.name);
+    EXPECT_EQ(&Site(site.id), &site);
+    EXPECT_TRUE(site.isDomainSuffix && site.searched && site.requestPath && site.parsePage &&
+                site.adText && site.catalogSteps && site.syncSections && site.syncCities && site.sectionName);
+    EXPECT_TRUE(site.trees.sectionRow != nullptr || site.trees.sectionRunColumn >= 0);
+    EXPECT_EQ(site.layoutSetting == nullptr, site.layoutOption == nullptr);
+    EXPECT_EQ(site.layoutSetting == nullptr, site.foundLayout == nullptr);
+  }
   EXPECT_EQ(Site(SiteId::Backpage).id, SiteId::Backpage);
   EXPECT_STREQ(Site(SiteId::Daype).webName, "daype.com");
   EXPECT_EQ(Site(SiteId::None).id, SiteId::None);

@@ -117,7 +117,7 @@ TEST_F(SearchRunTest, ExpansionOrderSkippedPairsAndDisplayNames) {
   EXPECT_EQ(plan.total, 4 * 2 * 2);
   std::vector<std::string> got;
   for (const PlannedJob& p : plan.jobs) {
-    got.push_back(std::to_string(p.number) + " " + p.job.host + " " + p.job.sectionCode + " " + p.job.term + " " +
+    got.push_back(std::to_string(p.number) + " " + p.job.city.text + " " + p.job.sectionCode + " " + p.job.term + " " +
                   p.job.cityName + "/" + p.job.sectionName);
   }
   EXPECT_EQ(got, (std::vector<std::string>{
@@ -129,6 +129,11 @@ TEST_F(SearchRunTest, ExpansionOrderSkippedPairsAndDisplayNames) {
                      "8 boston.craigslist.org bik red United States/bicycles",  // "Default" city
                      "9 boston.craigslist.org bik blue United States/bicycles",
                  }));
+  // Each city's address is read once, as the plan is made.
+  ASSERT_FALSE(plan.jobs.empty());
+  EXPECT_TRUE(plan.jobs[0].job.city.readable);
+  EXPECT_EQ(plan.jobs[0].job.city.address.host, "seattle.craigslist.org");
+  EXPECT_FALSE(plan.jobs[0].job.city.address.secure);
 
   // A site that is switched off yields nothing for its cities.
   AppSettings().SearchKijiji = 0;
@@ -396,7 +401,7 @@ TEST_F(SearchRunTest, TheRunsSummaryNamesEachGivenUpSearchAndItsReason) {
                        "x in bicycles in Bloated: too large",
                        "x in bicycles in Unknown: host not found",
                    }));
-  EXPECT_EQ(summary.failed[5].host, "gone.craigslist.org");
+  EXPECT_EQ(summary.failed[5].cityAddress, "gone.craigslist.org");
   EXPECT_EQ(RunSummaryText(summary), "Search complete: 3 results, 3 new; 6 of 8 searches failed");
   // The unknown host was never asked.
   for (const std::string& line : RequestLines()) EXPECT_EQ(line.find("gone.craigslist"), std::string::npos);

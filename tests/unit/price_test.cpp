@@ -11,6 +11,8 @@
 #include "harvest/query_site.h"
 #include "support/real_pages.h"
 #include "support/recording_frontend.h"
+#include "sites/craigslist/craigslist.h"
+#include "sites/backpage/backpage.h"
 
 #ifndef VEMTRIX_REALPAGES_DIR
 #define VEMTRIX_REALPAGES_DIR ""

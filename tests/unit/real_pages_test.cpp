@@ -19,6 +19,7 @@
 #include "harvest/query_site.h"
 #include "support/real_pages.h"
 #include "support/site_domains.h"
+#include "sites/craigslist/craigslist.h"
 
 #ifndef VEMTRIX_REALPAGES_DIR
 #define VEMTRIX_REALPAGES_DIR ""

@@ -68,7 +68,7 @@ int RunPath(const Arguments& args) {
   if (!ApplySets(args)) return kExitFileProblem;
   LoadCliCatalogs(args);
   const QueryOptions options = QueryOptions::From(AppSettings());
-  const std::string city = Option(args, "host");
+  const CityAddress city(Option(args, "host"));
   Print(RequestHost(city, options) + "\t" + RequestPath(Option(args, "term"), city, Option(args, "section"), options) +
         "\n");
   return 0;

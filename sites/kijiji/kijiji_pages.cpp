@@ -9,9 +9,8 @@
 
 #include "core/text.h"
 #include "core/web_address.h"
-#include "harvest/page_scan.h"
-#include "harvest/site_pages.h"
-#include "harvest/sites.h"
+#include "sites/kijiji/kijiji.h"
+#include "sites/page_scan.h"
 
 namespace vemtrix {
 
@@ -39,19 +38,43 @@ constexpr std::string_view kSortingDate = "\"sortingDate\":\"";
 constexpr std::string_view kAdListingQuery = "\"listing({";
 constexpr std::string_view kRef = "\"__ref\":\"";
 constexpr std::string_view kAdDescription = "data-testid=\"vip-description-wrapper\"";
-// Today's one host, and where a removed ad's page sends its reader.
-constexpr std::string_view kTodayHost = "https://www.kijiji.ca";
+// Where a removed ad's page sends its reader.
 constexpr std::string_view kAdRemoved = "adRemoved=";
 
 }  // namespace
 
 // ---------------------------------------------------------------- requests
 
-bool KijijiCityLocation(std::string_view cityAddress, std::string& slug, std::string& id) {
-  // "https://www.kijiji.ca/b-city-of-toronto/l1700273"
+namespace {
+
+// Whether an address's host is on the Canadian domain ("kijiji.ca" or under it).
+bool OnCanadaDomain(const WebAddress& address) {
+  constexpr std::string_view kCanadaDomain = "kijiji.ca";
+  const std::string name = ToLower(address.host);
+  if (name.size() < kCanadaDomain.size() || name.substr(name.size() - kCanadaDomain.size()) != kCanadaDomain) {
+    return false;
+  }
+  return name.size() == kCanadaDomain.size() || name[name.size() - kCanadaDomain.size() - 1] == '.';
+}
+
+}  // namespace
+
+bool IsKijijiCanadaHost(std::string_view host) {
   WebAddress address;
-  if (!ParseHostText(cityAddress, address)) return false;
-  std::string_view path = address.path;
+  return ParseHostText(host, address) && OnCanadaDomain(address);
+}
+
+int KijijiRequestPaceMs(std::string_view host, int layout, int paceSettingMs) {
+  WebAddress address;
+  if (layout != kLayout2026 || !ParseHostText(host, address) || ToLower(address.host) != kKijijiTodayHost) {
+    return kUnpaced;
+  }
+  return std::max(paceSettingMs, 0);
+}
+
+bool KijijiCityLocation(const WebAddress& city, std::string& slug, std::string& id) {
+  // "https://www.kijiji.ca/b-city-of-toronto/l1700273"
+  std::string_view path = city.path;
   if (path.substr(0, 3) != "/b-") return false;
   path.remove_prefix(3);
   const std::size_t slash = path.find('/');
@@ -63,12 +86,12 @@ bool KijijiCityLocation(std::string_view cityAddress, std::string& slug, std::st
   return true;
 }
 
-std::string KijijiRequestHost(std::string_view host, const QueryOptions& options) {
-  if (options.KJLayout == kLayout2026) return std::string(kTodayHost);
-  return NormaliseHost(host);
+std::string KijijiRequestHost(const WebAddress& city, const QueryOptions& options) {
+  if (options.KJLayout == kLayout2026) return SecureHost(kKijijiTodayHost);
+  return HostText(city);
 }
 
-std::string KijijiRequestFault(std::string_view city, std::string_view sectionCode, const QueryOptions& options) {
+std::string KijijiRequestFault(const WebAddress& city, std::string_view sectionCode, const QueryOptions& options) {
   std::string slug;
   std::string id;
   const bool cityOfToday = KijijiCityLocation(city, slug, id);
@@ -87,8 +110,8 @@ std::string KijijiRequestFault(std::string_view city, std::string_view sectionCo
   return {};
 }
 
-std::string KijijiRequestPath(std::string_view term, std::string_view host,
-                              std::string_view sectionCode, const QueryOptions& options) {
+std::string KijijiRequestPath(std::string_view term, const WebAddress& city, std::string_view sectionCode,
+                              const QueryOptions& options) {
   const auto part = [&](int k) { return std::string(SplitPart(sectionCode, '\\', k)); };
   if (options.KJLayout == kLayout2026) {
     // Today: /b-SECTIONDIR/SLUG/TERM/k0cSECTIONIDlLOCATIONID, the city's
@@ -96,11 +119,11 @@ std::string KijijiRequestPath(std::string_view term, std::string_view host,
     // folder (every category) has neither the section's part nor its "c".
     std::string slug;
     std::string id;
-    if (!KijijiCityLocation(host, slug, id)) return {};
+    if (!KijijiCityLocation(city, slug, id)) return {};
     if (part(2).empty()) return "/b-" + slug + "/" + UrlEncodeTerm(term) + "/k0l" + id;
     return "/b-" + part(2) + "/" + slug + "/" + UrlEncodeTerm(term) + "/k0c" + part(1) + "l" + id;
   }
-  if (IsKijijiCanadaHost(host)) {
+  if (OnCanadaDomain(city)) {
     return "/f-SearchAdRss?catId=" + part(1) + "&Keyword=" + UrlEncodeTerm(term);
   }
   return "/" + part(2) + "/?q=" + UrlEncodeTerm(term) + "&catId=" + part(1);

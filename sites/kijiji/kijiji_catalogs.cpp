@@ -4,7 +4,6 @@
 #include <string>
 
 #include "catalogs/catalog_harvest.h"
-#include "catalogs/harvest_steps.h"
 #include "core/frontend.h"
 #include "core/json_reader.h"
 #include "core/settings.h"
@@ -12,7 +11,7 @@
 #include "core/web_address.h"
 #include "harvest/http_get.h"
 #include "harvest/site_pace.h"
-#include "harvest/sites.h"
+#include "sites/kijiji/kijiji.h"
 #include "platform/platform.h"
 
 namespace vemtrix {
@@ -209,7 +208,7 @@ void SplitStateLink(const std::string& link, std::string& host, std::string& pat
   }
   WebAddress address;
   // Only pages of the site itself are read: another host's link leads nowhere.
-  if (ParseWebLink(link, address) && SiteFamilyOfHost(HostText(address)) == SiteId::Kijiji) {
+  if (ParseWebLink(link, address) && OnSiteFamily(SiteId::Kijiji, address)) {
     host = HostText(address);
     path = address.path;
   } else {
@@ -266,8 +265,9 @@ bool KijijiCitiesStep(const std::string& userAgent) {
 
 namespace {
 
-constexpr const char* kKijijiTodayHost = "https://www.kijiji.ca";
-constexpr const char* kKijijiTodayRoot = "https://www.kijiji.ca/b-canada/l0";
+// Today's host as the downloader takes it, and the root of its filters.
+const std::string kTodayHost = SecureHost(kKijijiTodayHost);
+constexpr std::string_view kTodayRootPath = "/b-canada/l0";
 constexpr std::string_view kFilterMarker = "\"__typename\":\"AttributeValue\"";
 
 // The values of the filter named name ("category", "location"): the JSON
@@ -321,7 +321,7 @@ std::vector<const FilterValue*> ChildrenOf(const std::vector<FilterValue>& value
 }
 
 std::string CityAddress(const FilterValue& location) {
-  return std::string(kKijijiTodayHost) + "/b-" + KijijiLocationSlug(location.seoUrl) + "/l" + location.value;
+  return kTodayHost + "/b-" + KijijiLocationSlug(location.seoUrl) + "/l" + location.value;
 }
 
 // A section row and its progress line.
@@ -346,8 +346,8 @@ std::string FetchAtKijijiPace(const std::string& path, const std::string& userAg
     Log("  (the site asks to wait " + std::to_string(seconds) + " s)\r\n");
     return HarvestPause(seconds * 1000);
   };
-  return ResponseInUtf8(PacedHttpGet(RequestPaceMs(kKijijiTodayHost, kLayout2026, AppSettings().KijijiPaceMs),
-                                     waitOut, kKijijiTodayHost, path, HttpRedirect::Follow, HttpDisplay::Quiet,
+  return ResponseInUtf8(PacedHttpGet(KijijiRequestPaceMs(kTodayHost, kLayout2026, AppSettings().KijijiPaceMs),
+                                     waitOut, kTodayHost, path, HttpRedirect::Follow, HttpDisplay::Quiet,
                                      userAgent, &outcome, kHttpMaxResponseBytes, [] { return HarvestStopped(); }),
                         PageCharset::Utf8);
 }
@@ -356,7 +356,7 @@ std::string FetchAtKijijiPace(const std::string& path, const std::string& userAg
 // (the front search page was asked just before the walk).
 bool FetchFilters(const std::string& address, const std::string& userAgent, KijijiFilters& filters) {
   WebAddress target;
-  if (!ParseWebLink(address, target) || !target.secure || ToLower(target.host) != "www.kijiji.ca") {
+  if (!ParseWebLink(address, target) || !target.secure || ToLower(target.host) != kKijijiTodayHost) {
     Log("\r\n  Not a search page of the site: " + address + "\r\n");
     return false;
   }
@@ -371,7 +371,7 @@ bool FetchFilters(const std::string& address, const std::string& userAgent, Kiji
     }
     if (attempt < kFetchAttempts && !HarvestPause(kFetchRetryWaitMs)) break;
   }
-  ReportFailedDownload(kKijijiTodayHost, path, FatalLine::Plain);
+  ReportFailedDownload(kTodayHost, path, FatalLine::Plain);
   return false;
 }
 
@@ -382,7 +382,7 @@ bool KijijiTodaySteps(const std::string& userAgent, const KijijiFilters& root) {
   };
   Log("Kijiji's 2009 pages do not answer: reading the filters of its search pages instead.\r\n\r\n");
   ShowStepTitle("Grabbing KJ Sections");
-  Log("Reading " + std::string(kKijijiTodayRoot) + "\r\n");
+  Log("Reading " + kTodayHost + std::string(kTodayRootPath) + "\r\n");
   PageScan sections;
   if (!WalkKijijiSections(root, fetch, sections)) return false;
   CatalogText sectionsOut(CatalogId::KjSections);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "catalogs/catalog_harvest.h"
-#include "catalogs/harvest_steps.h"
 #include "catalogs/state_codes.h"
 #include "harvest/http_get.h"
 #include "catalogs/subdivisions.h"
@@ -14,7 +13,8 @@
 #include "core/json_reader.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "harvest/sites.h"
+#include "core/web_address.h"
+#include "sites/craigslist/craigslist.h"
 
 namespace vemtrix {
 
@@ -153,7 +153,7 @@ std::string StateNameOf(const std::string& country, const std::string& code) {
 
 // Steps 5 to 7 from the reference lists; sections is the list of categories already read.
 bool CraigslistReferenceSteps(const std::string& userAgent, const PageScan& sections) {
-  const std::string reference = kCraigslistReferenceHost;
+  const std::string reference = SecureHost(kCraigslistReferenceHost);
   Log("  Craigslist's 2009 pages do not answer: reading its reference lists instead.\r\n\r\n");
 
   ShowStepTitle("Grabbing CL Sections");
@@ -228,7 +228,7 @@ bool ScanCraigslistAreas(std::string_view json, AreaScan& scan) {
     if (!PlainHostLabel(host) || city.empty()) continue;
     const std::string country = ToUpper(Trim(item.MemberText("Country"), kBlanks));
     const std::string state = ToUpper(Trim(item.MemberText("Region"), kBlanks));
-    const std::string url = "https://" + ToLower(host) + ".craigslist.org/";
+    const std::string url = WebLinkText(WebAddress{true, ToLower(host) + '.' + kCraigslistWebName, 0, "/"});
     Area area;
     area.position = CountryPosition(country, area.countryName);
     area.city = {RegionOfCountry(country), country, area.countryName, state, city, url};
@@ -266,7 +266,7 @@ bool CraigslistSteps(const std::string& userAgent) {
   // publishes its categories and areas as JSON lists: one try of the first.
   HttpOutcome outcome;
   const std::string categories =
-      ResponseInUtf8(HttpGet(kCraigslistReferenceHost, std::string(kCategoriesPath), HttpRedirect::Follow,
+      ResponseInUtf8(HttpGet(SecureHost(kCraigslistReferenceHost), std::string(kCategoriesPath), HttpRedirect::Follow,
                              HttpDisplay::Quiet, userAgent, &outcome),
                      PageCharset::Utf8);
   PageScan sections;
@@ -309,7 +309,7 @@ GeographyPage ReadGeographyPage(std::string_view response) {
     geo.kind = GeographyPage::Redirect;
     // Only a Location that is an address of the site itself names a city.
     WebAddress target;
-    if (HttpRedirectTarget(std::string(response), target) && SiteFamilyOfHost(HostText(target)) == SiteId::Craigslist) {
+    if (HttpRedirectTarget(std::string(response), target) && OnSiteFamily(SiteId::Craigslist, target)) {
       geo.location = WebLinkText(target);
     }
     return geo;

@@ -1,15 +1,19 @@
 // Daype: its search requests (HTML results or the RSS feed), its result
 // pages and its ad pages.
 #include "core/text.h"
-#include "harvest/page_scan.h"
-#include "harvest/site_pages.h"
-#include "harvest/sites.h"
+#include "sites/daype/daype.h"
+#include "sites/page_scan.h"
 
 namespace vemtrix {
 
+namespace {
+// The top-level label of every Daype host, with its dot.
+constexpr std::string_view kTopLevelLabel = ".com";
+}  // namespace
+
 using namespace scan;
 
-std::string DaypeRequestPath(std::string_view term, std::string_view sectionCode,
+std::string DaypeRequestPath(std::string_view term, const WebAddress& /*city*/, std::string_view sectionCode,
                              const QueryOptions& options) {
   if (options.DaypeRSS != 0) return "/feed/" + UrlEncodeTerm(ToLower(term));
   return "/classifiedsads/null/" + std::string(SplitPart(sectionCode, '\\', 2)) + "/" +
@@ -17,7 +21,7 @@ std::string DaypeRequestPath(std::string_view term, std::string_view sectionCode
 }
 
 int ParseDaypeHtml(std::string_view page, const ScanDate& today, AdLists& out) {
-  const std::string details = std::string(kDaypeTopLevelLabel) + "/classifieds/details/";
+  const std::string details = std::string(kTopLevelLabel) + "/classifieds/details/";
   const std::string date = FormatScanDate(today.year, today.month, today.day);
   MarkerFinder finder(page);
   std::size_t rest = 0;
@@ -64,13 +68,14 @@ int ParseDaypeRss(std::string_view page, const ScanDate& today, AdLists& out) {
   return static_cast<int>(out.Count() - before);
 }
 
-int ParseDaypePage(std::string_view page, const QueryOptions& options, AdLists& out) {
+int ParseDaypePage(std::string_view page, std::string_view /*term*/, std::string_view /*host*/,
+                   const QueryOptions& options, AdLists& out) {
   if (options.DaypeRSS != 0) return ParseDaypeRss(page, TodayForScanning(), out);
   return ParseDaypeHtml(page, TodayForScanning(), out);
 }
 
 // The page from its doctype on; the date after "Date: ".
-AdText DaypeAdText(std::string_view page) {
+AdText DaypeAdText(std::string_view /*host*/, std::string_view page) {
   AdText ad;
   std::size_t from = page.find("<!DOCTYPE HTML");
   if (from == npos) return ad;

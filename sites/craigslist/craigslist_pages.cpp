@@ -2,8 +2,9 @@
 // layout the site has had.
 #include "core/text.h"
 #include "core/web_address.h"
-#include "harvest/page_scan.h"
-#include "harvest/site_pages.h"
+#include "harvest/http_get.h"
+#include "sites/craigslist/craigslist.h"
+#include "sites/page_scan.h"
 
 namespace vemtrix {
 
@@ -42,7 +43,7 @@ constexpr std::string_view kDateElement = "<date>";
 
 // 2009 asks for the RSS feed; 2026 for the same search without it (the feed
 // is refused today).
-std::string CraigslistRequestPath(std::string_view term, std::string_view sectionCode,
+std::string CraigslistRequestPath(std::string_view term, const WebAddress& /*city*/, std::string_view sectionCode,
                                   const QueryOptions& options) {
   std::string path = "/search/" + std::string(sectionCode) + "?query=" + UrlEncodeTerm(term);
   if (options.CLLayout != kLayout2026) path += "&format=rss";
@@ -54,7 +55,7 @@ std::string CraigslistRequestPath(std::string_view term, std::string_view sectio
 // 2026: every city is asked over https, whatever its catalog address says.
 std::string CraigslistRequestHost(std::string_view host, const QueryOptions& options) {
   if (options.CLLayout != kLayout2026 || host.empty() || IsSecureHost(host)) return std::string(host);
-  return std::string(kHttpsScheme) + std::string(host);
+  return SecureHost(host);
 }
 
 // ---------------------------------------------------------------- result pages
@@ -122,7 +123,8 @@ int ParseCraigslistStaticList(std::string_view page, const ScanDate& today, AdLi
 }
 
 // A page is read by the layout its markers show, whatever the setting.
-int ParseCraigslistPage(std::string_view page, AdLists& out) {
+int ParseCraigslistPage(std::string_view page, std::string_view /*term*/, std::string_view /*host*/,
+                        const QueryOptions& /*options*/, AdLists& out) {
   if (page.find(kStaticList) != npos) return ParseCraigslistStaticList(page, TodayForScanning(), out);
   return ParseCraigslistRss(page, out);
 }
@@ -187,7 +189,7 @@ AdText PostingBodyText(std::string_view page) {
 
 // The 2009 body when the page has one, else today's posting body; the whole
 // page when it has neither (an expired or removed posting says so in it).
-AdText CraigslistAdText(std::string_view page) {
+AdText CraigslistAdText(std::string_view /*host*/, std::string_view page) {
   if (const std::size_t bodyAt = page.find(kUserBody); bodyAt != npos) return UserBodyText(page, bodyAt);
   if (page.find(kPostingBody) != npos) return PostingBodyText(page);
   AdText ad;

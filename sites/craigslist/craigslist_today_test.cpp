@@ -7,6 +7,7 @@
 
 #include "harvest/ad_text.h"
 #include "harvest/query_site.h"
+#include "sites/craigslist/craigslist.h"
 
 namespace vemtrix {
 namespace {

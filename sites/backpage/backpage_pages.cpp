@@ -1,13 +1,13 @@
 // Backpage: its search request, its result pages and its ad pages.
 #include "core/text.h"
-#include "harvest/page_scan.h"
-#include "harvest/site_pages.h"
+#include "sites/backpage/backpage.h"
+#include "sites/page_scan.h"
 
 namespace vemtrix {
 
 using namespace scan;
 
-std::string BackpageRequestPath(std::string_view term, std::string_view sectionCode,
+std::string BackpageRequestPath(std::string_view term, const WebAddress& /*city*/, std::string_view sectionCode,
                                 const QueryOptions& options) {
   const auto part = [&](int k) { return std::string(SplitPart(sectionCode, '\\', k)); };
   std::string path = "/" + part(3) + "/classifieds/Results?section=" + part(1) +
@@ -58,13 +58,14 @@ int ParseBackpageHtml(std::string_view page, const ScanDate& today, AdLists& out
   return static_cast<int>(out.Count() - before);
 }
 
-int ParseBackpagePage(std::string_view page, AdLists& out) {
+int ParseBackpagePage(std::string_view page, std::string_view /*term*/, std::string_view /*host*/,
+                      const QueryOptions& /*options*/, AdLists& out) {
   return ParseBackpageHtml(page, TodayForScanning(), out);
 }
 
 // The ad's block from <div class="adPost"> to its end comment; nothing when
 // the page has no such block.
-AdText BackpageAdText(std::string_view page) {
+AdText BackpageAdText(std::string_view /*host*/, std::string_view page) {
   AdText ad;
   std::size_t from = page.find("<div class=\"adPost\">");
   if (from == npos) return ad;

@@ -1,0 +1,38 @@
+// Backpage as it was in 2009: its search request, result pages, ad pages and
+// catalog pages. The engine reaches it through kBackpageSite
+// (backpage_site.cpp); the tests call the scanners directly.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "catalogs/harvest_steps.h"
+#include "sites/site_types.h"
+
+namespace vemtrix {
+
+inline constexpr const char* kBackpageWebName = "backpage.com";
+inline constexpr const char* kBackpageHomeHost = "www.backpage.com";
+inline constexpr const char* kBackpageLosAngelesHost = "losangeles.backpage.com";
+
+std::string BackpageRequestPath(std::string_view term, const WebAddress& city, std::string_view sectionCode,
+                                const QueryOptions& options);
+int ParseBackpagePage(std::string_view page, std::string_view term, std::string_view host,
+                      const QueryOptions& options, AdLists& out);
+int ParseBackpageHtml(std::string_view page, const ScanDate& today, AdLists& out);
+AdText BackpageAdText(std::string_view host, std::string_view page);
+
+namespace catalogs {
+
+// Steps 1 and 2 of the catalog download (false: the run ends).
+bool BackpageSteps(const std::string& userAgent);
+
+// Backpage front page: rows Country, StateCode, StateName, CityName, CityURL
+// and the "Found" line.
+PageScan ScanBackpageCities(std::string_view page);
+// Backpage's Los Angeles classifieds index: rows Section, SectionName,
+// Category, CategoryName, DirectoryName and the "Found" line.
+PageScan ScanBackpageSections(std::string_view page);
+
+}  // namespace catalogs
+}  // namespace vemtrix

@@ -1,0 +1,166 @@
+// What the sites and the engine share: the lists a search page is scanned
+// into, the settings the scanners read, an ad page's text, and SiteInfo, the
+// one interface through which the engine reaches a site (a table of function
+// pointers and values, one entry per site, listed in sites/site_table.h). A
+// site's files include this header, never the table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/settings.h"
+#include "core/site_id.h"
+#include "core/web_address.h"
+
+namespace vemtrix {
+
+struct CatalogTable;
+struct HarvestFindings;
+
+// The four parallel output lists. Entries are appended in order (entry i of
+// the returned count is index i-1); no list ever grows beyond capacity,
+// whatever count a page claims.
+struct AdLists {
+  explicit AdLists(std::size_t capacity = 0) : capacity(capacity) {}
+  std::size_t capacity;
+  std::size_t bytesStored = 0;
+  static constexpr std::size_t kMaxFieldBytes = 64 * 1024;
+  static constexpr std::size_t kMaxPageBytes = 64 * 1024 * 1024;
+  std::vector<std::string> titles;
+  std::vector<std::string> links;
+  std::vector<std::string> dates;  // YYYY-MM-DD
+  std::vector<std::string> descriptions;
+
+  bool Full() const { return titles.size() >= capacity; }
+  // Appends one entry; false (and nothing stored) when full.
+  bool Add(std::string_view title, std::string_view link, std::string_view date,
+           std::string_view description);
+  std::size_t Count() const { return titles.size(); }
+};
+
+// The settings the parsers, request paths and downloads read, copied from
+// the settings record when a run starts.
+struct QueryOptions {
+  int SearchTitles = 0;
+  int HasPictures = 0;
+  int DaypeRSS = 0;
+  int CLLayout = kLayout2009;
+  int KJLayout = kLayout2009;
+  int KijijiPaceMs = kDefaultKijijiPaceMs;
+  std::string UserAgent = kDefaultUserAgent;
+  static QueryOptions From(const Settings& settings);
+};
+
+// today is YYYY-MM-DD of "now" in local time; currentYear/currentMonth
+// drive the rule for dates without years.
+struct ScanDate {
+  int year;
+  int month;
+  int day;
+};
+ScanDate TodayForScanning();
+std::string FormatScanDate(int year, int month, int day);
+// A month and day without a year: this year, or last year when the month is
+// later than the current month.
+std::string DateWithoutYear(int month, int day, const ScanDate& today);
+
+// The full text of one ad, cut from its downloaded page.
+struct AdText {
+  std::string text;
+  std::string date;  // YYYY-MM-DD when the page gives one (Daype), else empty
+};
+
+// What to do when the catalogs are not of the layout a site is read in.
+inline constexpr std::string_view kDownloadCatalogsAdvice =
+    "press Download Sections and Cities... on Vemtrix Settings";
+
+// The catalog columns the window's selections are compared by across sites.
+struct SyncColumns {
+  int sectionName;         // section catalog column sent and compared
+  int cityCountry;         // city catalog column of the country; 0: always "United States"
+  int city;                // city catalog column of the city
+  SiteId sectionTargets[3];
+  int sectionTargetCount;
+  SiteId cityTargets[3];
+};
+
+// How a site's catalogs make the window's trees. Cities: a top group, a
+// group and one node per row (cityTop < 0: group and row only);
+// defaultRowsUseGroup: a "Default" city row is its group's node. Sections:
+// either runs of equal sectionRunColumn values under a heading of their own
+// (each row named by sectionRunItemColumn), or (sectionRunColumn < 0)
+// sectionRow's rule of heading rows and their text.
+struct TreeShape {
+  int cityTop;
+  int cityGroup;
+  int cityName;
+  bool defaultRowsUseGroup;
+  int sectionRunColumn;
+  int sectionRunItemColumn;
+  bool (*sectionRow)(const CatalogTable& table, int row, std::string& text);
+};
+
+// One site: who it is, how its hosts are told, how it is searched and read
+// in each of its layouts, its catalog download and its own rules. Entries
+// that do not apply to a site are null.
+struct SiteInfo {
+  SiteId id = SiteId::None;
+  const char* code = "";         // "CL", "KJ", "BP", "DA": prefix of files, keys and section entries
+  const char* name = "";         // "Craigslist", ...
+  const char* domainLabel = "";  // a whole label of every host of the site, before its domain suffix
+  const char* webName = "";      // address-style name used in captions and logs
+  const char* iconName = "";     // the resource name of its icon
+  // Whether a domain suffix ("org", "co.uk") is one the site's label may be
+  // registered under.
+  bool (*isDomainSuffix)(std::string_view suffix) = nullptr;
+  // Its settings: "Search ..." and the layout it is read in (null: 2009 only).
+  std::int32_t Settings::*searched = nullptr;
+  std::int32_t Settings::*layoutSetting = nullptr;
+  int QueryOptions::*layoutOption = nullptr;
+  std::int32_t HarvestFindings::*foundLayout = nullptr;  // what a catalog download found it in
+
+  // Searches, of a city by its catalog address (read when the plan was
+  // made). The host the search goes to, as the downloader takes it; the
+  // request path; why no request can be made (empty: it can; null: always
+  // can).
+  std::string (*requestHost)(const WebAddress& city, const QueryOptions& options) = nullptr;
+  std::string (*requestPath)(std::string_view term, const WebAddress& city, std::string_view sectionCode,
+                             const QueryOptions& options) = nullptr;
+  std::string (*requestFault)(const WebAddress& city, std::string_view sectionCode,
+                              const QueryOptions& options) = nullptr;
+  // Its scanner of a whole search answer (headers included).
+  int (*parsePage)(std::string_view response, std::string_view term, std::string_view host,
+                   const QueryOptions& options, AdLists& out) = nullptr;
+  // Whether a search answer at the site's layout of today has a shape the
+  // scanner knows (null: every answer is read as it comes).
+  bool (*searchPageKnown)(std::string_view page) = nullptr;
+  // An ad page's text.
+  AdText (*adText)(std::string_view host, std::string_view page) = nullptr;
+  // Whether the address an ad's page redirected to says the ad was removed.
+  bool (*adRemoved)(std::string_view redirectedTo) = nullptr;
+  // The pace of requests to host in milliseconds at the layout and pace
+  // setting given, or kUnpaced.
+  int (*requestPaceMs)(std::string_view host, int layout, int paceSettingMs) = nullptr;
+
+  // The catalog download: the site's steps (false: the run ends).
+  bool (*catalogSteps)(const std::string& userAgent) = nullptr;
+  // The window's trees and their synchronisation across sites.
+  TreeShape trees{};
+  SyncColumns sync{};
+  void (*syncSections)() = nullptr;
+  void (*syncCities)() = nullptr;
+  // The name a search plan gives a section (row of its section catalog);
+  // code may grow by what the query needs besides.
+  std::string (*sectionName)(const CatalogTable& table, int row, std::string& code) = nullptr;
+};
+
+// A host asked at no pace.
+inline constexpr int kUnpaced = -1;
+
+// The domain suffix of a site registered under ".com" alone.
+inline bool IsComSuffix(std::string_view suffix) { return suffix == "com"; }
+
+}  // namespace vemtrix
