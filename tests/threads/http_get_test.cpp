@@ -226,7 +226,9 @@ TEST_F(HttpGetTest, UnreachableServersGiveAnEmptyResponse) {
   EXPECT_EQ(HttpGet("refused.host", "/", HttpRedirect::Follow, HttpDisplay::StatusBar, kAgent), "");
 
   SetHttpConnectTo("", 0);
-  EXPECT_EQ(HttpGet("no-such-host.invalid", "/", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent), "");
+  HttpOutcome unknown;
+  EXPECT_EQ(HttpGet("no-such-host.invalid", "/", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &unknown), "");
+  EXPECT_EQ(HttpFailureOf(unknown).kind, FailureKind::HostNotFound) << "a name that does not resolve is told apart";
   EXPECT_EQ(HttpGet("", "/", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent), "");
 
   // A server that closes without answering.
