@@ -1,47 +1,29 @@
-// A small SMTP server on the loopback address, run on its own thread inside
-// the test process: it greets, takes any sender and recipient, keeps each
-// mail's data (up to the ending "." line) and answers QUIT.
+// A small SMTP server on the loopback address (a LoopbackServer that speaks
+// first), run on its own thread inside the test process: it greets, takes
+// any sender and recipient, keeps each mail's data (up to the ending "."
+// line) and answers QUIT.
 #pragma once
 
-#include <atomic>
 #include <cctype>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/loopback_server.h"
 
 namespace vemtrix::testing {
 
 class FakeSmtpServer {
  public:
-  FakeSmtpServer() {
-    listening_ = listener_.Listen(0);
-    if (listening_) thread_.Start([this] { Serve(); });
-  }
-  ~FakeSmtpServer() {
-    stop_ = true;
-    thread_.Join();
-    listener_.Close();
-  }
-
-  bool Listening() const { return listening_; }
-  int Port() const { return listener_.Port(); }
+  bool Listening() const { return server_.Listening(); }
+  int Port() const { return server_.Port(); }
   std::vector<std::string> Mails() {
     std::lock_guard<std::mutex> guard(lock_);
     return mails_;
   }
 
  private:
-  void Serve() {
-    while (!stop_) {
-      platform::TcpConnection client;
-      if (!listener_.Accept(client, 50)) continue;
-      Talk(client);
-      client.Close();
-    }
-  }
-
   // The next CR LF ended line; false when the client left.
   static bool ReadLine(platform::TcpConnection& client, std::string& pending, std::string& line) {
     for (;;) {
@@ -82,12 +64,11 @@ class FakeSmtpServer {
     }
   }
 
-  platform::TcpListener listener_;
-  platform::Thread thread_;
-  std::atomic<bool> stop_{false};
-  bool listening_ = false;
   std::mutex lock_;
   std::vector<std::string> mails_;
+  // Last, so that it stops before the mails go.
+  LoopbackServer server_{[this](platform::TcpConnection& client, const std::string&) { Talk(client); },
+                         LoopbackServer::Opening::ServerSpeaks};
 };
 
 }  // namespace vemtrix::testing

@@ -17,8 +17,12 @@ namespace vemtrix::testing {
 class LoopbackServer {
  public:
   using Handler = std::function<void(platform::TcpConnection& client, const std::string& request)>;
+  // How a connection opens: the client's request is read first (HTTP), or
+  // the handler is called at once, with no request, to speak first (SMTP).
+  enum class Opening { ReadRequest, ServerSpeaks };
 
-  explicit LoopbackServer(Handler handler) : handler_(std::move(handler)) {
+  explicit LoopbackServer(Handler handler, Opening opening = Opening::ReadRequest)
+      : handler_(std::move(handler)), opening_(opening) {
     listening_ = listener_.Listen(0);
     if (listening_) {
       thread_.Start([this] { Serve(); });
@@ -50,6 +54,11 @@ class LoopbackServer {
     while (!stop_) {
       platform::TcpConnection client;
       if (!listener_.Accept(client, 50)) continue;
+      if (opening_ == Opening::ServerSpeaks) {
+        handler_(client, std::string());
+        client.Close();
+        continue;
+      }
       std::string request;
       char buffer[1024];
       while (request.find("\r\n\r\n") == std::string::npos) {
@@ -78,6 +87,7 @@ class LoopbackServer {
   }
 
   Handler handler_;
+  Opening opening_;
   platform::TcpListener listener_;
   platform::Thread thread_;
   std::atomic<bool> stop_{false};
