@@ -19,6 +19,7 @@
 #include "harvest/sites.h"
 #include "harvest/worker_runs.h"
 #include "platform/platform.h"
+#include "sites/site_table.h"
 
 namespace vemtrix {
 
@@ -181,7 +182,7 @@ class ReadyRows {
     if (link.empty() || !AdLinkTarget(std::string(link), host, path)) return true;
     auto known = looked_.find(host);
     if (known == looked_.end()) {
-      const int paceMs = RequestPaceMs(host, settings_.kijijiLayout, settings_.kijijiPaceMs);
+      const int paceMs = RequestPaceMs(host, settings_.query);
       const PaceReadiness readiness = TryReservePaceTurn(host, paceMs, kept_);
       if (readiness.ready && !(pacedOnly_ && paceMs == kUnpaced)) return true;
       known = looked_.emplace(host, readiness).first;
@@ -320,7 +321,7 @@ void Worker(int slot, const DeepScanSettings& settings) {
     const auto began = std::chrono::steady_clock::now();
     const AdDownload download = DownloadAdText(slot, host, path, settings, ad);
     if (download == AdDownload::Done &&
-        RequestPaceMs(host, settings.kijijiLayout, settings.kijijiPaceMs) == kUnpaced) {
+        RequestPaceMs(host, settings.query) == kUnpaced) {
       tally.unpacedTimes.Note(static_cast<int>(
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count()));
     }
@@ -447,11 +448,9 @@ AdDownload DownloadAdText(int slot, const std::string& host, const std::string& 
       UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, HttpAddress(host) + path, WorkerLight::Downloading, site);
       return true;
     };
-    const int layout = site == SiteId::Kijiji       ? settings.kijijiLayout
-                       : site == SiteId::Craigslist ? settings.craigslistLayout
-                                                    : kLayout2009;
+    const int layout = SiteLayout(settings.query, site);
     AdPageAttempt attempt = FetchAdPage(host, path, settings.userAgent, stop,
-                                        RequestPaceMs(host, settings.kijijiLayout, settings.kijijiPaceMs), waitOut,
+                                        RequestPaceMs(host, settings.query), waitOut,
                                         UndeclaredCharsetOf(layout));
     if (attempt.ok) {
       ad = std::move(attempt.ad);
@@ -481,9 +480,7 @@ DeepScanSettings DeepScanSettingsFrom(const Settings& s) {
   settings.audioPrompts = s.AudioPrompts != 0;
   settings.maxThreads = s.MaxThreads2;
   settings.userAgent = s.UserAgent;
-  settings.kijijiLayout = LayoutOf(s.KJLayout);
-  settings.craigslistLayout = LayoutOf(s.CLLayout);
-  settings.kijijiPaceMs = s.KijijiPaceMs;
+  settings.query = QueryOptions::From(s);
   return settings;
 }
 

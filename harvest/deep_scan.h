@@ -31,11 +31,9 @@ struct DeepScanSettings {
   // Started by a search run's workers: the run's Abort (StopSearchRun) stops it
   // too, as Abort DS does.
   bool partOfSearchRun = false;
-  // Kijiji's layout and pace (site_pace.h), and Craigslist's layout: an ad
-  // page that declares no charset is read in the one of its site's layout.
-  int kijijiLayout = kLayout2009;
-  int craigslistLayout = kLayout2009;
-  int kijijiPaceMs = kDefaultKijijiPaceMs;
+  // The sites' layouts and paces (site_pace.h): an ad page that declares no
+  // charset is read in the one of its site's layout.
+  QueryOptions query;
   // A watched search (RepeatSearch on) runs unattended: an ad page given up
   // shows no box and says nothing, so nothing waits for an answer.
   bool quietGiveUps = false;

@@ -103,7 +103,7 @@ int QuerySite(const std::string& term, const CityAddress& city, const std::strin
   const std::string path = RequestPath(term, city, sectionCode, options);
   // No site, no request: the download goes to an empty host and gets nothing.
   const std::string raw =
-      PacedHttpGet(RequestPaceMs(cleanHost, options.KJLayout, options.KijijiPaceMs), waitOut,
+      PacedHttpGet(RequestPaceMs(cleanHost, options), waitOut,
                    path.empty() ? std::string() : cleanHost, path, HttpRedirect::Follow, HttpDisplay::StatusBar,
                    options.UserAgent, &result, kHttpMaxResponseBytes, stop);
   // A server error, a stray redirect or a cut-off page is no page at all:

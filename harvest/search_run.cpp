@@ -366,7 +366,7 @@ void KnowGate(JobGate& gate, const SearchJob& job, const QueryOptions& options) 
                      RequestPath(job.term, job.city, job.sectionCode, options).empty();
   if (gate.asksNothing) return;
   gate.host = RequestHost(job.city, options);
-  gate.paceMs = RequestPaceMs(gate.host, options.KJLayout, options.KijijiPaceMs);
+  gate.paceMs = RequestPaceMs(gate.host, options);
 }
 
 // The jobs not started yet, in the plan's order, and what the dispatcher

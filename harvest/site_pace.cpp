@@ -59,9 +59,11 @@ std::string HostKey(std::string_view host) {
 
 }  // namespace
 
-int RequestPaceMs(std::string_view host, int layout, int paceSettingMs) {
-  const SiteInfo& site = Site(SiteOfHost(host));
-  return site.requestPaceMs != nullptr ? site.requestPaceMs(host, layout, paceSettingMs) : kUnpaced;
+int RequestPaceMs(std::string_view host, const QueryOptions& options) {
+  const SiteId id = SiteOfHost(host);
+  const SiteInfo& site = Site(id);
+  return site.requestPaceMs != nullptr ? site.requestPaceMs(host, SiteLayout(options, id), options.KijijiPaceMs)
+                                       : kUnpaced;
 }
 
 PaceTurn::PaceTurn(std::string_view host, int paceMs, const std::function<bool()>& stop) {

@@ -31,9 +31,9 @@ inline constexpr int kMaxTooManyRequestsWaitSeconds = 120;
 
 // The pace of requests to host in milliseconds, or kUnpaced (no pace:
 // requests go as they come), by the rule of host's site: a paced site's host
-// of today goes at the pace setting given (at least 0) when the site is read
-// at the layout given.
-int RequestPaceMs(std::string_view host, int layout, int paceSettingMs);
+// of today goes at the pace setting of options (at least 0) when options
+// read the site at its layout of today.
+int RequestPaceMs(std::string_view host, const QueryOptions& options);
 
 // A turn at a host. The constructor waits until any wait a 429 asked of the
 // host and any hold of its site (HoldOffSite) are over and, at a paced host,

@@ -52,6 +52,7 @@ struct QueryOptions {
   int KijijiPaceMs = kDefaultKijijiPaceMs;
   std::string UserAgent = kDefaultUserAgent;
   static QueryOptions From(const Settings& settings);
+  bool operator==(const QueryOptions&) const = default;
 };
 
 // today is YYYY-MM-DD of "now" in local time; currentYear/currentMonth

@@ -39,12 +39,20 @@ long long MsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
 
+// Every site read at layout, at a pace setting of paceMs.
+QueryOptions Read(int layout, int paceMs) {
+  QueryOptions options;
+  options.CLLayout = options.KJLayout = layout;
+  options.KijijiPaceMs = paceMs;
+  return options;
+}
+
 TEST_F(SitePaceTest, OnlyTodaysKijijiHostIsPaced) {
-  EXPECT_EQ(RequestPaceMs("https://www.kijiji.ca", kLayout2026, 2500), 2500);
-  EXPECT_EQ(RequestPaceMs("WWW.Kijiji.CA", kLayout2026, -5), 0);
-  EXPECT_EQ(RequestPaceMs("https://www.kijiji.ca", kLayout2009, 2500), kUnpaced);
-  EXPECT_EQ(RequestPaceMs("toronto.kijiji.ca", kLayout2026, 2500), kUnpaced);
-  EXPECT_EQ(RequestPaceMs("sfbay.craigslist.org", kLayout2026, 2500), kUnpaced);
+  EXPECT_EQ(RequestPaceMs("https://www.kijiji.ca", Read(kLayout2026, 2500)), 2500);
+  EXPECT_EQ(RequestPaceMs("WWW.Kijiji.CA", Read(kLayout2026, -5)), 0);
+  EXPECT_EQ(RequestPaceMs("https://www.kijiji.ca", Read(kLayout2009, 2500)), kUnpaced);
+  EXPECT_EQ(RequestPaceMs("toronto.kijiji.ca", Read(kLayout2026, 2500)), kUnpaced);
+  EXPECT_EQ(RequestPaceMs("sfbay.craigslist.org", Read(kLayout2026, 2500)), kUnpaced);
   HttpOutcome outcome;
   EXPECT_EQ(TooManyRequestsWait(outcome), 60);
   outcome.retryAfterSeconds = 7;
