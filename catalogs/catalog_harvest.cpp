@@ -205,14 +205,14 @@ bool TwoSteps(SiteId site, FatalLine fatal, Step first, Step second, const std::
   return second(userAgent);
 }
 
-bool PageStep(const char* title, CatalogId id, const std::string& intro, const char* host, const char* path,
+bool PageStep(const char* title, CatalogId id, const std::string& intro, const WebAddress& address,
               std::string_view marker, PageScan (*scanner)(std::string_view), const char* written,
               const std::string& userAgent, FatalLine fetchFatal) {
   ShowStepTitle(title);
   CatalogText out(id);
   Log(intro + "\r\n");
   std::string page;
-  if (!FetchOrReport(host, path, marker, HttpRedirect::Follow, userAgent, fetchFatal, page)) return false;
+  if (!FetchOrReport(address, marker, HttpRedirect::Follow, userAgent, fetchFatal, page)) return false;
   PageScan scan = scanner(page);
   out.Add(scan.rows);
   Log(scan.log);
@@ -233,7 +233,7 @@ bool HarvestStopped() { return harvestStop.load(); }
 
 bool HarvestPause(int ms) { return platform::SleepMsUnless(ms, [] { return HarvestStopped(); }); }
 
-bool FetchGoodPage(const std::string& host, const std::string& path, std::string_view marker, HttpRedirect redirect,
+bool FetchGoodPage(const WebAddress& address, std::string_view marker, HttpRedirect redirect,
                    const std::string& userAgent, std::string& page, PageCharset undeclared) {
   lastFetchHostNotFound = true;
   for (int attempt = 1; attempt <= kFetchAttempts; ++attempt) {
@@ -242,7 +242,7 @@ bool FetchGoodPage(const std::string& host, const std::string& path, std::string
       break;
     }
     HttpOutcome outcome;
-    page = ResponseInUtf8(HttpGet(host, path, redirect, HttpDisplay::Quiet, userAgent, &outcome, kHttpMaxResponseBytes,
+    page = ResponseInUtf8(HttpGet(address, redirect, HttpDisplay::Quiet, userAgent, &outcome, kHttpMaxResponseBytes,
                                   [] { return HarvestStopped(); }),
                           undeclared);
     if (outcome.end != HttpReadEnd::HostNotFound) lastFetchHostNotFound = false;
@@ -263,8 +263,8 @@ const char* FatalText(FatalLine fatal) {
 }
 }  // namespace
 
-void ReportFailedDownload(const std::string& host, const std::string& path, FatalLine fatal) {
-  Log("\r\n  Could not download " + HttpAddress(host) + path + "\r\n");
+void ReportFailedDownload(const WebAddress& address, FatalLine fatal) {
+  Log("\r\n  Could not download " + WebLinkText(address) + "\r\n");
   if (fatal != FatalLine::Deferred) ReportFatal(fatal);
 }
 
@@ -273,10 +273,10 @@ void ReportFatal(FatalLine fatal) {
   FirstRunResult = -1;
 }
 
-bool FetchOrReport(const std::string& host, const std::string& path, std::string_view marker, HttpRedirect redirect,
+bool FetchOrReport(const WebAddress& address, std::string_view marker, HttpRedirect redirect,
                    const std::string& userAgent, FatalLine fatal, std::string& page, PageCharset undeclared) {
-  if (FetchGoodPage(host, path, marker, redirect, userAgent, page, undeclared)) return true;
-  ReportFailedDownload(host, path, fatal);
+  if (FetchGoodPage(address, marker, redirect, userAgent, page, undeclared)) return true;
+  ReportFailedDownload(address, fatal);
   return false;
 }
 

@@ -39,12 +39,12 @@ inline constexpr int kFetchAttempts = 6;
 inline constexpr int kFetchRetryWaitMs = 4000;
 inline constexpr std::size_t kMinimumPageLength = 50;
 
-// Fetches http://host + path (quietly) until the download does not fail
+// Fetches the page at address (quietly) until the download does not fail
 // (HttpFailed) and the page is at least 50 characters long and holds marker
 // (an empty marker: any page), six attempts four seconds apart. False when
 // every attempt failed. The page comes in UTF-8 (ResponseInUtf8), read in
 // undeclared when it declares no charset.
-bool FetchGoodPage(const std::string& host, const std::string& path, std::string_view marker, HttpRedirect redirect,
+bool FetchGoodPage(const WebAddress& address, std::string_view marker, HttpRedirect redirect,
                    const std::string& userAgent, std::string& page,
                    PageCharset undeclared = PageCharset::Windows1252);
 // Whether every attempt of the last FetchGoodPage on this thread failed
@@ -56,11 +56,11 @@ bool HarvestStopped();
 bool HarvestPause(int ms);
 // The log lines of a page that could not be downloaded; FirstRunResult -1
 // (with FatalLine::Deferred only the first line, and nothing else changes).
-void ReportFailedDownload(const std::string& host, const std::string& path, FatalLine fatal);
+void ReportFailedDownload(const WebAddress& address, FatalLine fatal);
 // The fatal line (Indented or Plain) after a deferred failure; FirstRunResult -1.
 void ReportFatal(FatalLine fatal);
 // FetchGoodPage, reporting the failure.
-bool FetchOrReport(const std::string& host, const std::string& path, std::string_view marker, HttpRedirect redirect,
+bool FetchOrReport(const WebAddress& address, std::string_view marker, HttpRedirect redirect,
                    const std::string& userAgent, FatalLine fatal, std::string& page,
                    PageCharset undeclared = PageCharset::Windows1252);
 
@@ -101,10 +101,10 @@ using Step = bool (*)(const std::string& userAgent);
 // its host never resolved the site is gone (LeaveSiteGone), otherwise the
 // run ends with fatal's line. False when the run must end.
 bool TwoSteps(SiteId site, FatalLine fatal, Step first, Step second, const std::string& userAgent);
-// A step of one page: log intro, fetch host + path until it holds marker,
+// A step of one page: log intro, fetch the page at address until it holds marker,
 // scan it, write the catalog and log what was written. A site's first step
 // defers a failed download's fatal line (the site may be gone).
-bool PageStep(const char* title, CatalogId id, const std::string& intro, const char* host, const char* path,
+bool PageStep(const char* title, CatalogId id, const std::string& intro, const WebAddress& address,
               std::string_view marker, PageScan (*scanner)(std::string_view), const char* written,
               const std::string& userAgent, FatalLine fetchFatal = FatalLine::Indented);
 

@@ -86,13 +86,17 @@ std::string NormaliseHost(std::string_view host) {
   return ParseHostText(host, address) ? HostText(address) : std::string();
 }
 
-std::string SecureHost(std::string_view name) { return HostText(WebAddress{true, std::string(name), 0, ""}); }
+WebAddress PlainPage(std::string_view name, std::string_view path) {
+  return WebAddress{false, std::string(name), 0, std::string(path)};
+}
 
-std::string HostLinkText(std::string_view host) {
-  WebAddress address;
-  if (!ParseHostText(host, address)) return std::string(kHttpScheme) + std::string(host);
-  address.path.clear();
-  return WebLinkText(address);
+WebAddress SecurePage(std::string_view name, std::string_view path) {
+  return WebAddress{true, std::string(name), 0, std::string(path)};
+}
+
+WebAddress AtPath(WebAddress address, std::string_view path) {
+  address.path = std::string(path);
+  return address;
 }
 
 bool ParseSchemeRelativeLink(std::string_view link, bool secure, WebAddress& address) {

@@ -53,18 +53,16 @@ std::string WebLinkText(const WebAddress& address);
 // The host as the downloader takes it: "name[:port]" for http,
 // "https://name[:port]" for https.
 std::string HostText(const WebAddress& address);
+// The page at path on the host called name, over plain http or https.
+WebAddress PlainPage(std::string_view name, std::string_view path);
+WebAddress SecurePage(std::string_view name, std::string_view path);
+// The same host's page at path.
+WebAddress AtPath(WebAddress address, std::string_view path);
 // Host normalisation: the host of a catalog's city address as the
 // downloader takes it (ParseHostText, HostText): "http://" and a path
 // (a trailing "/" or a city page's own) go; "https://" stays, in lower case,
 // so that the download goes over TLS. Empty when no host can be read.
 std::string NormaliseHost(std::string_view host);
-// The host name as the downloader takes it over TLS ("https://name").
-std::string SecureHost(std::string_view name);
-// The text of a host as the downloader takes it (ParseHostText) as a link
-// for people to read, without a path: "http://" + the host for plain
-// http, the host itself when it already begins with "https://"; text that
-// is no host gets "http://" before it as it is.
-std::string HostLinkText(std::string_view host);
 // Reads a link that names no scheme ("//name/path") with the scheme of
 // secure; false as ParseWebLink is.
 bool ParseSchemeRelativeLink(std::string_view link, bool secure, WebAddress& address);

@@ -182,8 +182,7 @@ bool BuildAlertRequest(const AlertTarget& target, const std::string& text, Alert
     problem = "the alert address is not a web address";
     return false;
   }
-  request.host = HostText(address);
-  request.path = address.path.empty() ? "/" : address.path.substr(0, address.path.find('#'));
+  request.page = AtPath(address, address.path.empty() ? "/" : address.path.substr(0, address.path.find('#')));
   request.body.clear();
   switch (kind) {
     case AlertKind::Ntfy:
@@ -204,14 +203,14 @@ bool BuildAlertRequest(const AlertTarget& target, const std::string& text, Alert
         return false;
       }
       // The bot's address with or without its method.
-      std::string path = request.path.substr(0, request.path.find('?'));
+      std::string path = request.page.path.substr(0, request.page.path.find('?'));
       while (!path.empty() && path.back() == '/') path.pop_back();
       if (path.size() >= 12 && path.compare(path.size() - 12, 12, "/sendMessage") == 0) path.resize(path.size() - 12);
       if (path.rfind("/bot", 0) != 0 || path.size() <= 4) {
         problem = "a Telegram bot's address holds its token: https://api.telegram.org/botTOKEN";
         return false;
       }
-      request.path = path + "/sendMessage";
+      request.page.path = path + "/sendMessage";
       request.contentType = "application/json";
       request.body = "{\"chat_id\":";
       AppendJsonString(request.body, chat);
@@ -230,8 +229,7 @@ std::string SendAlert(const AlertTarget& target, const std::string& text, const 
   std::string problem;
   if (!BuildAlertRequest(target, text, request, problem)) return problem;
   HttpOutcome outcome;
-  HttpPost(request.host, request.path, request.contentType, request.body, userAgent, &outcome, kAlertTimeCapMs,
-           stop);
+  HttpPost(request.page, request.contentType, request.body, userAgent, &outcome, kAlertTimeCapMs, stop);
   return AlertFailure(outcome);
 }
 

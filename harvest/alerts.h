@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "core/web_address.h"
 #include "harvest/mail.h"
 
 namespace vemtrix {
@@ -68,8 +69,7 @@ struct AlertTarget {
 // One request to send: the host and path as HttpPost takes them, the body
 // and its type.
 struct AlertRequest {
-  std::string host;
-  std::string path;
+  WebAddress page;  // where it is posted
   std::string contentType;
   std::string body;
 };

@@ -176,10 +176,10 @@ class ReadyRows {
       : settings_(settings), kept_(kept), pacedOnly_(pacedOnly) {}
 
   bool MayTake(std::string_view link) {
-    std::string host;
-    std::string path;
+    WebAddress page;
     // A row that is not fetched asks nothing: it may go now.
-    if (link.empty() || !AdLinkTarget(std::string(link), host, path)) return true;
+    if (link.empty() || !AdLinkTarget(std::string(link), page)) return true;
+    const std::string host = HostText(page);
     auto known = looked_.find(host);
     if (known == looked_.end()) {
       const int paceMs = RequestPaceMs(host, settings_.query);
@@ -191,7 +191,7 @@ class ReadyRows {
         return false;
       }
       waitMs_ = std::min(waitMs_, readiness.waitMs);
-      if (pacedSite_ == SiteId::None && readiness.forPace) pacedSite_ = SiteOfHost(host);
+      if (pacedSite_ == SiteId::None && readiness.forPace) pacedSite_ = SiteOfAddress(page);
       if (paceMs != kUnpaced && readiness.forPace && !readiness.inUse)
         pacedDueMs_ = pacedDueMs_ < 0 ? readiness.waitMs : std::min(pacedDueMs_, readiness.waitMs);
     }
@@ -303,9 +303,8 @@ void Worker(int slot, const DeepScanSettings& settings) {
       outOfWork = true;
       break;
     }
-    std::string host;
-    std::string path;
-    if (!AdLinkTarget(taken.link, host, path)) {
+    WebAddress page;
+    if (!AdLinkTarget(taken.link, page)) {
       // Not fetched, and not taken again: the row keeps its link and reads
       // "Error" as rows the deep scan cannot do.
       UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, std::string(kNotSiteOwnAddress) + ": " + taken.link,
@@ -319,9 +318,8 @@ void Worker(int slot, const DeepScanSettings& settings) {
     AdText ad;
     kept.UseOnThisThread();
     const auto began = std::chrono::steady_clock::now();
-    const AdDownload download = DownloadAdText(slot, host, path, settings, ad);
-    if (download == AdDownload::Done &&
-        RequestPaceMs(host, settings.query) == kUnpaced) {
+    const AdDownload download = DownloadAdText(slot, page, settings, ad);
+    if (download == AdDownload::Done && RequestPaceMs(HostText(page), settings.query) == kUnpaced) {
       tally.unpacedTimes.Note(static_cast<int>(
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count()));
     }
@@ -333,7 +331,7 @@ void Worker(int slot, const DeepScanSettings& settings) {
       tally.inHand -= 1;
       break;
     }
-    Results().StoreDeepScanText(taken, host + path, ad.text, ad.date);
+    Results().StoreDeepScanText(taken, HostText(page) + page.path, ad.text, ad.date);
     (SaysPostingGone(ad.text) ? tally.removed : tally.texts) += 1;
     tally.inHand -= 1;
   }
@@ -389,34 +387,30 @@ std::string DeepScanSummaryText(const DeepScanTally& tally) {
          FormatCount(tally.removed) + " removed, " + FormatCount(tally.failed) + " failed";
 }
 
-bool AdLinkTarget(const std::string& link, std::string& host, std::string& path) {
-  WebAddress address;
-  if (!ParseWebLink(link, address) || SiteOfAddress(address) == SiteId::None) return false;
-  host = HostText(address);
-  path = address.path;
-  return true;
+bool AdLinkTarget(const std::string& link, WebAddress& page) {
+  return ParseWebLink(link, page) && SiteOfAddress(page) != SiteId::None;
 }
 
-AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, const std::string& userAgent,
+AdPageAttempt FetchAdPage(const WebAddress& page, const std::string& userAgent,
                           const std::function<bool()>& stop, int paceMs,
                           const std::function<bool(int seconds)>& waitOut, PageCharset undeclared) {
   AdPageAttempt attempt;
   HttpOutcome outcome;
-  const std::string page =
-      ResponseInUtf8(PacedHttpGet(paceMs, waitOut, host, path, HttpRedirect::Follow, HttpDisplay::StatusBar,
-                                  userAgent, &outcome, kDeepScanMaxPageBytes, stop),
+  const std::string text =
+      ResponseInUtf8(PacedHttpGet(paceMs, waitOut, page, HttpRedirect::Follow, HttpDisplay::StatusBar, userAgent,
+                                  &outcome, kDeepScanMaxPageBytes, stop),
                      undeclared);
   attempt.problem = HttpFailureOf(outcome);
   attempt.hopeless = HttpWaitGivenUp(outcome);
   if (attempt.problem.kind != FailureKind::None) return attempt;
   // A removed ad's page sends its reader to a search page and says why in
   // the address: that is the expiry notice of today's site.
-  if (const SiteInfo& site = Site(SiteOfHost(host)); site.adRemoved != nullptr && site.adRemoved(outcome.redirectedTo)) {
+  if (const SiteInfo& site = Site(SiteOfAddress(page)); site.adRemoved != nullptr && site.adRemoved(outcome.redirectedTo)) {
     attempt.ad.text = std::string(kExpiredNotice);
     attempt.ok = true;
     return attempt;
   }
-  attempt.ad = ExtractAdText(host, page);
+  attempt.ad = ExtractAdText(HostText(page), text);
   // An expired posting may come with any status (a site may answer 404 or
   // 410 for it): the expiry rule comes first.
   if (SaysPostingGone(attempt.ad.text)) {
@@ -435,22 +429,22 @@ AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, cons
   return attempt;
 }
 
-AdDownload DownloadAdText(int slot, const std::string& host, const std::string& path,
-                          const DeepScanSettings& settings, AdText& ad) {
-  const SiteId site = SiteOfHost(host);
+AdDownload DownloadAdText(int slot, const WebAddress& page, const DeepScanSettings& settings, AdText& ad) {
+  const SiteId site = SiteOfAddress(page);
+  const std::string host = HostText(page);
+  const std::string link = WebLinkText(page);
   for (int attempts = 0;;) {
-    UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, HttpAddress(host) + path, WorkerLight::Downloading, site);
+    UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, link, WorkerLight::Downloading, site);
     if (StopRequested(settings)) return AdDownload::Aborted;
     const auto stop = [&settings] { return StopRequested(settings); };
     // A paced site's 429 is waited out and asked again: no failed attempt.
     const auto waitOut = [&](int seconds) {
       if (!TooManyRequestsCountdown(slot, true, host, seconds, site, stop)) return false;
-      UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, HttpAddress(host) + path, WorkerLight::Downloading, site);
+      UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, link, WorkerLight::Downloading, site);
       return true;
     };
     const int layout = SiteLayout(settings.query, site);
-    AdPageAttempt attempt = FetchAdPage(host, path, settings.userAgent, stop,
-                                        RequestPaceMs(host, settings.query), waitOut,
+    AdPageAttempt attempt = FetchAdPage(page, settings.userAgent, stop, RequestPaceMs(host, settings.query), waitOut,
                                         UndeclaredCharsetOf(layout));
     if (attempt.ok) {
       ad = std::move(attempt.ad);
@@ -463,7 +457,7 @@ AdDownload DownloadAdText(int slot, const std::string& host, const std::string& 
       if (settings.quietGiveUps) return AdDownload::Failed;
       if (settings.audioPrompts) UI().Speak("Oh no! Deep scanning failed!");
       UI().ShowMessage("Error",
-                       "I'm having trouble downloading " + path + " from the server " + host +
+                       "I'm having trouble downloading " + page.path + " from the server " + host +
                            ". Aborting deep scan, sorry.",
                        MessageIcon::Error, MessageButtons::Ok);
       return AdDownload::Failed;

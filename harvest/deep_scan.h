@@ -47,11 +47,11 @@ DeepScanSettings DeepScanSettingsFrom(const Settings& settings);
 // stray download is ever kept as an ad's text.
 inline constexpr std::size_t kDeepScanMaxPageBytes = 1024 * 1024;
 
-// Host (as HttpGet takes it) and path of an ad's link. False when the link
+// The address of an ad's page, read from its link. False when the link
 // is no web address or its host is none of the sites' own (an address such as
 // "127.0.0.1", another domain): such a link is never fetched, whatever its
 // name resolves to.
-bool AdLinkTarget(const std::string& link, std::string& host, std::string& path);
+bool AdLinkTarget(const std::string& link, WebAddress& page);
 // Why such a link was not fetched.
 inline constexpr const char* kNotSiteOwnAddress = "not the site's own address";
 
@@ -68,7 +68,7 @@ struct AdPageAttempt {
   Failure problem;  // why the attempt failed
   bool hopeless = false;  // the site asked for longer waits than are given: no retry
 };
-AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, const std::string& userAgent,
+AdPageAttempt FetchAdPage(const WebAddress& page, const std::string& userAgent,
                           const std::function<bool()>& stop = {}, int paceMs = kUnpaced,
                           const std::function<bool(int seconds)>& waitOut = {},
                           PageCharset undeclared = PageCharset::Windows1252);
@@ -78,8 +78,7 @@ AdPageAttempt FetchAdPage(const std::string& host, const std::string& path, cons
 // (counted in DeepScanAdsGivenUp). Abort DS (and, for a scan that is part
 // of a search run, Abort) ends it early, without a message.
 enum class AdDownload { Done, Failed, Aborted };
-AdDownload DownloadAdText(int slot, const std::string& host, const std::string& path,
-                          const DeepScanSettings& settings, AdText& ad);
+AdDownload DownloadAdText(int slot, const WebAddress& page, const DeepScanSettings& settings, AdText& ad);
 
 // Starts a launcher thread: it starts a worker for every free slot, one
 // second apart. The Deep Scan command and search workers call it (the

@@ -42,10 +42,9 @@ struct Target {
   int port = 80;
 };
 
-Target ResolveTarget(const std::string& host) {
+Target ResolveTarget(const WebAddress& address) {
   Target target;
-  WebAddress address;
-  if (!ParseHostText(host, address)) return target;  // no name: the request reaches nobody
+  if (address.host.empty()) return target;  // no name: the request reaches nobody
   target.secure = address.secure;
   target.name = address.host;
   target.port = PortOf(address);
@@ -151,19 +150,25 @@ bool LengthMet(const std::string& response) {
          static_cast<std::int64_t>(response.size() - (headEnd + 4)) >= length;
 }
 
+// The request line's path: the page's path and query without a fragment
+// (the reader's), "/" when it has none.
+std::string RequestTarget(const std::string& path) {
+  const std::string target = path.substr(0, path.find('#'));
+  return target.empty() ? "/" : target;
+}
+
 // What a POST sends after its head.
 struct RequestBody {
   std::string_view contentType;
   std::string_view data;
 };
 
-std::string Download(const std::string& host, const std::string& path, const std::string& userAgent,
-                     std::size_t maxBytes, HttpOutcome& outcome, const RequestBody* body = nullptr,
-                     int capMs = 0) {
+std::string Download(const WebAddress& page, const std::string& userAgent, std::size_t maxBytes,
+                     HttpOutcome& outcome, const RequestBody* body = nullptr, int capMs = 0) {
   HttpReadEnd& end = outcome.end;
   end = HttpReadEnd::NoAnswer;
   outcome.tls = platform::TlsCheck::Ok;
-  const Target target = ResolveTarget(host);
+  const Target target = ResolveTarget(page);
   // A request to an empty host (no site matched) reaches nobody.
   if (target.name.empty()) return std::string();
   if (target.unresolved) {
@@ -196,7 +201,7 @@ std::string Download(const std::string& host, const std::string& path, const std
 
   std::vector<std::string> lines = {
       // The request line holds the path and query: a fragment is the reader's.
-      std::string(body != nullptr ? "POST " : "GET ") + path.substr(0, path.find('#')) + " HTTP/1.0\r\n",
+      std::string(body != nullptr ? "POST " : "GET ") + RequestTarget(page.path) + " HTTP/1.0\r\n",
       "Host: " + target.hostHeader + "\r\n",
       "User-Agent: " + userAgent + "\r\n",
       "Accept-Language: en-us\r\n",
@@ -269,15 +274,6 @@ void SetHttpUnresolvedDomains(const std::string& domains) {
   }
   std::lock_guard<std::mutex> guard(Override().lock);
   Override().unresolved = std::move(list);
-}
-
-bool IsSecureHost(std::string_view host) {
-  WebAddress address;
-  return ParseHostText(host, address) && address.secure;
-}
-
-std::string HttpAddress(const std::string& host) {
-  return HostLinkText(host);
 }
 
 void SetHttpTimeCap(int milliseconds) { timeCapMs = milliseconds > 0 ? milliseconds : 0; }
@@ -373,23 +369,18 @@ bool HttpRedirectTarget(const std::string& response, WebAddress& target, const W
   return ResolveLocation(value, *asked, target);
 }
 
-bool HttpRedirectAllowed(const std::string& host, const WebAddress& to) {
-  WebAddress from;
-  if (!ParseHostText(host, from)) return false;
-  if (from.secure && !to.secure) return false;
+bool HttpRedirectAllowed(const WebAddress& from, const WebAddress& to) {
+  if (from.host.empty() || (from.secure && !to.secure)) return false;
   // Another host: one of the site's own.
-  const SiteId site = SiteOfHost(HostText(to));
-  if (site != SiteId::None && site == SiteFamilyOfHost(host)) return true;
+  const SiteId site = SiteOfAddress(to);
+  if (site != SiteId::None && site == SiteFamilyOfAddress(from)) return true;
   // The same name (the maker's too), on the port asked or on https's own.
   return ToLower(from.host) == ToLower(to.host) && (to.port == from.port || (to.secure && to.port == 0));
 }
 
-bool HttpRedirectToFollow(const std::string& host, const std::string& path, const std::string& response,
-                          WebAddress& to) {
-  WebAddress asked;
-  if (!ParseHostText(host, asked)) return false;
-  asked.path = path;
-  if (!HttpRedirectTarget(response, to, &asked) || !HttpRedirectAllowed(host, to)) return false;
+bool HttpRedirectToFollow(const WebAddress& asked, const std::string& response, WebAddress& to) {
+  if (asked.host.empty()) return false;
+  if (!HttpRedirectTarget(response, to, &asked) || !HttpRedirectAllowed(asked, to)) return false;
   if (to.path.empty()) to.path = "/";
   return true;
 }
@@ -428,12 +419,12 @@ Failure HttpFailureOf(const HttpOutcome& outcome) {
 
 namespace {
 
-std::string Fetch(const std::string& host, const std::string& path, HttpDisplay display, const std::string& userAgent,
-                  std::size_t maxBytes, HttpOutcome& outcome) {
+std::string Fetch(const WebAddress& page, HttpDisplay display, const std::string& userAgent, std::size_t maxBytes,
+                  HttpOutcome& outcome) {
   const bool showStatus = display == HttpDisplay::StatusBar;
-  if (showStatus) UI().ShowRequestLine("Get: " + HttpAddress(host) + path);
+  if (showStatus) UI().ShowRequestLine("Get: " + WebLinkText(page));
 
-  std::string response = Download(host, path, userAgent, maxBytes, outcome);
+  std::string response = Download(page, userAgent, maxBytes, outcome);
 
   if (showStatus) {
     std::uint32_t total = BytesThisRun.fetch_add(static_cast<std::uint32_t>(response.size())) +
@@ -448,34 +439,39 @@ std::string Fetch(const std::string& host, const std::string& path, HttpDisplay 
   return response;
 }
 
+// Whether to is the address of from's host and port on https.
+bool SameHostOnHttps(const WebAddress& from, const WebAddress& to) {
+  return to.secure && ToLower(to.host) == ToLower(from.host) && to.port == from.port;
+}
+
 // One request, sent again over TLS when a plain one is answered by a redirect
 // to the same host and path on https.
-std::string FetchUpgrading(const std::string& host, const std::string& path, HttpDisplay display,
-                           const std::string& userAgent, std::size_t maxBytes, HttpOutcome& outcome) {
-  std::string response = Fetch(host, path, display, userAgent, maxBytes, outcome);
-  if (host.empty() || IsSecureHost(host)) return response;
+std::string FetchUpgrading(const WebAddress& page, HttpDisplay display, const std::string& userAgent,
+                           std::size_t maxBytes, HttpOutcome& outcome) {
+  std::string response = Fetch(page, display, userAgent, maxBytes, outcome);
+  if (page.host.empty() || page.secure) return response;
   WebAddress to;
   if (!HttpRedirectTarget(response, to) || !to.secure) return response;
   if (to.path.empty()) to.path = "/";
-  if (ToLower(HostText(to)) != ToLower(SecureHost(host)) || to.path != path) return response;
-  return Fetch(HostText(to), to.path, display, userAgent, maxBytes, outcome);
+  if (!SameHostOnHttps(page, to) || to.path != page.path) return response;
+  return Fetch(to, display, userAgent, maxBytes, outcome);
 }
 
 }  // namespace
 
-std::string HttpPost(const std::string& host, const std::string& path, std::string_view contentType,
-                     std::string_view body, const std::string& userAgent, HttpOutcome* outcome, int capMs,
+std::string HttpPost(const WebAddress& page, std::string_view contentType, std::string_view body,
+                     const std::string& userAgent, HttpOutcome* outcome, int capMs,
                      const std::function<bool()>& stop) {
   const StopDuring stopping(stop);
   HttpOutcome local;
   HttpOutcome& result = outcome != nullptr ? *outcome : local;
   result = HttpOutcome();
-  if (HoldsControlOrSpace(host) || HoldsControlOrSpace(path) || HoldsControlOrSpace(ReplaceAll(contentType, " ", ""))) {
+  if (HoldsControlOrSpace(page.host) || HoldsControlOrSpace(page.path) ||
+      HoldsControlOrSpace(ReplaceAll(contentType, " ", ""))) {
     return std::string();
   }
   const RequestBody request{contentType, body};
-  std::string response = Download(host, path.empty() ? "/" : path, userAgent, kHttpMaxPostAnswerBytes, result,
-                                  &request, capMs);
+  std::string response = Download(page, userAgent, kHttpMaxPostAnswerBytes, result, &request, capMs);
   AppSettings().SuperBytes += static_cast<std::int64_t>(response.size());
   result.status = HttpStatusOf(response);
   result.cutShort = HttpCutShort(response);
@@ -483,28 +479,29 @@ std::string HttpPost(const std::string& host, const std::string& path, std::stri
   return response;
 }
 
-std::string HttpGet(const std::string& host, const std::string& path, HttpRedirect redirect,
-                    HttpDisplay display, const std::string& userAgent, HttpOutcome* outcome, std::size_t maxBytes,
-                    const std::function<bool()>& stop) {
+std::string HttpGet(const WebAddress& page, HttpRedirect redirect, HttpDisplay display, const std::string& userAgent,
+                    HttpOutcome* outcome, std::size_t maxBytes, const std::function<bool()>& stop) {
   const StopDuring stopping(stop);
   HttpOutcome local;
   HttpOutcome& result = outcome != nullptr ? *outcome : local;
   // Text from a page (a link, a Location) never becomes part of a request.
-  if (HoldsControlOrSpace(host) || HoldsControlOrSpace(ReplaceAll(path, " ", ""))) {
+  if (HoldsControlOrSpace(page.host) || HoldsControlOrSpace(ReplaceAll(page.path, " ", ""))) {
     result = HttpOutcome();
     return std::string();
   }
   result.redirectedTo.clear();
-  std::string response = FetchUpgrading(host, path, display, userAgent, maxBytes, result);
+  WebAddress asked = page;
+  if (asked.path.empty()) asked.path = "/";
+  std::string response = FetchUpgrading(asked, display, userAgent, maxBytes, result);
   if (redirect != HttpRedirect::Follow) return response;
 
   // Read against the address asked: after a move to https a relative
   // Location is asked on plain http first, and moved again.
   WebAddress to;
-  if (HttpRedirectToFollow(host, path, response, to)) {
+  if (HttpRedirectToFollow(asked, response, to)) {
     result.redirectedTo = WebLinkText(to);
     // A second redirect is not followed: it comes back as it is.
-    response = FetchUpgrading(HostText(to), to.path, display, userAgent, maxBytes, result);
+    response = FetchUpgrading(to, display, userAgent, maxBytes, result);
   }
   result.redirectLeft = IsHttpRedirectStatus(result.status);
   return response;

@@ -88,42 +88,43 @@ inline bool HttpWaitGivenUp(const HttpOutcome& outcome) {
 int HttpStatusOf(const std::string& response);
 bool HttpCutShort(const std::string& response);
 
-// Downloads http://host/path, sending userAgent, and returns the raw response
-// (status line and headers included), or an empty text when nothing could be
-// received; outcome (when given) says how the read ended and what came back.
-// stop (when given) is asked at least every 100 ms while a download waits
-// (connecting, the handshake, every receive): true ends it (Stopped).
-// A host that begins with "https://" (then "name" or "name:port") is fetched
-// over TLS, port 443 unless given, with the same request inside; its
-// certificate is always checked. The read stops once more than maxBytes have
-// arrived. Every response counts in the lifetime SuperBytes. The caller passes
-// the user agent it took from the settings when its work began, so no worker
-// reads the settings record while the window may change it.
+// Downloads the page at `page` (its path "/" when it has none), sending
+// userAgent, and returns the raw response (status line and headers
+// included), or an empty text when nothing could be received; outcome (when
+// given) says how the read ended and what came back. stop (when given) is
+// asked at least every 100 ms while a download waits (connecting, the
+// handshake, every receive): true ends it (Stopped). A secure address is
+// fetched over TLS, port 443 unless given, with the same request inside;
+// its certificate is always checked. An address without a host reaches
+// nobody. The read stops once more than maxBytes have arrived. Every
+// response counts in the lifetime SuperBytes. The caller passes the user
+// agent it took from the settings when its work began, so no worker reads
+// the settings record while the window may change it.
 //
 // Redirects: a redirect is a status of 301, 302, 303, 307 or 308 with a
 // Location header. A plain request answered by one to the same host and path
-// on "https://" is sent again there, whatever redirect says: that is how a
+// on https is sent again there, whatever redirect says: that is how a
 // site that moved to https answers every plain request. With Follow, one
 // redirect more is followed, to another host of the same site or to the same
 // host on https; never from https to http. A path holding a control
 // character is never sent, and a path's "#fragment" never: the request line
 // holds the path and query only.
-std::string HttpGet(const std::string& host, const std::string& path, HttpRedirect redirect,
-                    HttpDisplay display, const std::string& userAgent, HttpOutcome* outcome = nullptr,
-                    std::size_t maxBytes = kHttpMaxResponseBytes, const std::function<bool()>& stop = {});
+std::string HttpGet(const WebAddress& page, HttpRedirect redirect, HttpDisplay display, const std::string& userAgent,
+                    HttpOutcome* outcome = nullptr, std::size_t maxBytes = kHttpMaxResponseBytes,
+                    const std::function<bool()>& stop = {});
 
 // The most of a POST's answer that is read: the caller needs its status.
 inline constexpr std::size_t kHttpMaxPostAnswerBytes = 64u * 1024u;
 
-// Sends body (of the given Content-Type, with its Content-Length) to host
-// and path (as HttpGet takes them; https with its certificate checked, the
+// Sends body (of the given Content-Type, with its Content-Length) to the
+// page at `page` (as HttpGet takes it; https with its certificate checked, the
 // connect-to override obeyed) in a POST request, and returns the raw
 // response; outcome (when given) says how it went, as for HttpGet. Quiet (no
 // status bar, not in BytesThisRun); no redirect is followed. The download is
 // capped at capMs milliseconds (0: as HttpGet is), and stop (when given)
 // ends it as it ends HttpGet. Text holding a control character or a space
 // where a request's head would take it is never sent.
-std::string HttpPost(const std::string& host, const std::string& path, std::string_view contentType,
+std::string HttpPost(const WebAddress& page, std::string_view contentType,
                      std::string_view body, const std::string& userAgent, HttpOutcome* outcome = nullptr,
                      int capMs = 0, const std::function<bool()>& stop = {});
 
@@ -137,11 +138,6 @@ std::string ResponseInUtf8(const std::string& response, PageCharset undeclared);
 // Windows-1252 for the layouts of 2009, UTF-8 for today's.
 PageCharset UndeclaredCharsetOf(int layout);
 
-// Whether host (as HttpGet takes it) is fetched over TLS.
-bool IsSecureHost(std::string_view host);
-// The address of host for people to read: "http://" + host, or host itself
-// when it already begins with "https://".
-std::string HttpAddress(const std::string& host);
 // Whether status is one of a redirect: 301, 302, 303, 307 or 308.
 bool IsHttpRedirectStatus(int status);
 // Where a raw response redirects to: true when its status is a redirect's
@@ -149,19 +145,18 @@ bool IsHttpRedirectStatus(int status);
 // asked, the address the response answers) a relative one, read against
 // asked as HTTP has it ("/path" on the same scheme, host and port).
 bool HttpRedirectTarget(const std::string& response, WebAddress& target, const WebAddress* asked = nullptr);
-// Whether a redirect from host (as HttpGet takes it) to `to` is followed:
+// Whether a redirect from the address asked to `to` is followed:
 // to the same host (another page, or the page on https) or to another host
 // of the same site (a city page moving to the site's main host); never from
 // https back to http, and never to a host of no site or of another site.
 // Judged by SiteOfHost: another host only when it is one of the site's own;
 // the same name (a host of no site, the maker's, included) only on the port
 // asked or on https's own.
-bool HttpRedirectAllowed(const std::string& host, const WebAddress& to);
-// The redirect a response to host and path asks for, when it is followed
+bool HttpRedirectAllowed(const WebAddress& from, const WebAddress& to);
+// The redirect a response to the page at `asked` asks for, when it is followed
 // (HttpRedirectTarget read against the address asked, HttpRedirectAllowed):
 // true with `to` set (its path "/" at least).
-bool HttpRedirectToFollow(const std::string& host, const std::string& path, const std::string& response,
-                          WebAddress& to);
+bool HttpRedirectToFollow(const WebAddress& asked, const std::string& response, WebAddress& to);
 
 // Process-wide "connect to" override: every connection goes to address:port
 // (an "https://" one to address:tlsPort; tlsPort 0 keeps its own port) while

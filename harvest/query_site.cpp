@@ -58,10 +58,10 @@ std::string DateWithoutYear(int month, int day, const ScanDate& today) {
   return FormatScanDate(year, month, day);
 }
 
-std::string RequestHost(const CityAddress& city, const QueryOptions& options) {
+WebAddress RequestHost(const CityAddress& city, const QueryOptions& options) {
   if (!city.readable) return {};
   const SiteInfo& site = Site(SiteOfAddress(city.address));
-  return site.requestHost != nullptr ? site.requestHost(city.address, options) : HostText(city.address);
+  return site.requestHost != nullptr ? site.requestHost(city.address, options) : AtPath(city.address, "");
 }
 
 std::string RequestPath(std::string_view term, const CityAddress& city, std::string_view sectionCode,
@@ -99,13 +99,13 @@ int QuerySite(const std::string& term, const CityAddress& city, const std::strin
   HttpOutcome& result = outcome != nullptr ? *outcome : local;
   // The path comes from the city's whole address (Kijiji today reads its
   // location there).
-  const std::string cleanHost = RequestHost(city, options);
-  const std::string path = RequestPath(term, city, sectionCode, options);
-  // No site, no request: the download goes to an empty host and gets nothing.
-  const std::string raw =
-      PacedHttpGet(RequestPaceMs(cleanHost, options), waitOut,
-                   path.empty() ? std::string() : cleanHost, path, HttpRedirect::Follow, HttpDisplay::StatusBar,
-                   options.UserAgent, &result, kHttpMaxResponseBytes, stop);
+  WebAddress page = RequestHost(city, options);
+  const std::string cleanHost = HostText(page);
+  page.path = RequestPath(term, city, sectionCode, options);
+  // No site, no request: the download goes to no host and gets nothing.
+  if (page.path.empty()) page = WebAddress();
+  const std::string raw = PacedHttpGet(RequestPaceMs(cleanHost, options), waitOut, page, HttpRedirect::Follow,
+                                       HttpDisplay::StatusBar, options.UserAgent, &result, kHttpMaxResponseBytes, stop);
   // A server error, a stray redirect or a cut-off page is no page at all:
   // scanning it would report too few ads as if the search had worked.
   if (raw.empty() || HttpFailed(result)) return -1;

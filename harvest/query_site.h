@@ -15,10 +15,10 @@
 namespace vemtrix {
 
 // The host a search of a city (its catalog address, read when the plan was
-// made) goes to: the address's host (HostText; empty when it has none), on
+// made) goes to, without a path: the address's host (empty when it has none), on
 // https where the site's layout asks for it (Craigslist at 2026), or the one
 // host of a site of today (Kijiji at 2026).
-std::string RequestHost(const CityAddress& city, const QueryOptions& options);
+WebAddress RequestHost(const CityAddress& city, const QueryOptions& options);
 
 // The request path for term in sectionCode in the city (Kijiji today reads
 // its location from the city's address); empty when the city

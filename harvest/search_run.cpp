@@ -63,9 +63,8 @@ ErrorPages& RunErrorPages() {
 }
 
 void NoteErrorPage(const SearchJob& job, const QueryOptions& options, int status) {
-  const std::string host = RequestHost(job.city, options);
-  std::string text = "Error " + std::to_string(status) + " for " + HttpAddress(host) +
-                     RequestPath(job.term, job.city, job.sectionCode, options);
+  const WebAddress asked = AtPath(RequestHost(job.city, options), RequestPath(job.term, job.city, job.sectionCode, options));
+  std::string text = "Error " + std::to_string(status) + " for " + WebLinkText(asked);
   UI().ShowRequestLine(text);
   ErrorPages& pages = RunErrorPages();
   std::lock_guard<std::mutex> guard(pages.lock);
@@ -365,7 +364,7 @@ void KnowGate(JobGate& gate, const SearchJob& job, const QueryOptions& options) 
   gate.asksNothing = !RequestFault(job.city, job.sectionCode, options).empty() ||
                      RequestPath(job.term, job.city, job.sectionCode, options).empty();
   if (gate.asksNothing) return;
-  gate.host = RequestHost(job.city, options);
+  gate.host = HostText(RequestHost(job.city, options));
   gate.paceMs = RequestPaceMs(gate.host, options);
 }
 

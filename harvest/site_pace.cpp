@@ -305,10 +305,11 @@ void HeedAnswer(const std::string& host, const HttpOutcome& result) {
 
 // One request at the host's pace (at a paced host a redirect returned as it
 // is), asked again after each 429 that waitOut waits out; see PacedHttpGet.
-std::string PacedRequest(int paceMs, const std::function<bool(int seconds)>& waitOut, const std::string& host,
-                         const std::string& path, HttpRedirect redirect, HttpDisplay display,
+std::string PacedRequest(int paceMs, const std::function<bool(int seconds)>& waitOut, const WebAddress& page,
+                         HttpRedirect redirect, HttpDisplay display,
                          const std::string& userAgent, HttpOutcome& result, std::size_t maxBytes,
                          const std::function<bool()>& stop) {
+  const std::string host = HostText(page);
   int waits = 0;
   int waited = 0;
   result.waitRefusedSeconds = 0;
@@ -318,7 +319,7 @@ std::string PacedRequest(int paceMs, const std::function<bool(int seconds)>& wai
     {
       const PaceTurn turn(host, paceMs, stop);
       if (!turn.Held()) break;
-      response = HttpGet(host, path, redirect, display, userAgent, &result, maxBytes, stop);
+      response = HttpGet(page, redirect, display, userAgent, &result, maxBytes, stop);
       // Nobody asks again before the site's wait is over.
       HeedAnswer(host, result);
     }
@@ -342,23 +343,24 @@ std::string PacedRequest(int paceMs, const std::function<bool(int seconds)>& wai
 
 }  // namespace
 
-std::string PacedHttpGet(int paceMs, const std::function<bool(int seconds)>& waitOut, const std::string& host,
-                         const std::string& path, HttpRedirect redirect, HttpDisplay display,
+std::string PacedHttpGet(int paceMs, const std::function<bool(int seconds)>& waitOut, const WebAddress& page,
+                         HttpRedirect redirect, HttpDisplay display,
                          const std::string& userAgent, HttpOutcome* outcome, std::size_t maxBytes,
                          const std::function<bool()>& stop) {
   HttpOutcome local;
   HttpOutcome& result = outcome != nullptr ? *outcome : local;
   // Unpaced, HttpGet follows the redirect itself.
   if (paceMs == kUnpaced)
-    return PacedRequest(paceMs, waitOut, host, path, redirect, display, userAgent, result, maxBytes, stop);
+    return PacedRequest(paceMs, waitOut, page, redirect, display, userAgent, result, maxBytes, stop);
+  WebAddress asked = page;
+  if (asked.path.empty()) asked.path = "/";
   std::string response =
-      PacedRequest(paceMs, waitOut, host, path, HttpRedirect::Return, display, userAgent, result, maxBytes, stop);
+      PacedRequest(paceMs, waitOut, asked, HttpRedirect::Return, display, userAgent, result, maxBytes, stop);
   if (redirect != HttpRedirect::Follow) return response;
   // The redirect HttpGet would follow, asked in a turn of its own.
   WebAddress to;
-  if (HttpRedirectToFollow(host, path, response, to)) {
-    response = PacedRequest(paceMs, waitOut, HostText(to), to.path, HttpRedirect::Return, display, userAgent, result,
-                            maxBytes, stop);
+  if (HttpRedirectToFollow(asked, response, to)) {
+    response = PacedRequest(paceMs, waitOut, to, HttpRedirect::Return, display, userAgent, result, maxBytes, stop);
     if (result.end != HttpReadEnd::Stopped) result.redirectedTo = WebLinkText(to);
   }
   result.redirectLeft = IsHttpRedirectStatus(result.status);

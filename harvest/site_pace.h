@@ -160,8 +160,8 @@ int TooManyRequestsWait(const HttpOutcome& outcome);
 // returning false, or stop during the wait for a turn, ends it with the
 // outcome Stopped and no response. Unpaced, with no hold and no 429, it is
 // HttpGet.
-std::string PacedHttpGet(int paceMs, const std::function<bool(int seconds)>& waitOut, const std::string& host,
-                         const std::string& path, HttpRedirect redirect, HttpDisplay display,
+std::string PacedHttpGet(int paceMs, const std::function<bool(int seconds)>& waitOut, const WebAddress& page,
+                         HttpRedirect redirect, HttpDisplay display,
                          const std::string& userAgent, HttpOutcome* outcome = nullptr,
                          std::size_t maxBytes = kHttpMaxResponseBytes, const std::function<bool()>& stop = {});
 

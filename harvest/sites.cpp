@@ -10,9 +10,9 @@
 
 namespace vemtrix {
 
-std::string MakerPageAddress() { return WebLinkText(WebAddress{false, kMakerHost, 0, kMakerPagePath}); }
+std::string MakerPageAddress() { return WebLinkText(PlainPage(kMakerHost, kMakerPagePath)); }
 
-std::string MakerHomeAddress() { return WebLinkText(WebAddress{false, kMakerHost, 0, "/"}); }
+std::string MakerHomeAddress() { return WebLinkText(PlainPage(kMakerHost, "/")); }
 
 namespace {
 
@@ -100,7 +100,11 @@ SiteId SiteOfLink(std::string_view link) { return SiteOfHost(Trim(link)); }
 
 SiteId SiteFamilyOfHost(std::string_view host) {
   WebAddress address;
-  if (!ParseHostText(host, address) || !IsSitePort(address.port)) return SiteId::None;
+  return ParseHostText(host, address) ? SiteFamilyOfAddress(address) : SiteId::None;
+}
+
+SiteId SiteFamilyOfAddress(const WebAddress& address) {
+  if (address.host.empty() || !IsSitePort(address.port)) return SiteId::None;
   const std::string name = ToLower(address.host);
   for (int i = 0; i < kSiteCount; ++i) {
     if (!FamilyDomain(name, *AllSites()[i]).empty()) return AllSites()[i]->id;

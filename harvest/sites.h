@@ -44,6 +44,8 @@ SiteId SiteOfLink(std::string_view link);
 // (its port as SiteOfHost takes it): the catalog download takes the cities
 // a site's own pages name on them.
 SiteId SiteFamilyOfHost(std::string_view host);
+// SiteFamilyOfHost of an address already read.
+SiteId SiteFamilyOfAddress(const WebAddress& address);
 
 // The catalogs' part in SiteOfHost: a city table emptied forgets its site's
 // listed domains; each city's host loaded adds its domain when it is of the

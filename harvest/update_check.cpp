@@ -72,7 +72,7 @@ std::string UpdateQuestion(std::int32_t newCode) {
 }
 
 void CheckForUpdate(std::int32_t versionCode, const std::string& userAgent) {
-  std::string page = HttpGet(kMakerHost, kMakerPagePath, HttpRedirect::Follow, HttpDisplay::Quiet, userAgent);
+  std::string page = HttpGet(PlainPage(kMakerHost, kMakerPagePath), HttpRedirect::Follow, HttpDisplay::Quiet, userAgent);
   std::int32_t newCode = PublishedVersionCode(page);
   // A page without the markers, or without a number between them, gives 0,
   // which no version code falls below.

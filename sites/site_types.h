@@ -124,10 +124,10 @@ struct SiteInfo {
   std::int32_t HarvestFindings::*foundLayout = nullptr;  // what a catalog download found it in
 
   // Searches, of a city by its catalog address (read when the plan was
-  // made). The host the search goes to, as the downloader takes it; the
+  // made). The host the search goes to (its address without a path); the
   // request path; why no request can be made (empty: it can; null: always
   // can).
-  std::string (*requestHost)(const WebAddress& city, const QueryOptions& options) = nullptr;
+  WebAddress (*requestHost)(const WebAddress& city, const QueryOptions& options) = nullptr;
   std::string (*requestPath)(std::string_view term, const WebAddress& city, std::string_view sectionCode,
                              const QueryOptions& options) = nullptr;
   std::string (*requestFault)(const WebAddress& city, std::string_view sectionCode,

@@ -114,14 +114,14 @@ namespace {
 
 bool BackpageCitiesStep(const std::string& userAgent) {
   return PageStep("Grabbing BP Cities", CatalogId::BpCities,
-                  "Downloading " + std::string(kBackpageWebName) + " front page for city list", kBackpageHomeHost, "/",
+                  "Downloading " + std::string(kBackpageWebName) + " front page for city list", PlainPage(kBackpageHomeHost, "/"),
                   "cityLinkList", ScanBackpageCities, "City data", userAgent, FatalLine::Deferred);
 }
 
 bool BackpageSectionsStep(const std::string& userAgent) {
   return PageStep("Grabbing BP Sections", CatalogId::BpSections,
                   "Downloading Los Angeles " + std::string(kBackpageWebName) + " front page for section list",
-                  kBackpageLosAngelesHost, "/online/classifieds/index", "indexSectionButtons", ScanBackpageSections,
+                  PlainPage(kBackpageLosAngelesHost, "/online/classifieds/index"), "indexSectionButtons", ScanBackpageSections,
                   "Section data", userAgent);
 }
 

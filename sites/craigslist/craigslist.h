@@ -26,7 +26,7 @@ inline constexpr const char* kCraigslistReferenceHost = "reference.craigslist.or
 
 std::string CraigslistRequestPath(std::string_view term, const WebAddress& city, std::string_view sectionCode,
                                   const QueryOptions& options);
-std::string CraigslistRequestHost(std::string_view host, const QueryOptions& options);
+WebAddress CraigslistRequestHost(const WebAddress& city, const QueryOptions& options);
 int ParseCraigslistPage(std::string_view page, std::string_view term, std::string_view host,
                         const QueryOptions& options, AdLists& out);
 int ParseCraigslistRss(std::string_view page, AdLists& out);

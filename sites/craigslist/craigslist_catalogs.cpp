@@ -97,7 +97,7 @@ template <typename City>
 bool ForEachGeographyCity(const std::string& path, const std::string& userAgent, const std::string& notInUseLine,
                           City city) {
   std::string response;
-  if (!FetchOrReport(kCraigslistGeoHost, path, "", HttpRedirect::Return, userAgent, FatalLine::Deferred, response)) {
+  if (!FetchOrReport(PlainPage(kCraigslistGeoHost, path), "", HttpRedirect::Return, userAgent, FatalLine::Deferred, response)) {
     return false;
   }
   const GeographyPage geo = ReadGeographyPage(response);
@@ -153,11 +153,12 @@ std::string StateNameOf(const std::string& country, const std::string& code) {
 
 // Steps 5 to 7 from the reference lists; sections is the list of categories already read.
 bool CraigslistReferenceSteps(const std::string& userAgent, const PageScan& sections) {
-  const std::string reference = SecureHost(kCraigslistReferenceHost);
+  const WebAddress categoriesList = SecurePage(kCraigslistReferenceHost, kCategoriesPath);
+  const WebAddress areasList = SecurePage(kCraigslistReferenceHost, kAreasPath);
   Log("  Craigslist's 2009 pages do not answer: reading its reference lists instead.\r\n\r\n");
 
   ShowStepTitle("Grabbing CL Sections");
-  Log("Reading " + reference + std::string(kCategoriesPath) + "\r\n");
+  Log("Reading " + WebLinkText(categoriesList) + "\r\n");
   CatalogText sectionsOut(CatalogId::ClSections);
   sectionsOut.Add(sections.rows);
   Log(sections.log);
@@ -166,13 +167,13 @@ bool CraigslistReferenceSteps(const std::string& userAgent, const PageScan& sect
   ShowStepTitle("Grabbing CL States");
   std::string page;
   AreaScan areas;
-  if (!FetchGoodPage(reference, std::string(kAreasPath), "\"Hostname\"", HttpRedirect::Follow, userAgent, page,
+  if (!FetchGoodPage(areasList, "\"Hostname\"", HttpRedirect::Follow, userAgent, page,
                      PageCharset::Utf8) ||
       HttpStatusOf(page) != 200 || !ScanCraigslistAreas(CutAfter(page, "\r\n\r\n"), areas)) {
-    ReportFailedDownload(reference, std::string(kAreasPath), FatalLine::Indented);
+    ReportFailedDownload(areasList, FatalLine::Indented);
     return false;
   }
-  Log("\r\nReading " + reference + std::string(kAreasPath) + "\r\n");
+  Log("\r\nReading " + WebLinkText(areasList) + "\r\n");
   CatalogText statesOut(CatalogId::ClStates);
   statesOut.Add(areas.states);
   Log("  " + std::to_string(areas.states.size()) + " areas name their state or province\r\n");
@@ -266,7 +267,7 @@ bool CraigslistSteps(const std::string& userAgent) {
   // publishes its categories and areas as JSON lists: one try of the first.
   HttpOutcome outcome;
   const std::string categories =
-      ResponseInUtf8(HttpGet(SecureHost(kCraigslistReferenceHost), std::string(kCategoriesPath), HttpRedirect::Follow,
+      ResponseInUtf8(HttpGet(SecurePage(kCraigslistReferenceHost, kCategoriesPath), HttpRedirect::Follow,
                              HttpDisplay::Quiet, userAgent, &outcome),
                      PageCharset::Utf8);
   PageScan sections;
@@ -332,7 +333,7 @@ bool CraigslistSectionsStep(const std::string& userAgent) {
     const MasterSection& master = kMasterSections[n - 1];
     out.Add({master.code, master.code, master.name});
     std::string page;
-    if (!FetchOrReport(kCraigslistTorontoHost, "/" + std::string(master.code) + "/", kGroupMarker, HttpRedirect::Follow,
+    if (!FetchOrReport(PlainPage(kCraigslistTorontoHost, "/" + std::string(master.code) + "/"), kGroupMarker, HttpRedirect::Follow,
                        userAgent, FatalLine::Deferred, page)) {
       return false;
     }

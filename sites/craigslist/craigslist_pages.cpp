@@ -53,9 +53,10 @@ std::string CraigslistRequestPath(std::string_view term, const WebAddress& /*cit
 }
 
 // 2026: every city is asked over https, whatever its catalog address says.
-std::string CraigslistRequestHost(std::string_view host, const QueryOptions& options) {
-  if (options.CLLayout != kLayout2026 || host.empty() || IsSecureHost(host)) return std::string(host);
-  return SecureHost(host);
+WebAddress CraigslistRequestHost(const WebAddress& city, const QueryOptions& options) {
+  WebAddress host = AtPath(city, "");
+  if (options.CLLayout == kLayout2026 && !host.host.empty()) host.secure = true;
+  return host;
 }
 
 // ---------------------------------------------------------------- result pages

@@ -22,10 +22,6 @@ bool IsDomainSuffix(std::string_view suffix) {
   return suffix.substr(0, 4) == "com." && IsCountryCode(suffix.substr(4));
 }
 
-std::string RequestHost(const WebAddress& city, const QueryOptions& options) {
-  return CraigslistRequestHost(HostText(city), options);
-}
-
 // The master rows already read "... (All)".
 bool SectionRow(const CatalogTable& table, int row, std::string& text) {
   text = table.Field(row, ClSectionColumn::SectionName);
@@ -50,7 +46,7 @@ extern const SiteInfo kCraigslistSite = {
     .layoutSetting = &Settings::CLLayout,
     .layoutOption = &QueryOptions::CLLayout,
     .foundLayout = &HarvestFindings::CLLayout,
-    .requestHost = RequestHost,
+    .requestHost = CraigslistRequestHost,
     .requestPath = CraigslistRequestPath,
     .parsePage = ParseCraigslistPage,
     .searchPageKnown = CraigslistSearchPageKnown,

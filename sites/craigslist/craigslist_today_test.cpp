@@ -39,15 +39,15 @@ TEST(CraigslistToday, TheLayoutDecidesPathAndScheme) {
   // 2009: the feed, on the catalog address's own scheme.
   EXPECT_EQ(RequestPath("o'neil & co", "seattle.craigslist.org", "fuo", Layout(kLayout2009, 1, 1)),
             "/search/fuo?query=o%27neil+%26+co&format=rss&srchType=T&hasPic=1");
-  EXPECT_EQ(RequestHost("seattle.craigslist.org", Layout(kLayout2009)), "seattle.craigslist.org");
+  EXPECT_EQ(HostText(RequestHost("seattle.craigslist.org", Layout(kLayout2009))), "seattle.craigslist.org");
   // 2026: the same search without the feed, always over https.
   EXPECT_EQ(RequestPath("o'neil & co", "seattle.craigslist.org", "fuo", Layout(kLayout2026, 1, 1)),
             "/search/fuo?query=o%27neil+%26+co&srchType=T&hasPic=1");
   EXPECT_EQ(RequestPath("lamp", "seattle.craigslist.org", "fuo", Layout(kLayout2026)), "/search/fuo?query=lamp");
-  EXPECT_EQ(RequestHost("seattle.craigslist.org", Layout(kLayout2026)), "https://seattle.craigslist.org");
-  EXPECT_EQ(RequestHost("https://seattle.craigslist.org", Layout(kLayout2026)), "https://seattle.craigslist.org");
+  EXPECT_EQ(HostText(RequestHost("seattle.craigslist.org", Layout(kLayout2026))), "https://seattle.craigslist.org");
+  EXPECT_EQ(HostText(RequestHost("https://seattle.craigslist.org", Layout(kLayout2026))), "https://seattle.craigslist.org");
   // Another site's layout is its own.
-  EXPECT_EQ(RequestHost("toronto.kijiji.ca", Layout(kLayout2026)), "toronto.kijiji.ca");
+  EXPECT_EQ(HostText(RequestHost("toronto.kijiji.ca", Layout(kLayout2026))), "toronto.kijiji.ca");
 }
 
 TEST(CraigslistToday, StaticListFieldByField) {

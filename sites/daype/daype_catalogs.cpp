@@ -116,14 +116,14 @@ namespace {
 
 bool DaypeCitiesStep(const std::string& userAgent) {
   return PageStep("Grabbing DA Cities", CatalogId::DaCities,
-                  "Downloading " + std::string(kDaypeWebName) + " front page for city list", kDaypeHomeHost, "/",
+                  "Downloading " + std::string(kDaypeWebName) + " front page for city list", PlainPage(kDaypeHomeHost, "/"),
                   "'head1'", ScanDaypeCities, "City data", userAgent, FatalLine::Deferred);
 }
 
 bool DaypeSectionsStep(const std::string& userAgent) {
   return PageStep("Grabbing DA Sections", CatalogId::DaSections,
                   "Downloading " + std::string(kDaypeWebName) + " Los Angeles page for section list",
-                  kDaypeLosAngelesHost, "/classifieds.html", "class=head1", ScanDaypeSections, "Section data",
+                  PlainPage(kDaypeLosAngelesHost, "/classifieds.html"), "class=head1", ScanDaypeSections, "Section data",
                   userAgent);
 }
 

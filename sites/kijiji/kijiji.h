@@ -49,7 +49,7 @@ AdText KijijiAdText(std::string_view host, std::string_view page);
 // the host a search goes to at the layout asked for; whether the address a
 // removed ad's page sent its reader to says so ("adRemoved=").
 bool KijijiCityLocation(const WebAddress& city, std::string& slug, std::string& id);
-std::string KijijiRequestHost(const WebAddress& city, const QueryOptions& options);
+WebAddress KijijiRequestHost(const WebAddress& city, const QueryOptions& options);
 // Why a city (or a section) of the other layout gives no request (see
 // RequestFault); empty when the request can be made.
 std::string KijijiRequestFault(const WebAddress& city, std::string_view sectionCode, const QueryOptions& options);

@@ -182,7 +182,8 @@ bool KijijiSectionsStep(const std::string& userAgent) {
   CatalogText out(CatalogId::KjSections);
   std::string page;
   // The site's first page: a failed download's fatal line is the caller's.
-  if (!FetchOrReport(kKijijiLosAngelesHost, "/", "<h2 class=\"title\"", HttpRedirect::Follow, userAgent,
+  const WebAddress front = PlainPage(kKijijiLosAngelesHost, "/");
+  if (!FetchOrReport(front, "<h2 class=\"title\"", HttpRedirect::Follow, userAgent,
                      FatalLine::Deferred, page)) {
     return false;
   }
@@ -190,7 +191,7 @@ bool KijijiSectionsStep(const std::string& userAgent) {
   out.Add(scan.rows);
   Log(scan.log);
   if (scan.broken) {
-    ReportFailedDownload(kKijijiLosAngelesHost, "/", FatalLine::Plain);
+    ReportFailedDownload(front, FatalLine::Plain);
     return false;
   }
   return FinishStep(out, FatalLine::Plain, "Output written to KJsectlist.csv\r\n\r\n");
@@ -198,24 +199,15 @@ bool KijijiSectionsStep(const std::string& userAgent) {
 
 namespace {
 
-// A state page's link: host and path (an "https://" stays on the host). A link on the site itself ("/state/...") is taken on the US
-// host.
-void SplitStateLink(const std::string& link, std::string& host, std::string& path) {
-  if (!link.empty() && link[0] == '/') {
-    host = kKijijiUsHost;
-    path = link;
-    return;
-  }
+// A state page's address (an https link stays on https). A link on the
+// site itself ("/state/...") is taken on the US host.
+WebAddress StatePage(const std::string& link) {
+  if (!link.empty() && link[0] == '/') return PlainPage(kKijijiUsHost, link);
   WebAddress address;
   // Only pages of the site itself are read: another host's link leads nowhere.
-  if (ParseWebLink(link, address) && OnSiteFamily(SiteId::Kijiji, address)) {
-    host = HostText(address);
-    path = address.path;
-  } else {
-    host.clear();
-    path.clear();
-  }
-  if (path.empty()) path = "/";
+  if (!ParseWebLink(link, address) || !OnSiteFamily(SiteId::Kijiji, address)) address = WebAddress();
+  if (address.path.empty()) address.path = "/";
+  return address;
 }
 
 }  // namespace
@@ -229,7 +221,7 @@ bool KijijiCitiesStep(const std::string& userAgent) {
   std::string page;
   // The Canadian front page was UTF-8 already then (its names are folded
   // from their UTF-8 forms), declared or not.
-  if (!FetchOrReport(kKijijiCanadaHost, "/", "<div class=\"catlist\">", HttpRedirect::Follow, userAgent,
+  if (!FetchOrReport(PlainPage(kKijijiCanadaHost, "/"), "<div class=\"catlist\">", HttpRedirect::Follow, userAgent,
                      FatalLine::Plain, page, PageCharset::Utf8)) {
     return false;
   }
@@ -238,19 +230,16 @@ bool KijijiCitiesStep(const std::string& userAgent) {
   Log(canada.log);
 
   Log("United States");
-  if (!FetchGoodPage(kKijijiUsHost, "/", kStatesMarker, HttpRedirect::Follow, userAgent, page)) {
+  if (!FetchGoodPage(PlainPage(kKijijiUsHost, "/"), kStatesMarker, HttpRedirect::Follow, userAgent, page)) {
     Log("\r\n");
-    ReportFailedDownload(kKijijiUsHost, "/", FatalLine::Plain);
+    ReportFailedDownload(PlainPage(kKijijiUsHost, "/"), FatalLine::Plain);
     return false;
   }
   const auto states = ScanKijijiStates(page);
   Log(" (Found " + std::to_string(states.size()) + " states)\r\n");
   for (const auto& [stateName, link] : states) {
     Log("  " + stateName + "\r\n");
-    std::string host;
-    std::string path;
-    SplitStateLink(link, host, path);
-    if (!FetchOrReport(host, path, kCitiesMarker, HttpRedirect::Follow, userAgent, FatalLine::Plain, page)) {
+    if (!FetchOrReport(StatePage(link), kCitiesMarker, HttpRedirect::Follow, userAgent, FatalLine::Plain, page)) {
       return false;
     }
     PageScan cities = ScanKijijiStateCities(page, stateName);
@@ -265,8 +254,8 @@ bool KijijiCitiesStep(const std::string& userAgent) {
 
 namespace {
 
-// Today's host as the downloader takes it, and the root of its filters.
-const std::string kTodayHost = SecureHost(kKijijiTodayHost);
+// Today's host, and the root of its filters.
+const WebAddress kTodayHost = SecurePage(kKijijiTodayHost, "");
 constexpr std::string_view kTodayRootPath = "/b-canada/l0";
 constexpr std::string_view kFilterMarker = "\"__typename\":\"AttributeValue\"";
 
@@ -321,7 +310,7 @@ std::vector<const FilterValue*> ChildrenOf(const std::vector<FilterValue>& value
 }
 
 std::string CityAddress(const FilterValue& location) {
-  return kTodayHost + "/b-" + KijijiLocationSlug(location.seoUrl) + "/l" + location.value;
+  return WebLinkText(AtPath(kTodayHost, "/b-" + KijijiLocationSlug(location.seoUrl) + "/l" + location.value));
 }
 
 // A section row and its progress line.
@@ -346,8 +335,8 @@ std::string FetchAtKijijiPace(const std::string& path, const std::string& userAg
     Log("  (the site asks to wait " + std::to_string(seconds) + " s)\r\n");
     return HarvestPause(seconds * 1000);
   };
-  return ResponseInUtf8(PacedHttpGet(KijijiRequestPaceMs(kTodayHost, kLayout2026, AppSettings().KijijiPaceMs),
-                                     waitOut, kTodayHost, path, HttpRedirect::Follow, HttpDisplay::Quiet,
+  return ResponseInUtf8(PacedHttpGet(KijijiRequestPaceMs(HostText(kTodayHost), kLayout2026, AppSettings().KijijiPaceMs),
+                                     waitOut, AtPath(kTodayHost, path), HttpRedirect::Follow, HttpDisplay::Quiet,
                                      userAgent, &outcome, kHttpMaxResponseBytes, [] { return HarvestStopped(); }),
                         PageCharset::Utf8);
 }
@@ -371,7 +360,7 @@ bool FetchFilters(const std::string& address, const std::string& userAgent, Kiji
     }
     if (attempt < kFetchAttempts && !HarvestPause(kFetchRetryWaitMs)) break;
   }
-  ReportFailedDownload(kTodayHost, path, FatalLine::Plain);
+  ReportFailedDownload(AtPath(kTodayHost, path), FatalLine::Plain);
   return false;
 }
 
@@ -382,7 +371,7 @@ bool KijijiTodaySteps(const std::string& userAgent, const KijijiFilters& root) {
   };
   Log("Kijiji's 2009 pages do not answer: reading the filters of its search pages instead.\r\n\r\n");
   ShowStepTitle("Grabbing KJ Sections");
-  Log("Reading " + kTodayHost + std::string(kTodayRootPath) + "\r\n");
+  Log("Reading " + WebLinkText(AtPath(kTodayHost, kTodayRootPath)) + "\r\n");
   PageScan sections;
   if (!WalkKijijiSections(root, fetch, sections)) return false;
   CatalogText sectionsOut(CatalogId::KjSections);

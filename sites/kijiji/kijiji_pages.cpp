@@ -86,9 +86,9 @@ bool KijijiCityLocation(const WebAddress& city, std::string& slug, std::string& 
   return true;
 }
 
-std::string KijijiRequestHost(const WebAddress& city, const QueryOptions& options) {
-  if (options.KJLayout == kLayout2026) return SecureHost(kKijijiTodayHost);
-  return HostText(city);
+WebAddress KijijiRequestHost(const WebAddress& city, const QueryOptions& options) {
+  if (options.KJLayout == kLayout2026) return SecurePage(kKijijiTodayHost, "");
+  return AtPath(city, "");
 }
 
 std::string KijijiRequestFault(const WebAddress& city, std::string_view sectionCode, const QueryOptions& options) {

@@ -44,14 +44,14 @@ TEST(KijijiToday, SearchPathComesFromTheCityAddressAndTheSection) {
   EXPECT_EQ(RequestPath("o'neil", "https://www.kijiji.ca/b-city-of-toronto/l1700273", "644\\bikes", today),
             "/b-bikes/city-of-toronto/o%27neil/k0c644l1700273");
   EXPECT_EQ(RequestPath("sofa", "https://www.kijiji.ca/b-canada/l0", "", today), "/b-canada/sofa/k0l0");
-  EXPECT_EQ(KijijiRequestHost(CityAddress("http://www.kijiji.ca/b-canada/l0").address, today), "https://www.kijiji.ca");
+  EXPECT_EQ(HostText(KijijiRequestHost(CityAddress("http://www.kijiji.ca/b-canada/l0").address, today)), "https://www.kijiji.ca");
   // An address that names no location page gives no request.
   EXPECT_EQ(RequestPath("sofa", "https://www.kijiji.ca/", "644\\bikes", today), "");
   EXPECT_EQ(RequestPath("sofa", "https://www.kijiji.ca/b-calgary/x12", "644\\bikes", today), "");
   // The layout of 2009 asks what it always asked.
   EXPECT_EQ(RequestPath("sofa bed", "http://toronto.kijiji.ca/", "27\\b-furniture", QueryOptions()),
             "/f-SearchAdRss?catId=27&Keyword=sofa+bed");
-  EXPECT_EQ(KijijiRequestHost(CityAddress("http://toronto.kijiji.ca/").address, QueryOptions()), "toronto.kijiji.ca");
+  EXPECT_EQ(HostText(KijijiRequestHost(CityAddress("http://toronto.kijiji.ca/").address, QueryOptions())), "toronto.kijiji.ca");
   // What cannot be asked says why, before anything is asked.
   EXPECT_EQ(RequestFault("https://www.kijiji.ca/b-calgary/l1700199", "10\\buy-sell", today), "");
   EXPECT_EQ(RequestFault("https://www.kijiji.ca/b-calgary/l1700199", "", today), "");

@@ -22,6 +22,9 @@
 #include "support/fake_sites.h"
 #include "support/recording_frontend.h"
 #include "support/site_domains.h"
+#include "support/web_page.h"
+
+using vemtrix::test::Page;
 
 using namespace vemtrix;
 using vemtrix::testing::FakeSites;
@@ -263,13 +266,13 @@ TEST_F(DeepScanTest, ErrorAndOversizedPagesFailButAnExpiryNoticeCounts) {
   EXPECT_EQ(ui.Messages().size(), 3u);
 
   // An ad's page on its own, as vemtrix-cli deep reads it.
-  AdPageAttempt attempt = FetchAdPage("toronto.craigslist.ca", "/apa/gone-2.html", kDefaultUserAgent);
+  AdPageAttempt attempt = FetchAdPage(Page("toronto.craigslist.ca", "/apa/gone-2.html"), kDefaultUserAgent);
   EXPECT_FALSE(attempt.ok);
   EXPECT_EQ(FailureText(attempt.problem), "status 404");
   EXPECT_EQ(attempt.ad.text, "");
-  EXPECT_EQ(FailureText(FetchAdPage("toronto.craigslist.ca", "/apa/huge-4.html", kDefaultUserAgent).problem),
+  EXPECT_EQ(FailureText(FetchAdPage(Page("toronto.craigslist.ca", "/apa/huge-4.html"), kDefaultUserAgent).problem),
             "too large");
-  attempt = FetchAdPage("toronto.craigslist.ca", "/apa/5.html", kDefaultUserAgent);
+  attempt = FetchAdPage(Page("toronto.craigslist.ca", "/apa/5.html"), kDefaultUserAgent);
   EXPECT_TRUE(attempt.ok);
   EXPECT_NE(attempt.ad.text.find("/apa/5.html, long enough"), std::string::npos);
 }

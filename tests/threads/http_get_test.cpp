@@ -8,6 +8,9 @@
 #include "harvest/http_get.h"
 #include "support/loopback_server.h"
 #include "support/recording_frontend.h"
+#include "support/web_page.h"
+
+using vemtrix::test::Page;
 
 using namespace vemtrix;
 using vemtrix::testing::LoopbackServer;
@@ -48,7 +51,7 @@ TEST_F(HttpGetTest, SendsTheFiveLinesAndReadsUntilClose) {
   std::uint32_t before = BytesThisRun;
   std::int64_t superBefore = AppSettings().SuperBytes;
 
-  std::string response = HttpGet("sfbay.craigslist.org", "/search/sss?query=a+b&format=rss",
+  std::string response = HttpGet(Page("sfbay.craigslist.org", "/search/sss?query=a+b&format=rss"),
                                  HttpRedirect::Follow, HttpDisplay::StatusBar, "TestAgent/1.0");
 
   EXPECT_EQ(response, page);
@@ -74,7 +77,7 @@ TEST_F(HttpGetTest, WithoutStatusOnlyTheLifetimeCounterGrows) {
   std::uint32_t before = BytesThisRun;
   std::int64_t superBefore = AppSettings().SuperBytes;
 
-  std::string response = HttpGet("www.vemtrix.com", "/version", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent);
+  std::string response = HttpGet(Page("www.vemtrix.com", "/version"), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent);
 
   EXPECT_EQ(response, "HTTP/1.0 200 OK\r\n\r\nversion 2.11");
   EXPECT_EQ(BytesThisRun.load(), before);
@@ -93,7 +96,7 @@ TEST_F(HttpGetTest, ASilentServerEndsTheReadWithWhatArrived) {
   auto start = std::chrono::steady_clock::now();
   HttpOutcome outcome;
   std::string response =
-      HttpGet("toronto.kijiji.ca", "/", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
+      HttpGet(Page("toronto.kijiji.ca", "/"), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
   auto spent = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(response, "HTTP/1.0 200 OK\r\n\r\npartial");
   // Without a Content-Length nothing says the page is incomplete.
@@ -113,7 +116,7 @@ TEST_F(HttpGetTest, FollowsOneRedirectButNotASecond) {
   Route(server);
   std::int64_t superBefore = AppSettings().SuperBytes;
 
-  std::string response = HttpGet("first.craigslist.org", "/first", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent);
+  std::string response = HttpGet(Page("first.craigslist.org", "/first"), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent);
 
   EXPECT_EQ(response, "HTTP/1.0 302 Found\r\nLocation: http://third.craigslist.org/third\r\n\r\n");
   auto requests = server.Requests();
@@ -124,7 +127,7 @@ TEST_F(HttpGetTest, FollowsOneRedirectButNotASecond) {
             static_cast<std::int64_t>(response.size() + std::string("HTTP/1.0 302 Found\r\nLocation: http://other.craigslist.org/second\r\n\r\n").size()));
 
   // Without following, the redirect itself comes back.
-  response = HttpGet("first.craigslist.org", "/first", HttpRedirect::Return, HttpDisplay::Quiet, kAgent);
+  response = HttpGet(Page("first.craigslist.org", "/first"), HttpRedirect::Return, HttpDisplay::Quiet, kAgent);
   EXPECT_EQ(response, "HTTP/1.0 302 Found\r\nLocation: http://other.craigslist.org/second\r\n\r\n");
 }
 
@@ -151,7 +154,7 @@ TEST_F(HttpGetTest, OnlyARedirectToTheSitesOwnHostIsFollowed) {
   });
   Route(server);
   auto get = [](const std::string& path, HttpOutcome& outcome) {
-    return HttpGet("seattle.craigslist.org", path, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
+    return HttpGet(Page("seattle.craigslist.org", path), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
   };
   HttpOutcome outcome;
   EXPECT_NE(get("/article", outcome).find("<title>302 Found</title>"), std::string::npos);
@@ -165,7 +168,7 @@ TEST_F(HttpGetTest, OnlyARedirectToTheSitesOwnHostIsFollowed) {
   ASSERT_EQ(requests.size(), 6u);
   EXPECT_NE(requests[5].find("GET /search/bik HTTP/1.0\r\nHost: www.craigslist.org\r\n"), std::string::npos);
   // A path holding a line break is never sent.
-  EXPECT_EQ(HttpGet("seattle.craigslist.org", "/x\r\nPOST /y", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent), "");
+  EXPECT_EQ(HttpGet(Page("seattle.craigslist.org", "/x\r\nPOST /y"), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent), "");
   EXPECT_EQ(server.Requests().size(), 6u);
 }
 
@@ -196,12 +199,12 @@ TEST_F(HttpGetTest, RedirectsAreReadAgainstTheAddressAskedAndGoToTheSitesOwnHost
   Route(server);
   HttpOutcome outcome;
   for (const char* path : {"/tk", "/zz", "/port", "/script"}) {
-    HttpGet("seattle.craigslist.org", path, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
+    HttpGet(Page("seattle.craigslist.org", path), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
     EXPECT_EQ(HttpFailure(outcome), "redirect left over") << path;
   }
   EXPECT_EQ(server.Requests().size(), 4u);
   for (const char* path : {"/caps", "/rel", "/dir/page", "/anchor#top"}) {
-    EXPECT_EQ(HttpGet("seattle.craigslist.org", path, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome),
+    EXPECT_EQ(HttpGet(Page("seattle.craigslist.org", path), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome),
               "HTTP/1.0 200 OK\r\n\r\nmoved page")
         << path;
     EXPECT_FALSE(HttpFailed(outcome)) << path;
@@ -223,18 +226,18 @@ TEST_F(HttpGetTest, UnreachableServersGiveAnEmptyResponse) {
     closedPort = listener.Port();
   }
   SetHttpConnectTo("127.0.0.1", closedPort);
-  EXPECT_EQ(HttpGet("refused.host", "/", HttpRedirect::Follow, HttpDisplay::StatusBar, kAgent), "");
+  EXPECT_EQ(HttpGet(Page("refused.host", "/"), HttpRedirect::Follow, HttpDisplay::StatusBar, kAgent), "");
 
   SetHttpConnectTo("", 0);
   HttpOutcome unknown;
-  EXPECT_EQ(HttpGet("no-such-host.invalid", "/", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &unknown), "");
+  EXPECT_EQ(HttpGet(Page("no-such-host.invalid", "/"), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &unknown), "");
   EXPECT_EQ(HttpFailureOf(unknown).kind, FailureKind::HostNotFound) << "a name that does not resolve is told apart";
-  EXPECT_EQ(HttpGet("", "/", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent), "");
+  EXPECT_EQ(HttpGet(Page("", "/"), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent), "");
 
   // A server that closes without answering.
   LoopbackServer server([](platform::TcpConnection&, const std::string&) {});
   Route(server);
-  EXPECT_EQ(HttpGet("quiet.host", "/", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent), "");
+  EXPECT_EQ(HttpGet(Page("quiet.host", "/"), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent), "");
 }
 
 TEST_F(HttpGetTest, AHugeAnswerIsCutAtTheLimit) {
@@ -246,18 +249,18 @@ TEST_F(HttpGetTest, AHugeAnswerIsCutAtTheLimit) {
   });
   Route(server);
   HttpOutcome outcome;
-  std::string response = HttpGet("huge.host", "/", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
+  std::string response = HttpGet(Page("huge.host", "/"), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
   EXPECT_EQ(response.size(), kHttpMaxResponseBytes);
   EXPECT_EQ(outcome.end, HttpReadEnd::SizeCap);
   EXPECT_EQ(HttpFailure(outcome), "too large");
 
   // A caller's own limit, and a page of exactly that size.
-  response = HttpGet("huge.host", "/", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome, 5000);
+  response = HttpGet(Page("huge.host", "/"), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome, 5000);
   EXPECT_EQ(response.size(), 5000u);
   EXPECT_EQ(outcome.end, HttpReadEnd::SizeCap);
   LoopbackServer exact(LoopbackServer::Answer(PageOf(5000)));
   Route(exact);
-  response = HttpGet("exact.host", "/", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome, 5000);
+  response = HttpGet(Page("exact.host", "/"), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome, 5000);
   EXPECT_EQ(response.size(), 5000u);
   EXPECT_FALSE(HttpFailed(outcome));
 }
@@ -284,7 +287,7 @@ TEST_F(HttpGetTest, TellsHowEachDownloadWent) {
   auto get = [](const std::string& path, HttpRedirect redirect = HttpRedirect::Follow) {
     HttpOutcome outcome;
     outcome.status = -1;
-    HttpGet("a.kijiji.ca", path, redirect, HttpDisplay::Quiet, kAgent, &outcome);
+    HttpGet(Page("a.kijiji.ca", path), redirect, HttpDisplay::Quiet, kAgent, &outcome);
     return outcome;
   };
 
@@ -326,7 +329,7 @@ TEST_F(HttpGetTest, ASlowPageEndsAtTheTimeCap) {
   SetHttpTimeCap(1000);
   auto start = std::chrono::steady_clock::now();
   HttpOutcome outcome;
-  std::string response = HttpGet("slow.host", "/", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
+  std::string response = HttpGet(Page("slow.host", "/"), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
   auto spent = std::chrono::steady_clock::now() - start;
   SetHttpTimeCap(0);
   EXPECT_EQ(outcome.end, HttpReadEnd::TimeCap);

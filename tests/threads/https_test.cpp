@@ -13,6 +13,9 @@
 #include "support/loopback_server.h"
 #include "support/simulator_process.h"
 #include "support/test_folder.h"
+#include "support/web_page.h"
+
+using vemtrix::test::Page;
 
 using namespace vemtrix;
 using vemtrix::testing::LoopbackServer;
@@ -65,9 +68,9 @@ TEST_F(HttpsTest, AGoodCertificateGivesThePageThePlainRequestGives) {
   SimulatorProcess sim;
   Serve(sim, "good");
   HttpOutcome plainOutcome, secureOutcome;
-  const std::string plain = HttpGet("sfbay.craigslist.org", kPath, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent,
+  const std::string plain = HttpGet(Page("sfbay.craigslist.org", kPath), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent,
                                     &plainOutcome);
-  const std::string secure = HttpGet("https://sfbay.craigslist.org", kPath, HttpRedirect::Follow, HttpDisplay::Quiet,
+  const std::string secure = HttpGet(Page("https://sfbay.craigslist.org", kPath), HttpRedirect::Follow, HttpDisplay::Quiet,
                                      kAgent, &secureOutcome);
   EXPECT_EQ(HttpFailure(secureOutcome), "");
   EXPECT_EQ(secureOutcome.status, 200);
@@ -88,7 +91,7 @@ TEST_F(HttpsTest, AGoodCertificateGivesThePageThePlainRequestGives) {
   SetHttpConnectTo("", 0);
   HttpOutcome withPort;
   const std::string own = "https://localhost:" + std::to_string(sim.TlsPort());
-  HttpGet(own, "/", HttpRedirect::Return, HttpDisplay::Quiet, kAgent, &withPort);
+  HttpGet(Page(own, "/"), HttpRedirect::Return, HttpDisplay::Quiet, kAgent, &withPort);
   EXPECT_EQ(withPort.tls, platform::TlsCheck::OtherHost);  // the certificate names no "localhost"
 }
 
@@ -106,7 +109,7 @@ TEST_F(HttpsTest, BadCertificatesFailWithTheirReasonAndNothingIsSent) {
     SimulatorProcess sim;
     Serve(sim, c.kind);
     HttpOutcome outcome;
-    const std::string response = HttpGet("https://sfbay.craigslist.org", kPath, HttpRedirect::Follow,
+    const std::string response = HttpGet(Page("https://sfbay.craigslist.org", kPath), HttpRedirect::Follow,
                                          HttpDisplay::Quiet, kAgent, &outcome);
     EXPECT_EQ(response, "");
     EXPECT_EQ(HttpFailure(outcome), c.reason);
@@ -122,7 +125,7 @@ TEST_F(HttpsTest, BadCertificatesFailWithTheirReasonAndNothingIsSent) {
   Serve(sim, "good");
   setenv("SSL_CERT_FILE", "/nonexistent/bundle.pem", 1);
   HttpOutcome outcome;
-  HttpGet("https://sfbay.craigslist.org", kPath, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
+  HttpGet(Page("https://sfbay.craigslist.org", kPath), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
   setenv("SSL_CERT_FILE", (*folder_ + "ca.pem").c_str(), 1);
   EXPECT_EQ(HttpFailure(outcome), "certificate not trusted");
 }
@@ -146,7 +149,7 @@ TEST_F(HttpsTest, AServerThatStopsMidHandshakeIsAFailedAttempt) {
   for (int i = 0; i < 2; ++i) {
     const auto started = std::chrono::steady_clock::now();
     HttpOutcome outcome;
-    EXPECT_EQ(HttpGet("https://sfbay.craigslist.org", "/", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome),
+    EXPECT_EQ(HttpGet(Page("https://sfbay.craigslist.org", "/"), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome),
               "");
     EXPECT_EQ(HttpFailure(outcome), "no secure connection");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
@@ -162,18 +165,18 @@ TEST_F(HttpsTest, AnHttpsOnlySiteIsReachedFromPlainAddresses) {
   Serve(sim, "good", {"--https-only"});
   HttpOutcome outcome;
   std::string response =
-      HttpGet("sfbay.craigslist.org", kPath, HttpRedirect::Return, HttpDisplay::Quiet, kAgent, &outcome);
+      HttpGet(Page("sfbay.craigslist.org", kPath), HttpRedirect::Return, HttpDisplay::Quiet, kAgent, &outcome);
   EXPECT_EQ(outcome.status, 200);
   EXPECT_EQ(HttpFailure(outcome), "");
 
   // The page's own redirect (302 to http://, itself moved to https).
   sim.Control("/__sim/fault?mode=redirect1&count=1");
-  response = HttpGet("sfbay.craigslist.org", kPath, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
+  response = HttpGet(Page("sfbay.craigslist.org", kPath), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
   EXPECT_EQ(outcome.status, 200);
   EXPECT_EQ(HttpFailure(outcome), "");
   // Two of its own redirects are one too many, as over plain http.
   sim.Control("/__sim/fault?mode=redirect2&count=1");
-  HttpGet("sfbay.craigslist.org", kPath, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
+  HttpGet(Page("sfbay.craigslist.org", kPath), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
   EXPECT_EQ(HttpFailure(outcome), "redirect left over");
 
   // The search gives what it gives over plain http.
@@ -200,11 +203,11 @@ TEST_F(HttpsTest, ARedirectFollowedStaysOnTheHostOrGoesToHttps) {
   ASSERT_TRUE(old.Listening());
   SetHttpConnectTo("127.0.0.1", old.Port(), sim.TlsPort());
   HttpOutcome outcome;
-  std::string response = HttpGet("www.quillfen.com", "/vemtrix", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
+  std::string response = HttpGet(Page("www.quillfen.com", "/vemtrix"), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome);
   EXPECT_EQ(outcome.status, 200);
   EXPECT_NE(response.find("Newest version"), std::string::npos) << response;
-  EXPECT_EQ(HttpGet("www.quillfen.com", "/vemtrix", HttpRedirect::Return, HttpDisplay::Quiet, kAgent), moved);
-  EXPECT_EQ(HttpGet("old.example", "/vemtrix", HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome), moved);
+  EXPECT_EQ(HttpGet(Page("www.quillfen.com", "/vemtrix"), HttpRedirect::Return, HttpDisplay::Quiet, kAgent), moved);
+  EXPECT_EQ(HttpGet(Page("old.example", "/vemtrix"), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome), moved);
   EXPECT_EQ(HttpFailure(outcome), "redirect left over");
 
 }
@@ -215,12 +218,12 @@ TEST_F(HttpsTest, HttpsNeverRedirectsToHttp) {
   SimulatorProcess sim;
   Serve(sim, "good", {"--fault", "redirect1"});
   HttpOutcome outcome;
-  HttpGet("https://sfbay.craigslist.org", "/search/bik?query=lamp&format=rss", HttpRedirect::Follow, HttpDisplay::Quiet,
+  HttpGet(Page("https://sfbay.craigslist.org", "/search/bik?query=lamp&format=rss"), HttpRedirect::Follow, HttpDisplay::Quiet,
           kAgent, &outcome);
   EXPECT_EQ(outcome.status, 302);
   EXPECT_EQ(HttpFailure(outcome), "redirect left over");
   // The same redirect over plain http is followed.
-  const std::string page = HttpGet("sfbay.craigslist.org", "/search/bik?query=lamp&format=rss", HttpRedirect::Follow,
+  const std::string page = HttpGet(Page("sfbay.craigslist.org", "/search/bik?query=lamp&format=rss"), HttpRedirect::Follow,
                                    HttpDisplay::Quiet, kAgent, &outcome);
   EXPECT_EQ(outcome.status, 200) << page;
 }
@@ -234,7 +237,7 @@ TEST_F(HttpsTest, ACutOrBrokenStreamIsNoWholePage) {
   Serve(sim, "good");
   HttpOutcome outcome;
   const std::string whole =
-      Body(HttpGet("https://sfbay.craigslist.org", kPath, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome));
+      Body(HttpGet(Page("https://sfbay.craigslist.org", kPath), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome));
   EXPECT_EQ(outcome.end, HttpReadEnd::Closed);
   EXPECT_EQ(HttpFailure(outcome), "");
   const struct {
@@ -248,7 +251,7 @@ TEST_F(HttpsTest, ACutOrBrokenStreamIsNoWholePage) {
     SCOPED_TRACE(c.mode);
     sim.Control(std::string("/__sim/fault?count=1&mode=") + c.mode);
     const std::string body = Body(
-        HttpGet("https://sfbay.craigslist.org", kPath, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome));
+        HttpGet(Page("https://sfbay.craigslist.org", kPath), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome));
     EXPECT_EQ(HttpFailure(outcome), c.reason);
     if (*c.reason == '\0') {
       EXPECT_EQ(body, whole);
@@ -270,7 +273,7 @@ TEST_F(HttpsTest, TheCapAndAStopEndADrippingServer) {
   SetHttpTimeCap(1000);
   Clock::time_point started = Clock::now();
   HttpOutcome outcome;
-  EXPECT_EQ(HttpGet("https://sfbay.craigslist.org", kPath, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome),
+  EXPECT_EQ(HttpGet(Page("https://sfbay.craigslist.org", kPath), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome),
             "");
   SetHttpTimeCap(0);
   EXPECT_EQ(outcome.end, HttpReadEnd::TimeCap);
@@ -287,7 +290,7 @@ TEST_F(HttpsTest, TheCapAndAStopEndADrippingServer) {
       stoppedAt = Clock::now().time_since_epoch().count();
       stop = true;
     });
-    HttpGet("https://sfbay.craigslist.org", kPath, HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome,
+    HttpGet(Page("https://sfbay.craigslist.org", kPath), HttpRedirect::Follow, HttpDisplay::Quiet, kAgent, &outcome,
             kHttpMaxResponseBytes, [&stop] { return stop.load(); });
     const Clock::time_point ended = Clock::now();
     user.join();

@@ -11,6 +11,9 @@
 #include "core/settings.h"
 #include "harvest/deep_scan.h"
 #include "support/loopback_server.h"
+#include "support/web_page.h"
+
+using vemtrix::test::Page;
 
 namespace vemtrix {
 namespace {
@@ -39,24 +42,24 @@ TEST(KijijiRemovedAd, TheRedirectToASearchPageMarksTheAdExpired) {
   ASSERT_TRUE(server.Listening());
   SetHttpConnectTo("127.0.0.1", server.Port());
 
-  AdPageAttempt removed = FetchAdPage("www.kijiji.ca", "/v-bikes/calgary/red-bike/42", kDefaultUserAgent);
+  AdPageAttempt removed = FetchAdPage(Page("www.kijiji.ca", "/v-bikes/calgary/red-bike/42"), kDefaultUserAgent);
   EXPECT_TRUE(removed.ok);
   EXPECT_EQ(removed.ad.text, std::string(kExpiredNotice));
 
   // At the site's pace the redirect is asked in a turn of its own, 100 ms on.
   const std::size_t before = server.Requests().size();
   const auto start = std::chrono::steady_clock::now();
-  removed = FetchAdPage("www.kijiji.ca", "/v-bikes/calgary/red-bike/42", kDefaultUserAgent, {}, 100);
+  removed = FetchAdPage(Page("www.kijiji.ca", "/v-bikes/calgary/red-bike/42"), kDefaultUserAgent, {}, 100);
   EXPECT_EQ(removed.ad.text, std::string(kExpiredNotice));
   EXPECT_EQ(server.Requests().size(), before + 2);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(95));
 
-  AdPageAttempt live = FetchAdPage("www.kijiji.ca", "/v-live/calgary/red-bike/7", kDefaultUserAgent);
+  AdPageAttempt live = FetchAdPage(Page("www.kijiji.ca", "/v-live/calgary/red-bike/7"), kDefaultUserAgent);
   EXPECT_TRUE(live.ok);
   EXPECT_EQ(live.ad.text, "A red bike with new tyres, a bell and a basket, ridden twice.");
   EXPECT_EQ(live.ad.date, "2026-03-09");
 
-  AdPageAttempt other = FetchAdPage("sfbay.craigslist.org", "/v-bikes/calgary/red-bike/42", kDefaultUserAgent);
+  AdPageAttempt other = FetchAdPage(Page("sfbay.craigslist.org", "/v-bikes/calgary/red-bike/42"), kDefaultUserAgent);
   EXPECT_EQ(other.ad.text.find(kExpiredNotice), std::string::npos);
   SetHttpConnectTo("", 0);
 }

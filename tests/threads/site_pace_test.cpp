@@ -23,6 +23,9 @@
 #include "support/loopback_server.h"
 #include "support/recording_frontend.h"
 #include "support/simulator_process.h"
+#include "support/web_page.h"
+
+using vemtrix::test::Page;
 
 namespace vemtrix {
 namespace {
@@ -65,7 +68,7 @@ TEST_F(SitePaceTest, AHostThatNamesNothingNeverHoldsAGate) {
   auto asked = std::async(std::launch::async, [] {
     HttpOutcome outcome;
     for (int i = 0; i < 3; ++i) {
-      PacedHttpGet(100, {}, "", "/b-x/l0", HttpRedirect::Follow, HttpDisplay::Quiet, kDefaultUserAgent, &outcome);
+      PacedHttpGet(100, {}, Page("", "/b-x/l0"), HttpRedirect::Follow, HttpDisplay::Quiet, kDefaultUserAgent, &outcome);
       if (outcome.status != 0) return false;
     }
     return true;
@@ -95,7 +98,7 @@ TEST_F(SitePaceTest, ThreadsAskOneAtATimeAtThePace) {
   for (int i = 0; i < 6; ++i) {
     threads.emplace_back([&] {
       HttpOutcome outcome;
-      const std::string page = PacedHttpGet(kPaceMs, {}, "www.kijiji.ca", "/b-x/l0", HttpRedirect::Follow,
+      const std::string page = PacedHttpGet(kPaceMs, {}, Page("www.kijiji.ca", "/b-x/l0"), HttpRedirect::Follow,
                                             HttpDisplay::Quiet, kDefaultUserAgent, &outcome);
       if (outcome.status == 200) ++answered;
     });
@@ -131,7 +134,7 @@ TEST_F(SitePaceTest, AKeptTurnIsTheJobsAloneAndTheHostStaysPaced) {
   const auto ask = [&] {
     HttpOutcome outcome;
     const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(3);
-    PacedHttpGet(kPaceMs, {}, host, "/b-x/l0", HttpRedirect::Follow, HttpDisplay::Quiet, kDefaultUserAgent, &outcome,
+    PacedHttpGet(kPaceMs, {}, Page(host, "/b-x/l0"), HttpRedirect::Follow, HttpDisplay::Quiet, kDefaultUserAgent, &outcome,
                  kHttpMaxResponseBytes, [giveUp] { return Clock::now() > giveUp; });
     return outcome.status;
   };
@@ -282,7 +285,7 @@ TEST_F(SitePaceTest, TooManyRequestsIsWaitedOutAndAskedAgain) {
   std::vector<int> waits;
   HttpOutcome outcome;
   const std::string page = PacedHttpGet(
-      0, [&](int seconds) { waits.push_back(seconds); return true; }, "www.kijiji.ca", "/b-x/l0",
+      0, [&](int seconds) { waits.push_back(seconds); return true; }, Page("www.kijiji.ca", "/b-x/l0"),
       HttpRedirect::Follow, HttpDisplay::Quiet, kDefaultUserAgent, &outcome);
   EXPECT_EQ(outcome.status, 200);
   EXPECT_EQ(page.substr(page.size() - 4), "page");
@@ -294,7 +297,7 @@ TEST_F(SitePaceTest, TooManyRequestsIsWaitedOutAndAskedAgain) {
   // A countdown ended by Abort ends the request: no page, outcome Stopped.
   asked = 0;
   const std::string stopped = PacedHttpGet(
-      0, [](int) { return false; }, "www.kijiji.ca", "/b-x/l0", HttpRedirect::Follow, HttpDisplay::Quiet,
+      0, [](int) { return false; }, Page("www.kijiji.ca", "/b-x/l0"), HttpRedirect::Follow, HttpDisplay::Quiet,
       kDefaultUserAgent, &outcome);
   EXPECT_TRUE(stopped.empty());
   EXPECT_EQ(outcome.end, HttpReadEnd::Stopped);

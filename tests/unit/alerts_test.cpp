@@ -58,15 +58,15 @@ TEST(AlertRequest, EachKindGetsItsOwnShape) {
   std::string problem;
 
   ASSERT_TRUE(BuildAlertRequest({"https://ntfy.sh/my-bikes", "ntfy", ""}, text, request, problem));
-  EXPECT_EQ(request.host, "https://ntfy.sh");
-  EXPECT_EQ(request.path, "/my-bikes");
+  EXPECT_EQ(HostText(request.page), "https://ntfy.sh");
+  EXPECT_EQ(request.page.path, "/my-bikes");
   EXPECT_EQ(request.contentType, "text/plain; charset=utf-8");
   EXPECT_EQ(request.body, text);
 
   for (const auto& [kind, key] : {std::pair{"discord", "content"}, std::pair{"Slack", "text"}}) {
     ASSERT_TRUE(BuildAlertRequest({"https://hooks.example.com:8443/services/T1/B2", kind, ""}, text, request, problem));
-    EXPECT_EQ(request.host, "https://hooks.example.com:8443");
-    EXPECT_EQ(request.path, "/services/T1/B2");
+    EXPECT_EQ(HostText(request.page), "https://hooks.example.com:8443");
+    EXPECT_EQ(request.page.path, "/services/T1/B2");
     EXPECT_EQ(request.contentType, "application/json");
     JsonValue json;
     ASSERT_TRUE(ReadJson(request.body, json)) << request.body;
@@ -76,7 +76,7 @@ TEST(AlertRequest, EachKindGetsItsOwnShape) {
 
   for (const char* url : {"https://api.telegram.org/bot123:ABC", "https://api.telegram.org/bot123:ABC/sendMessage/"}) {
     ASSERT_TRUE(BuildAlertRequest({url, "telegram", " -100200 "}, text, request, problem));
-    EXPECT_EQ(request.path, "/bot123:ABC/sendMessage");
+    EXPECT_EQ(request.page.path, "/bot123:ABC/sendMessage");
     JsonValue json;
     ASSERT_TRUE(ReadJson(request.body, json)) << request.body;
     EXPECT_EQ(json.Member("chat_id")->text, "-100200");

@@ -69,7 +69,7 @@ int RunPath(const Arguments& args) {
   LoadCliCatalogs(args);
   const QueryOptions options = QueryOptions::From(AppSettings());
   const CityAddress city(Option(args, "host"));
-  Print(RequestHost(city, options) + "\t" + RequestPath(Option(args, "term"), city, Option(args, "section"), options) +
+  Print(HostText(RequestHost(city, options)) + "\t" + RequestPath(Option(args, "term"), city, Option(args, "section"), options) +
         "\n");
   return 0;
 }

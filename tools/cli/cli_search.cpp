@@ -286,9 +286,8 @@ int RunDeep(const Arguments& args) {
   }
   if (!ApplySets(args)) return kExitFileProblem;
   LoadCliCatalogs(args);
-  std::string host;
-  std::string path;
-  if (!AdLinkTarget(Option(args, "link"), host, path)) {
+  WebAddress page;
+  if (!AdLinkTarget(Option(args, "link"), page)) {
     std::cerr << "vemtrix-cli: the ad's page was not fetched: " << kNotSiteOwnAddress << "\n";
     return kExitGaveUp;
   }
@@ -299,7 +298,7 @@ int RunDeep(const Arguments& args) {
   SetFrontend(&console);
   AllowDeepScan();
   AdText ad;
-  AdDownload outcome = DownloadAdText(1, host, path, DeepScanSettingsFrom(AppSettings()), ad);
+  AdDownload outcome = DownloadAdText(1, page, DeepScanSettingsFrom(AppSettings()), ad);
   SetFrontend(nullptr);
   if (outcome != AdDownload::Done) {
     std::cerr << "vemtrix-cli: the ad's page could not be downloaded\n";

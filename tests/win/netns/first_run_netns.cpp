@@ -23,6 +23,9 @@
 #include "win/sample_catalogs.h"
 #include "win/test_files.h"
 #include "win/ui_driver.h"
+#include "support/web_page.h"
+
+using vemtrix::test::Page;
 
 namespace vemtrix::uitest {
 namespace {
@@ -39,7 +42,7 @@ std::string Environment(const char* name) {
 
 // A control request to the simulator (any host reaches it).
 std::string Simulator(const std::string& path) {
-  std::string response = HttpGet("www.quillfen.com", path, HttpRedirect::Return, HttpDisplay::Quiet, "vemtrix-test");
+  std::string response = HttpGet(Page("www.quillfen.com", path), HttpRedirect::Return, HttpDisplay::Quiet, "vemtrix-test");
   std::size_t body = response.find("\r\n\r\n");
   return body == std::string::npos ? "" : response.substr(body + 4);
 }
