@@ -214,7 +214,7 @@ int RunSearch(const Arguments& args) {
   // Repeated runs print what each run found new, as it comes.
   const bool newOnly = HasFlag(args, "new-only") || repeating;
 
-  if (!ApplySets(args, true)) return kExitFileProblem;
+  if (!ApplySets(args)) return kExitFileProblem;
   if (!ApplyAlertOptions(args, status) || !ApplyMailOptions(args, status)) return status;
   LoadCliCatalogs(args);
   // The whole file and a run's worth of new results: a run of a saved search
