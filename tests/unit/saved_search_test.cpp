@@ -709,16 +709,23 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   EXPECT_EQ(NewThisRun.load(), 0);
   EXPECT_TRUE(Results().WasRemoved(removed));
 
-  // Not watched, and the 2009 layout: the file is as it always was.
+  // Saved again unwatched at the 2009 layout: the file that kept the removed
+  // ads keeps them (watched again, they would come back as new), and the
+  // result lines are as they always were.
   AppSettings().RepeatSearch = 0;
   AppSettings().CLLayout = kLayout2009;
   ASSERT_TRUE(SaveSearch(AppSettings()));
-  const std::string old = Written("bikes");
-  EXPECT_EQ(old.find("RemovedAds"), std::string::npos);
-  EXPECT_NE(old.find("\"" + priced + "\",\"\"\r\n"), std::string::npos);
-  // A new search forgets the removed ads.
+  const std::string again = Written("bikes");
+  EXPECT_NE(again.find("RemovedAds: \"" + removed + "\"\r\n"), std::string::npos);
+  EXPECT_NE(again.find("\"" + priced + "\",\"\"\r\n"), std::string::npos);
+  // A new search forgets the removed ads; not watched, its file is as it
+  // always was, though its deep scan found one.
   StartNewSearch("other");
   EXPECT_FALSE(Results().WasRemoved(removed));
+  Results().AddFromSearch(options, "2026-11-19", "Tandem", removed, "$300", "Seattle", "bicycles");
+  ASSERT_EQ(Results().StoreDeepScanText(taken, removed, "This posting has been deleted by its author.", ""), 1);
+  ASSERT_TRUE(SaveSearch(AppSettings()));
+  EXPECT_EQ(Written("other").find("RemovedAds"), std::string::npos);
 }
 
 TEST_F(SavedSearchTest, APriceDropSurvivesASaveAndALoadAndOlderVersionsReadTheNewPrice) {

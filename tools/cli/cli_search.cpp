@@ -236,6 +236,9 @@ int RunSearch(const Arguments& args) {
     return kExitFileProblem;
   }
   if (saved) inputs = SelectionsFromCatalogs(CurrentSearch().terms, AppSettings());
+  // A watch keeps the ads its deep scans find removed in the file, so that a
+  // later watch does not take them for new when the site's list still shows them.
+  if (repeating) Results().KeepRemovedInFile();
   std::signal(SIGINT, OnInterrupt);
 
   for (int run = 1;; ++run) {
