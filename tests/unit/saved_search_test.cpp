@@ -662,7 +662,8 @@ TEST(Statistics, AboutBoxLines) {
 }
 
 // Watching Craigslist as it is today: the list's price ("$45 (North
-// Seattle)", too short to keep as text) and the ads a deep scan found removed
+// Seattle)", too short to keep as text; or a longer one that an ad's text
+// naming no price replaced) and the ads a deep scan found removed
 // live through a save and a load, in a file that older versions read as
 // before; a search of the 2009 layouts, or one not watched, is written as it
 // always was.
@@ -681,6 +682,15 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   // The deep scan finds the tandem removed.
   ResultStore::TakenRow taken{2, removed, ""};
   ASSERT_EQ(Results().StoreDeepScanText(taken, removed, "This posting has been deleted by its author.", ""), 2);
+  // A list text long enough to keep, which the ad's own text (naming no
+  // price) replaces: the list's price is kept all the same.
+  const std::string loft = "https://seattle.craigslist.org/bik/d/loft/7004.html";
+  Results().AddFromSearch(options, "2026-11-19", "Cargo bike", loft, "$1,470 (Seattle, Capitol Hill near the park)",
+                          "Seattle", "bicycles");
+  ResultStore::TakenRow loftTaken{4, loft, ""};
+  ASSERT_EQ(Results().StoreDeepScanText(loftTaken, loft, "Long tail, two child seats, ask about the rain cover.", ""),
+            4);
+  ASSERT_EQ(Results().Price(4), 1470);
   CurrentSearch().name = "bikes";
   ASSERT_TRUE(SaveSearch(AppSettings()));
   const std::string text = Written("bikes");
@@ -698,9 +708,10 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   EXPECT_EQ(six[5], "");
 
   ASSERT_TRUE(LoadSearch("bikes", true, AppSettings()));
-  ASSERT_EQ(Results().Count(), 2);
+  ASSERT_EQ(Results().Count(), 3);
   EXPECT_EQ(Results().Price(1), 45);
   EXPECT_EQ(Results().Price(2), 80);
+  EXPECT_EQ(Results().Price(3), 1470);
   // The list still shows the removed ad: it is not added, so not news.
   NewThisRun = 0;
   bool added = true;
