@@ -82,12 +82,31 @@ bool ExportCsvCommand(const std::vector<std::int32_t>& selectedRows, const Setti
   return ExportCsv(std::string(Trim(*chosen)), scope, settings);
 }
 
+namespace {
+
+std::string NotOpenedText(const std::string& what, const std::string& path, const std::string& openWith) {
+  return "The " + what + " was saved to \"" + path + "\", but Windows found no program to open it with. Open that " +
+         "file in your " + openWith + ".";
+}
+
+// Opens a file just written; when the system cannot, a box says where it is
+// (written all the same, the user can open it by hand).
+void OpenWritten(const std::string& path, const std::string& notOpened) {
+  if (!UI().OpenInBrowser(path)) UI().ShowMessage("Warning", notOpened, MessageIcon::Warning, MessageButtons::Ok);
+}
+
+}  // namespace
+
+std::string PageNotOpenedText(const std::string& path) { return NotOpenedText("page", path, "web browser"); }
+
+std::string CsvNotOpenedText(const std::string& path) { return NotOpenedText("file", path, "spreadsheet program"); }
+
 bool QuickFilterCsvCommand(const std::string& fieldText, const PriceRange& prices, const Settings& settings) {
   const std::optional<std::string> chosen = UI().ChooseFile(CsvDialogRequest());
   if (ChosenNameIsEmpty(chosen)) return false;
   const std::string path(Trim(*chosen));
   if (!ExportCsv(path, {OutputScope::QuickFilter, fieldText, prices}, settings)) return false;
-  UI().OpenInBrowser(path);
+  OpenWritten(path, CsvNotOpenedText(path));
   return true;
 }
 
@@ -102,11 +121,6 @@ PriceRange PriceRangeFromBoxes(std::string_view fromText, std::string_view toTex
   return prices;
 }
 
-std::string PageNotOpenedText(const std::string& path) {
-  return "The page was saved to \"" + path +
-         "\", but Windows found no program to open it with. Open that file in your web browser.";
-}
-
 namespace {
 
 // The dialog, then the page, then the browser; a cancelled dialog does nothing.
@@ -115,10 +129,7 @@ bool WriteChosenHtmlAndOpen(const OutputRecords& records, const Settings& settin
   if (!chosen) return false;
   const std::string path(Trim(*chosen));
   if (path.empty() || !WriteHtml(path, records, settings)) return false;
-  if (!UI().OpenInBrowser(path)) {
-    // Written all the same: the user can open it by hand.
-    UI().ShowMessage("Warning", PageNotOpenedText(path), MessageIcon::Warning, MessageButtons::Ok);
-  }
+  OpenWritten(path, PageNotOpenedText(path));
   return true;
 }
 

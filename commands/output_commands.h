@@ -37,10 +37,14 @@ bool ViewHtmlCommand(const std::vector<std::int32_t>& selectedRows, const Settin
 // 'The page was saved to "PATH", but Windows found no program to open it
 // with. Open that file in your web browser.'
 std::string PageNotOpenedText(const std::string& path);
+// 'The file was saved to "PATH", but Windows found no program to open it
+// with. Open that file in your spreadsheet program.'
+std::string CsvNotOpenedText(const std::string& path);
 
 // The quick-filter window's CSV button: the chosen file gets the records
 // matching fieldText whose price is in prices (the price boxes) and is
-// opened afterwards. A cancelled dialog does nothing. Returns true when a
+// opened afterwards; when the system cannot open it, a "Warning" box says so
+// with CsvNotOpenedText. A cancelled dialog does nothing. Returns true when a
 // file was written.
 bool QuickFilterCsvCommand(const std::string& fieldText, const PriceRange& prices, const Settings& settings);
 bool QuickFilterCsvCommand(const std::string& fieldText, const Settings& settings);

@@ -106,6 +106,7 @@ void ResultStore::CreateWithCapacity(std::int32_t capacity) {
   leftOutAsOld_.clear();
   removed_.clear();
   removedInOrder_.clear();
+  keepRemovedInFile_ = false;
   drops_.clear();
 }
 
@@ -123,6 +124,16 @@ bool ResultStore::WasRemoved(std::string_view link) const {
 std::vector<std::string> ResultStore::RemovedLinks() const {
   std::lock_guard<std::mutex> guard(lock_);
   return removedInOrder_;
+}
+
+void ResultStore::KeepRemovedInFile() {
+  std::lock_guard<std::mutex> guard(lock_);
+  keepRemovedInFile_ = true;
+}
+
+bool ResultStore::KeepsRemovedInFile() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return keepRemovedInFile_;
 }
 
 void ResultStore::RememberLeftOutAsOld(std::string_view link) {

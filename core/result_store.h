@@ -131,6 +131,12 @@ class ResultStore {
   bool WasRemoved(std::string_view link) const;
   // In the order they were found.
   std::vector<std::string> RemovedLinks() const;
+  // Whether the removed links go into the saved file whatever the settings
+  // say: set by a load of a file that kept them (a watched search's file
+  // keeps them however it is saved next) and by a watch from the command
+  // line; cleared when the table is created afresh.
+  void KeepRemovedInFile();
+  bool KeepsRemovedInFile() const;
 
   // ---- price drops, by link; forgotten when the table is created afresh
   // or the row is deleted.
@@ -283,6 +289,7 @@ class ResultStore {
   std::unordered_set<std::string> leftOutAsOld_;
   std::unordered_set<std::string> removed_;
   std::vector<std::string> removedInOrder_;
+  bool keepRemovedInFile_ = false;
   std::unordered_map<std::string, PriceDrop> drops_;
   // Takes the lower price of an ad found again at rows_[index] (see AddFromSearch).
   bool TakeLowerPriceLocked(std::size_t index, const AppendOptions& options, std::string_view title,

@@ -134,7 +134,8 @@ bool FormatSavedSearch(const std::string& cleanName, const std::string& terms, s
   }
   // A watched search remembers the ads found removed, so that a later run
   // does not announce them again; as always, their rows are not written.
-  if (AppSettings().RepeatSearch != 0) {
+  // A file that held them keeps them, however it is saved.
+  if (AppSettings().RepeatSearch != 0 || Results().KeepsRemovedInFile()) {
     const std::vector<std::string> removed = Results().RemovedLinks();
     if (!removed.empty()) {
       out += std::string(kRemovedKey) + ": ";
@@ -310,6 +311,7 @@ class SearchFileReader {
       else if (key == "searchterms") terms = value;
       if (key == ToLower(kRemovedKey) && !countOnly_) {
         for (const std::string& link : ReadAllEscapedFields(value)) Results().RememberRemoved(link);
+        Results().KeepRemovedInFile();
       }
       if (key == ToLower(kDropsKey) && !countOnly_) {
         const std::vector<std::string> items = ReadAllEscapedFields(value);

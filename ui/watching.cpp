@@ -67,8 +67,11 @@ std::vector<std::string> CheaperLines(std::size_t wanted) {
 
 void AnnounceNewAds(const RunSummary& summary, std::int64_t failed) {
   MainWindowState& state = Main();
+  const auto notAsked = std::count_if(summary.failed.begin(), summary.failed.end(),
+                                      [](const FailedSearch& search) { return !search.asked; });
   Balloon balloon = NewAdsBalloon(summary.added, CurrentSearch().name, NewestTitles(3), failed,
-                                  FailedSearchLines(summary.failed), summary.cheaper, CheaperLines(3));
+                                  FailedSearchLines(summary.failed), summary.cheaper, CheaperLines(3),
+                                  failed > 0 ? notAsked : 0);
   NOTIFYICONDATAW data = IconData();
   data.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP | NIF_INFO;
   data.uCallbackMessage = kMsgTrayIcon;

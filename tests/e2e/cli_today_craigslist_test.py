@@ -141,6 +141,12 @@ class TodayCraigslist(search.SimulatedSitesCase):
         proc = self.search()
         self.assertEqual(proc.returncode, 0, proc.stderr.decode("latin-1")[-800:])
         self.assertEqual(proc.stdout.decode("latin-1").split("\n")[-2], "%d results" % len(self.expected_store()))
+        # Every command reads them: what a search asks, and --set over it.
+        path = ["path", "--host", "http://seattle.craigslist.org/", "--term", "lamp", "--section", "fuo"]
+        proc = self.cli(*path, online=False)
+        self.assertEqual(proc.stdout, b"https://seattle.craigslist.org\t/search/fuo?query=lamp\n", proc.stderr)
+        proc = self.cli(*path, "--set", "CLLayout=2009", online=False)
+        self.assertEqual(proc.stdout, b"seattle.craigslist.org\t/search/fuo?query=lamp&format=rss\n", proc.stderr)
         # --settings names another file; --set still goes over it.
         other = os.path.join(self.tmp.name, "other.ini")
         with open(other, "wb") as f:

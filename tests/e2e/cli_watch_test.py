@@ -169,6 +169,37 @@ class CliWatch(search.SimulatedSitesCase):
         self.assertIn(b"Search complete: %d results, 0 new\n" % len(results), again.stderr)
         self.assertEqual(len(self.saved_links()), len(results))
 
+    def removed_line(self):
+        with open(self.vem, "rb") as f:
+            found = re.search(rb"\r\nRemovedAds: ([^\r\n]*)\r\n", f.read())
+        return found.group(1) if found else None
+
+    def test_ads_a_watchs_deep_scan_found_removed_are_no_news_to_a_later_run(self):
+        # Seattle's sofas in furniture: two of the ads the list shows are gone.
+        with open(self.vem, "w", newline="") as f:
+            f.write(SAVED.replace("lamp,desk", "sofa").replace(",http://boston.craigslist.org/", "")
+                    .replace("CLsectionList: bik", "CLsectionList: fuo").replace("http://toronto.kijiji.ca/", "")
+                    .replace("27\\b-furniture", ""))
+        # Not watched, a deep scan's removed ads leave the file as it always was.
+        plain = subprocess.run(self.args("--deep"), capture_output=True, timeout=300)
+        self.assertEqual(plain.returncode, 0, plain.stderr)
+        self.assertIsNone(self.removed_line())
+
+        watch = subprocess.run(self.args("--repeat", "1", "--runs", "1", "--deep"), capture_output=True, timeout=300)
+        self.assertEqual(watch.returncode, 0, watch.stderr)
+        line = self.removed_line()
+        self.assertIsNotNone(line, "the watch did not keep the removed ads")
+        removed = [link.decode("latin-1") for link in re.findall(rb'"([^"]+)"', line)]
+        self.assertEqual(len(removed), 2, line)
+        self.assertFalse(set(removed) & set(self.saved_links()))  # still no results
+
+        # The lists still show them: a later run takes none for new, and keeps them in the file.
+        again = subprocess.run(self.args("--new-only"), capture_output=True, timeout=120)
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual(again.stdout, b"")
+        self.assertIn(b", 0 new\n", again.stderr)
+        self.assertEqual(self.removed_line(), line)
+
     def test_a_search_is_saved_back_to_its_own_file_whatever_it_calls_itself(self):
         folder = os.path.dirname(self.vem)
         other = os.path.join(folder, "watched twin.vem")

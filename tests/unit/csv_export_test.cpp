@@ -275,6 +275,17 @@ TEST_F(CsvCommand, QuickFilterButtonWritesMatchesAndOpensTheFile) {
   EXPECT_FALSE(QuickFilterCsvCommand("blue", settings));
   EXPECT_EQ(ui.Messages().size(), 1u);
   EXPECT_EQ(ui.Opened().size(), 1u);
+  // With no program for the file it is written all the same, and a box says where.
+  ui.SetOpenFails(true);
+  const std::string unopened = FreshPath("unopened.csv");
+  ui.AnswerNextFileDialogWith(unopened);
+  ASSERT_TRUE(QuickFilterCsvCommand("blue", settings));
+  EXPECT_EQ(TitlesIn(ReadFile(unopened)), std::vector<std::string>{"blue bike"});
+  ASSERT_EQ(ui.Messages().size(), 3u);  // the count of records written, then the box
+  EXPECT_EQ(ui.Messages()[2].icon, MessageIcon::Warning);
+  EXPECT_EQ(ui.Messages()[2].text, "The file was saved to \"" + unopened +
+                                       "\", but Windows found no program to open it with. Open that file in your "
+                                       "spreadsheet program.");
 }
 
 TEST_F(CsvExport, SpreadsheetQuotingAndThePriceColumn) {

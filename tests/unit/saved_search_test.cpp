@@ -662,7 +662,8 @@ TEST(Statistics, AboutBoxLines) {
 }
 
 // Watching Craigslist as it is today: the list's price ("$45 (North
-// Seattle)", too short to keep as text) and the ads a deep scan found removed
+// Seattle)", too short to keep as text; or a longer one that an ad's text
+// naming no price replaced) and the ads a deep scan found removed
 // live through a save and a load, in a file that older versions read as
 // before; a search of the 2009 layouts, or one not watched, is written as it
 // always was.
@@ -681,6 +682,15 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   // The deep scan finds the tandem removed.
   ResultStore::TakenRow taken{2, removed, ""};
   ASSERT_EQ(Results().StoreDeepScanText(taken, removed, "This posting has been deleted by its author.", ""), 2);
+  // A list text long enough to keep, which the ad's own text (naming no
+  // price) replaces: the list's price is kept all the same.
+  const std::string loft = "https://seattle.craigslist.org/bik/d/loft/7004.html";
+  Results().AddFromSearch(options, "2026-11-19", "Cargo bike", loft, "$1,470 (Seattle, Capitol Hill near the park)",
+                          "Seattle", "bicycles");
+  ResultStore::TakenRow loftTaken{4, loft, ""};
+  ASSERT_EQ(Results().StoreDeepScanText(loftTaken, loft, "Long tail, two child seats, ask about the rain cover.", ""),
+            4);
+  ASSERT_EQ(Results().Price(4), 1470);
   CurrentSearch().name = "bikes";
   ASSERT_TRUE(SaveSearch(AppSettings()));
   const std::string text = Written("bikes");
@@ -698,9 +708,10 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   EXPECT_EQ(six[5], "");
 
   ASSERT_TRUE(LoadSearch("bikes", true, AppSettings()));
-  ASSERT_EQ(Results().Count(), 2);
+  ASSERT_EQ(Results().Count(), 3);
   EXPECT_EQ(Results().Price(1), 45);
   EXPECT_EQ(Results().Price(2), 80);
+  EXPECT_EQ(Results().Price(3), 1470);
   // The list still shows the removed ad: it is not added, so not news.
   NewThisRun = 0;
   bool added = true;
@@ -709,16 +720,23 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   EXPECT_EQ(NewThisRun.load(), 0);
   EXPECT_TRUE(Results().WasRemoved(removed));
 
-  // Not watched, and the 2009 layout: the file is as it always was.
+  // Saved again unwatched at the 2009 layout: the file that kept the removed
+  // ads keeps them (watched again, they would come back as new), and the
+  // result lines are as they always were.
   AppSettings().RepeatSearch = 0;
   AppSettings().CLLayout = kLayout2009;
   ASSERT_TRUE(SaveSearch(AppSettings()));
-  const std::string old = Written("bikes");
-  EXPECT_EQ(old.find("RemovedAds"), std::string::npos);
-  EXPECT_NE(old.find("\"" + priced + "\",\"\"\r\n"), std::string::npos);
-  // A new search forgets the removed ads.
+  const std::string again = Written("bikes");
+  EXPECT_NE(again.find("RemovedAds: \"" + removed + "\"\r\n"), std::string::npos);
+  EXPECT_NE(again.find("\"" + priced + "\",\"\"\r\n"), std::string::npos);
+  // A new search forgets the removed ads; not watched, its file is as it
+  // always was, though its deep scan found one.
   StartNewSearch("other");
   EXPECT_FALSE(Results().WasRemoved(removed));
+  Results().AddFromSearch(options, "2026-11-19", "Tandem", removed, "$300", "Seattle", "bicycles");
+  ASSERT_EQ(Results().StoreDeepScanText(taken, removed, "This posting has been deleted by its author.", ""), 1);
+  ASSERT_TRUE(SaveSearch(AppSettings()));
+  EXPECT_EQ(Written("other").find("RemovedAds"), std::string::npos);
 }
 
 TEST_F(SavedSearchTest, APriceDropSurvivesASaveAndALoadAndOlderVersionsReadTheNewPrice) {

@@ -74,6 +74,10 @@ TEST(WindowTextTest, RepeatMinutesBoxAndTheNewAdsBalloon) {
   balloon = NewAdsBalloon(0, "sample", {"An older ad"}, 12, {"x in bicycles in Seattle: not asked"});
   EXPECT_EQ(balloon.title, "12 searches failed for sample");
   EXPECT_EQ(balloon.text, "x in bicycles in Seattle: not asked");
+  // Searches never asked are counted apart, as the run's summary counts them.
+  EXPECT_EQ(NewAdsBalloon(0, "sample", {}, 12, {}, 0, {}, 11).title, "1 search failed, 11 not asked for sample");
+  EXPECT_EQ(NewAdsBalloon(0, "sample", {}, 3, {}, 0, {}, 3).title, "3 searches not asked for sample");
+  EXPECT_EQ(NewAdsBalloon(2, "sample", {"A", "B"}, 1, {}, 0, {}, 1).title, "2 new ads for sample; 1 search not asked");
   EXPECT_EQ(NewAdsBalloon(1, "sample", {"New", "Older"}, 1).text, "New");
   EXPECT_EQ(NewAdsBalloon(0, "sample", {"Older"}).text, "");
   balloon = NewAdsBalloon(4, std::string(100, 'n'), {}, 12);

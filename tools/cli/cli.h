@@ -43,10 +43,10 @@ std::string Option(const Arguments& args, const std::string& name, const std::st
 bool HasFlag(const Arguments& args, const std::string& name);
 
 // Sets the settings record: the defaults, then the settings file (--settings
-// FILE; else, with besideCatalogs, "vemtrix.ini" in the --catalogs folder or
-// the program's, when there is one), then the --set values over them. False
-// (after a message) when --settings names a file that cannot be read.
-bool ApplySets(const Arguments& args, bool besideCatalogs = false);
+// FILE; else "vemtrix.ini" in the --catalogs folder or the program's, when
+// there is one), then the --set values over them. False (after a message)
+// when --settings names a file that cannot be read.
+bool ApplySets(const Arguments& args);
 // Loads the catalogs from --catalogs DIR (the program's folder when not
 // given): a host's site depends on them. Each row left out is told on
 // standard error.

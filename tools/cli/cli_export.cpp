@@ -37,7 +37,7 @@ int RunExport(const Arguments& args) {
 
   // The settings (the template among them) come from the file beside the
   // catalogs, with --set values over them.
-  if (!ApplySets(args, true)) return kExitFileProblem;
+  if (!ApplySets(args)) return kExitFileProblem;
   LoadCliCatalogs(args);
   // An export takes every result of the file (up to the list's upper bound).
   SizeStoreForSavedSearch(Option(args, "vem"), 0);

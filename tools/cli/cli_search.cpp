@@ -214,7 +214,7 @@ int RunSearch(const Arguments& args) {
   // Repeated runs print what each run found new, as it comes.
   const bool newOnly = HasFlag(args, "new-only") || repeating;
 
-  if (!ApplySets(args, true)) return kExitFileProblem;
+  if (!ApplySets(args)) return kExitFileProblem;
   if (!ApplyAlertOptions(args, status) || !ApplyMailOptions(args, status)) return status;
   LoadCliCatalogs(args);
   // The whole file and a run's worth of new results: a run of a saved search
@@ -236,6 +236,9 @@ int RunSearch(const Arguments& args) {
     return kExitFileProblem;
   }
   if (saved) inputs = SelectionsFromCatalogs(CurrentSearch().terms, AppSettings());
+  // A watch keeps the ads its deep scans find removed in the file, so that a
+  // later watch does not take them for new when the site's list still shows them.
+  if (repeating) Results().KeepRemovedInFile();
   std::signal(SIGINT, OnInterrupt);
 
   for (int run = 1;; ++run) {

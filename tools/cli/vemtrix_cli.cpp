@@ -124,15 +124,17 @@ bool HasFlag(const Arguments& args, const std::string& name) {
   return false;
 }
 
-bool ApplySets(const Arguments& args, bool besideCatalogs) {
+bool ApplySets(const Arguments& args) {
   std::string settingsText;
   if (args.options.count("settings")) {
     if (!platform::ReadWholeFile(args.options.at("settings"), settingsText)) {
       std::cerr << "vemtrix-cli: cannot read " << args.options.at("settings") << "\n";
       return false;
     }
-  } else if (besideCatalogs) {
-    // As the program reads its own beside its catalogs; none there is the defaults.
+  } else {
+    // As the program reads its own beside its catalogs; none there is the
+    // defaults. Every command reads a site as the folder's settings say, so
+    // a deep scan or a query of one search reads it as the search would.
     std::string folder = Option(args, "catalogs", platform::ProgramDirectory());
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     platform::ReadWholeFile(folder + "vemtrix.ini", settingsText);

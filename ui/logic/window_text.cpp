@@ -88,13 +88,19 @@ std::int32_t RepeatMinutesFromBox(std::string_view text, std::int32_t current) {
 
 Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const std::vector<std::string>& titles,
                       std::int64_t failed, const std::vector<std::string>& failures, std::int64_t cheaper,
-                      const std::vector<std::string>& cheaperLines) {
+                      const std::vector<std::string>& cheaperLines, std::int64_t notAsked) {
   // The system's balloon holds 63 characters of title and 255 of text.
   constexpr std::size_t kTitleRoom = 63;
   constexpr std::size_t kLineRoom = 80;
   constexpr std::size_t kLines = 3;
   auto shorten = [](const std::string& text, std::size_t room) { return ShortenToFit(text, room); };
-  const std::string failedCount = std::to_string(failed) + (failed == 1 ? " search failed" : " searches failed");
+  // The searches given up, as the run's summary counts them: those asked
+  // that failed, and apart those never asked.
+  const std::int64_t asked = failed - notAsked;
+  std::string failedCount;
+  if (asked > 0) failedCount = std::to_string(asked) + (asked == 1 ? " search failed" : " searches failed");
+  if (asked > 0 && notAsked > 0) failedCount += ", " + std::to_string(notAsked) + " not asked";
+  if (asked <= 0) failedCount = std::to_string(failed) + (failed == 1 ? " search not asked" : " searches not asked");
   Balloon balloon;
   // The lines below the title tell what the title names: the new ads, or,
   // when there are none, the failures; never an ad under "no new ads".

@@ -63,16 +63,20 @@ namespace vemtrix {
 // three of the failed searches' lines (failures); else "No new ads for
 // SEARCHNAME" alone. Ads found again at a lower price (cheaper) add
 // ", K cheaper" to the count ("K ads cheaper for SEARCHNAME" without new
-// ads) and their lines (cheaperLines) after the new ads' titles. Lines are
-// shortened to fit the balloon; the search name is shortened before the
-// count of failures is.
+// ads) and their lines (cheaperLines) after the new ads' titles. Of the
+// failed searches, notAsked were given up unasked (their site refused the
+// run): counted apart as the run's summary counts them, "K searches failed,
+// L not asked", or "L searches not asked" when no search asked failed.
+// Lines are shortened to fit the balloon; the search name is shortened
+// before the count of failures is.
 struct Balloon {
   std::string title;
   std::string text;
 };
 Balloon NewAdsBalloon(std::int64_t added, const std::string& searchName, const std::vector<std::string>& titles,
                       std::int64_t failed = 0, const std::vector<std::string>& failures = {},
-                      std::int64_t cheaper = 0, const std::vector<std::string>& cheaperLines = {});
+                      std::int64_t cheaper = 0, const std::vector<std::string>& cheaperLines = {},
+                      std::int64_t notAsked = 0);
 
 // How long the results must have been in front of the user before their
 // rows count as seen: the window passes through moments of activation on its
