@@ -587,8 +587,6 @@ TEST_F(MainWindowTest, AnAdLinkThatIsNoWebAddressIsNeverRun) {
   EXPECT_FALSE(platform::FileExists(ran));
 }
 
-// Closing and starting again gives the window the same size, to the pixel,
-// however often.
 // A row's cell as the list gives it in UTF-16.
 std::wstring ListCellWide(HWND window, int item, int column) {
   wchar_t text[512] = {};
@@ -671,6 +669,8 @@ TEST_F(MainWindowTest, TextInAnyLanguageReadsWholeInTheListTheBalloonAndTheFileN
   EXPECT_TRUE(savedFile);
 }
 
+// Closing and starting again gives the window the same size, to the pixel,
+// however often.
 TEST_F(MainWindowTest, TheWindowKeepsItsSizeAcrossStarts) {
   std::vector<std::pair<LONG, LONG>> sizes;
   for (int start = 0; start < 3; ++start) {
