@@ -5,6 +5,7 @@
 #include "core/frontend.h"
 #include "core/result_store.h"
 #include "core/text.h"
+#include "core/text_encoding.h"
 #include "harvest/deep_scan.h"
 #include "harvest/run_control.h"
 #include "output/saved_search.h"
@@ -53,15 +54,14 @@ bool CurrentSearchPartlyLoaded() {
 
 namespace {
 
-// Whether cleanName names the file a partial load came from (file names
-// differ only in letter case on Windows).
+// Whether cleanName names the file a partial load came from (on Windows
+// names that differ only in letter case, accented letters too, are one file).
 bool SameSearchFile(const std::string& cleanName, const PartialLoad& partial) {
-  return ToLower(cleanName) == ToLower(partial.name);
+  return FoldCase(cleanName) == FoldCase(partial.name);
 }
 
-// Whether two paths name one file (file names differ only in letter case on
-// Windows).
-bool SameFile(const std::string& a, const std::string& b) { return ToLower(a) == ToLower(b); }
+// Whether two paths name one file (letter case aside, as on Windows).
+bool SameFile(const std::string& a, const std::string& b) { return FoldCase(a) == FoldCase(b); }
 
 // Writes the current search to path; on success the search's file is path,
 // a partial load of it is over and nothing is left unsaved.

@@ -134,6 +134,22 @@ std::string FileBytesFor(std::string text) {
   return text;
 }
 
+std::string Windows1252FormBytes(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::uint32_t code = NextCodePoint(text, at);
+    const int byte = Windows1252Byte(code);
+    if (byte >= 0) {
+      out += static_cast<char>(byte);
+    } else {
+      out += "&#" + std::to_string(code) + ";";
+    }
+  }
+  return out;
+}
+
 std::string TextOfFileBytes(std::string_view bytes) {
   if (bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
     return ValidUtf8(bytes.substr(kUtf8ByteOrderMark.size()));

@@ -42,6 +42,10 @@ bool FitsWindows1252(std::string_view text);
 std::string FileBytesFor(std::string text);
 // Whether FileBytesFor(text) is UTF-8 (some character lacks a Windows-1252 byte).
 inline bool NeedsUtf8File(std::string_view text) { return !FitsWindows1252(text); }
+// The bytes a form on a Windows-1252 page sends for text (a search term of
+// a site of 2009): each character's byte, one the code page lacks as the
+// numeric reference "&#N;" browsers send for it.
+std::string Windows1252FormBytes(std::string_view text);
 // The text of a file's bytes: UTF-8 after a byte-order mark (invalid
 // sequences U+FFFD), Windows-1252 without one.
 std::string TextOfFileBytes(std::string_view bytes);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/text.h"
+#include "core/text_encoding.h"
 #include "core/web_address.h"
 #include "harvest/http_get.h"
 #include "harvest/mail.h"
@@ -12,52 +13,6 @@
 
 namespace vemtrix {
 namespace {
-
-bool ValidUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size() || (length == 2 && c < 0xC2)) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
-void AppendCodePoint(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// Text as UTF-8: text that already is stays as it is; the program's 8-bit
-// text (Windows-1252) is converted.
-std::string AsUtf8(std::string_view text) {
-  if (ValidUtf8(text)) return std::string(text);
-  // 0x80..0x9F of Windows-1252; 0 where the code page has no character.
-  static constexpr std::uint16_t kHigh[32] = {
-      0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-      0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E,
-      0x0178};
-  std::string out;
-  out.reserve(text.size() + text.size() / 4);
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    std::uint32_t code = c;
-    if (c >= 0x80 && c < 0xA0) code = kHigh[c - 0x80] != 0 ? kHigh[c - 0x80] : '?';
-    AppendCodePoint(out, code);
-  }
-  return out;
-}
 
 // A line of the message: no line breaks or other controls inside it.
 std::string OneLine(std::string_view text) {
@@ -138,15 +93,15 @@ bool ParseAlertKind(std::string_view text, AlertKind& kind) {
 }
 
 std::string AlertMessage(const AlertNews& news, std::size_t room) {
-  std::string text = "Vemtrix: \"" + AsUtf8(OneLine(news.searchName)) + "\": " + std::to_string(news.added) + " new";
+  std::string text = "Vemtrix: \"" + ValidUtf8(OneLine(news.searchName)) + "\": " + std::to_string(news.added) + " new";
   if (news.cheaper > 0) text += ", " + std::to_string(news.cheaper) + " cheaper";
   const std::size_t total =
       std::max(news.ads.size(), static_cast<std::size_t>(std::max(news.added, 0) + std::max(news.cheaper, 0)));
   std::size_t listed = 0;
   for (const AlertAd& ad : news.ads) {
     if (listed == kAlertAdsListed) break;
-    const std::string city = AsUtf8(OneLine(ad.city));
-    std::string block = "\n\n" + Shortened(AsUtf8(OneLine(ad.title)), 300) + "\n";
+    const std::string city = ValidUtf8(OneLine(ad.city));
+    std::string block = "\n\n" + Shortened(ValidUtf8(OneLine(ad.title)), 300) + "\n";
     block += ad.price.empty() ? city : ad.price + (city.empty() ? "" : ", " + city);
     block += "\n" + OneLine(ad.link);
     // Room is kept for the line that counts the ads left out.

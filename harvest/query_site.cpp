@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/text.h"
+#include "core/text_encoding.h"
 #include "harvest/http_get.h"
 #include "harvest/site_pace.h"
 #include "harvest/sites.h"
@@ -67,7 +68,11 @@ WebAddress RequestHost(const CityAddress& city, const QueryOptions& options) {
 std::string RequestPath(std::string_view term, const CityAddress& city, std::string_view sectionCode,
                         const QueryOptions& options) {
   const SiteInfo& site = Site(SiteOfAddress(city.address));
-  return site.requestPath != nullptr ? site.requestPath(term, city.address, sectionCode, options) : std::string();
+  if (site.requestPath == nullptr) return std::string();
+  // A site asks for its term in its pages' charset: today's sites in UTF-8,
+  // those of 2009 in the bytes of their Latin-1 pages.
+  if (SiteLayout(options, site.id) == kLayout2026) return site.requestPath(term, city.address, sectionCode, options);
+  return site.requestPath(Windows1252FormBytes(term), city.address, sectionCode, options);
 }
 
 std::string RequestFault(const CityAddress& city, std::string_view sectionCode, const QueryOptions& options) {

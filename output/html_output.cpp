@@ -173,12 +173,26 @@ std::string HtmlPageText(const OutputRecords& records, const Settings& settings)
   });
 }
 
+namespace {
+
+// Where the page's <head> tag ends ("<head>" or "<head ...>", never a
+// "<header>" of a template before it); npos without one.
+std::size_t HeadTagEnd(const std::string& page) {
+  const std::string lowered = ToLower(page);
+  for (std::size_t at = lowered.find("<head"); at != std::string::npos; at = lowered.find("<head", at + 5)) {
+    const char next = at + 5 < lowered.size() ? lowered[at + 5] : '\0';
+    if (next == '>' || next == ' ' || next == '\t' || next == '\r' || next == '\n') return lowered.find('>', at);
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
 std::string HtmlFileBytes(std::string page) {
   if (NeedsUtf8File(page)) {
     // The page says so itself too, for a browser that reads it without
     // minding the byte-order mark.
-    const std::size_t head = ToLower(page).find("<head");
-    const std::size_t close = head == std::string::npos ? head : page.find('>', head);
+    const std::size_t close = HeadTagEnd(page);
     if (close != std::string::npos) page.insert(close + 1, "<meta charset=\"utf-8\">");
   }
   return FileBytesFor(std::move(page));

@@ -287,6 +287,9 @@ class TodayWebHarvest(TodayWorld):
         for name in FILES:
             with self.subTest(file=name):
                 self.assertEqual(read(os.path.join(folder, name)), read(os.path.join(self.expected_dir, name)))
+        # The names as the site writes them, accents whole (they fit Windows-1252: written in it).
+        self.assertIn('"Canada","Qu\u00e9bec","Greater Montr\u00e9al",'.encode("cp1252"),
+                      read(os.path.join(folder, "KJcitylist.csv")))
         self.assertIn(b"\r\n  Could not download http://losangeles.kijiji.com/\r\nKijiji's 2009 pages do not answer: "
                       b"reading the filters of its search pages instead.\r\n\r\nReading https://www.kijiji.ca/b-canada/l0\r\n",
                       done.stdout)

@@ -37,9 +37,9 @@ SETTINGS = ["--set", "KJLayout=2026", "--set", "KijijiPaceMs=20", "--set", "MaxT
             "--set", "DiscardSearches=0"]
 
 
-def saved_search(cities, sections):
+def saved_search(cities, sections, terms):
     """A saved search as the program writes it (Windows-1252, no byte-order mark)."""
-    return ("Vemtrix Saved Search\r\nCurrentSearchname: caf\u00e9 et v\u00e9los\r\nSearchTerms: zzzmany\r\n"
+    return ("Vemtrix Saved Search\r\nCurrentSearchname: caf\u00e9 et v\u00e9los\r\nSearchTerms: " + terms + "\r\n"
             "CLcityList: %s\r\nKJcityList: %s\r\nBPcityList: \r\nDAcityList: \r\n"
             "CLsectionList: %s\r\nKJsectionList: %s\r\nBPsectionList: \r\nDAsectionList: \r\n"
             % (cities.get("CL", ""), cities.get("KJ", ""), sections.get("CL", ""), sections.get("KJ", ""))
@@ -57,11 +57,11 @@ class TextInEveryLanguage(SimulatedSitesCase):
         self.assertEqual(proc.returncode, 0, proc.stderr.decode("utf-8", "replace")[-800:])
         return proc
 
-    def search(self, name, cities, sections):
+    def search(self, name, cities, sections, terms="zzzmany", *settings):
         vem = os.path.join(self.tmp.name, name + ".vem")
         with open(vem, "wb") as f:
-            f.write(saved_search(cities, sections))
-        proc = self.cli("search", "--vem", vem, "--connect-to", self.connect_to, "--time-cap", "20")
+            f.write(saved_search(cities, sections, terms))
+        proc = self.cli("search", "--vem", vem, "--connect-to", self.connect_to, "--time-cap", "20", *settings)
         return vem, [line.split("\t") for line in proc.stdout.decode("utf-8").split("\n")[:-2]]
 
     def test_a_search_of_both_worlds_is_whole_in_the_vem_the_csv_and_the_browser(self):
@@ -118,6 +118,19 @@ class TextInEveryLanguage(SimulatedSitesCase):
             self.assertIn(whole, shown)
         self.assertNotIn("\u00c3", shown)  # no UTF-8 read as Windows-1252
         self.assertNotIn("\ufffd", shown)
+
+    def test_a_term_with_accents_is_asked_for_in_each_sites_charset_and_found_in_the_titles(self):
+        # The site of 2009 gets "caf%E9", today's "caf%C3%A9": each answers
+        # with titles holding the term, which the title search then finds.
+        term = "zzzmany caf\u00e9"
+        _, printed = self.search("accents", {"KJ": MONTREAL, "CL": SEATTLE}, {"KJ": "644\\bikes", "CL": "fuo"},
+                                 term, "--set", "SearchTitles=1")
+        sites = {"//seattle.craigslist.org/": 0, "//www.kijiji.ca/": 0}
+        for row in printed:
+            self.assertIn(term, row[1].lower())
+            for site in sites:
+                sites[site] += site in row[4]
+        self.assertTrue(all(sites.values()), sites)
 
     def test_a_search_of_the_latin1_site_alone_writes_its_files_as_before(self):
         vem, printed = self.search("latin", {"CL": SEATTLE}, {"CL": "fuo"})

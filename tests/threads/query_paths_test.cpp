@@ -146,6 +146,22 @@ TEST(RequestPath, Craigslist) {
   EXPECT_EQ(RequestPath("", host, "sss", Options(0, 0, 0)), "/search/sss?query=+&format=rss");
 }
 
+// A term goes out in the charset of the site's pages: the Latin-1 bytes of
+// 2009 (a character they lack as a browser sends it, "&#N;"), UTF-8 today.
+TEST(RequestPath, TheTermInTheCharsetOfTheSitesPages) {
+  const std::string term = "Caf\xC3\xA9 \xE2\x82\xAC \xE4\xBA\x8C";  // "Café € 二"
+  QueryOptions today = Options(0, 0, 0);
+  today.CLLayout = kLayout2026;
+  today.KJLayout = kLayout2026;
+  EXPECT_EQ(RequestPath(term, "sfbay.craigslist.org", "fua", Options(0, 0, 0)),
+            "/search/fua?query=Caf%E9+%80+%26%2320108%3B&format=rss");
+  EXPECT_EQ(RequestPath(term, "sfbay.craigslist.org", "fua", today), "/search/fua?query=Caf%C3%A9+%E2%82%AC+%E4%BA%8C");
+  EXPECT_EQ(RequestPath(term, "toronto.kijiji.ca", "211\\c211l1700272", Options(0, 0, 0)),
+            "/f-SearchAdRss?catId=211&Keyword=Caf%E9+%80+%26%2320108%3B");
+  EXPECT_EQ(RequestPath(term, "https://www.kijiji.ca/b-grand-montreal/l80002", "644\\bikes", today),
+            "/b-bikes/grand-montreal/Caf%C3%A9+%E2%82%AC+%E4%BA%8C/k0c644l80002");
+}
+
 TEST(RequestPath, KijijiCanadianAndOtherHosts) {
   testing::ListTheSitesOtherDomains();
   // The Canadian feed ignores both picture and title options.

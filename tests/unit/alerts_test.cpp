@@ -26,14 +26,16 @@ AlertNews NewsWith(std::size_t ads) {
 
 TEST(AlertMessage, NamesTheSearchCountsAndListsTenAdsAtMost) {
   AlertNews news = NewsWith(2);
-  news.ads.push_back({"Caf\xE9 table \x96 oak", "450 (was 500)", "", "http://seattle.craigslist.org/fuo/9.html"});
+  news.ads.push_back({"Caf\xC3\xA9 table \xE2\x80\x93 \xE4\xBA\x8C\xE6\x89\x8B \xF0\x9F\x9A\xB2 \xFF", "450 (was 500)", "",
+                      "http://seattle.craigslist.org/fuo/9.html"});
   news.cheaper = 1;
   EXPECT_EQ(AlertMessage(news),
             "Vemtrix: \"weekly bikes\": 2 new, 1 cheaper\n\n"
             "Bike 1\n100, Seattle\nhttp://seattle.craigslist.org/bik/1.html\n\n"
             "Bike 2\n200, Seattle\nhttp://seattle.craigslist.org/bik/2.html\n\n"
-            // The program's 8-bit text goes out as UTF-8.
-            "Caf\xC3\xA9 table \xE2\x80\x93 oak\n450 (was 500)\nhttp://seattle.craigslist.org/fuo/9.html");
+            // Text in any language goes out whole; a byte that is no UTF-8 as U+FFFD.
+            "Caf\xC3\xA9 table \xE2\x80\x93 \xE4\xBA\x8C\xE6\x89\x8B \xF0\x9F\x9A\xB2 \xEF\xBF\xBD\n450 (was 500)\n"
+            "http://seattle.craigslist.org/fuo/9.html");
 
   const std::string twelve = AlertMessage(NewsWith(12));
   EXPECT_EQ(twelve.substr(0, twelve.find('\n')), "Vemtrix: \"weekly bikes\": 12 new");

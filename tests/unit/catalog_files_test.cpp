@@ -273,18 +273,25 @@ TEST(CatalogFiles, SectionCodesWithASpaceOrControlCharacterAreLeftOutAndNamed) {
   EXPECT_TRUE(CatalogProblems().empty());
 }
 
+// Files with a byte-order mark are read as UTF-8, those without as Windows-1252.
 TEST(CatalogFiles, LoadSettingsAndCatalogsReadsTheProgramFolder) {
-  std::string dir = CatalogFolder("program", {{CatalogId::DaCities, "h\r\n\"US\",\"NY\",\"New York\",\"Albany\",\"u\"\r\n"}});
-  ASSERT_TRUE(platform::WriteWholeFile(dir + "vemtrix.ini", "MaxThreads: 7\r\n"));
+  std::string dir = CatalogFolder(
+      "program", {{CatalogId::DaCities, "h\r\n\"US\",\"NY\",\"New York\",\"Alban\xE9\",\"u\"\r\n"},
+                  {CatalogId::KjCities, "\xEF\xBB\xBFh\r\n\"Canada\",\"Qu\xC3\xA9" "bec\",\"Montr\xC3\xA9" "al \xE4\xBA\x8C\",\"u\"\r\n"}});
+  ASSERT_TRUE(platform::WriteWholeFile(dir + "vemtrix.ini",
+                                       "\xEF\xBB\xBFMaxThreads: 7\r\nCurrentSearchName: caf\xC3\xA9 \xE4\xBA\x8C\r\n"));
   platform::SetProgramDirectory(dir);
   AppSettings().MaxThreads = 1;
   LoadSettingsAndCatalogs();
   EXPECT_EQ(CatalogFilePath(CatalogId::DaCities), dir + "DAcitylist.csv");
   platform::SetProgramDirectory("");
 
-  EXPECT_EQ(CityCatalog(SiteId::Daype).Field(1, DaCityColumn::CityName), "Albany");
+  EXPECT_EQ(CityCatalog(SiteId::Daype).Field(1, DaCityColumn::CityName), "Alban\xC3\xA9");
+  EXPECT_EQ(CityCatalog(SiteId::Kijiji).Field(1, KjCityColumn::State), "Qu\xC3\xA9" "bec");
+  EXPECT_EQ(CityCatalog(SiteId::Kijiji).Field(1, KjCityColumn::City), "Montr\xC3\xA9" "al \xE4\xBA\x8C");
   EXPECT_EQ(CityCatalog(SiteId::Craigslist).Count(), 0);
   EXPECT_EQ(AppSettings().MaxThreads, 7);
+  EXPECT_EQ(AppSettings().CurrentSearchName, "caf\xC3\xA9 \xE4\xBA\x8C");
 }
 
 TEST(CatalogRegions, RegionOfCountryFollowsTheGroups) {

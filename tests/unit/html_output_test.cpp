@@ -75,6 +75,17 @@ TEST_F(HtmlOutput, MacrosAreFilledInOnePass) {
             "(end)");
 }
 
+// A page that fits Windows-1252 is written in it as before; one holding any
+// other character in UTF-8 after a byte-order mark, saying so just after its
+// <head> tag (a template's own <header> before it is no head).
+TEST(HtmlFile, WindowsTextAsBeforeOtherTextInUtf8DeclaredAfterTheHead) {
+  EXPECT_EQ(HtmlFileBytes("<HEAD><title>Caf\xC3\xA9</title></HEAD>"), "<HEAD><title>Caf\xE9</title></HEAD>");
+  EXPECT_EQ(HtmlFileBytes("<html><header>x</header><head lang=\"fr\"><title>\xE4\xBA\x8C</title></head>"),
+            "\xEF\xBB\xBF<html><header>x</header><head lang=\"fr\"><meta charset=\"utf-8\"><title>\xE4\xBA\x8C</title></head>");
+  // Without a head the byte-order mark alone says it.
+  EXPECT_EQ(HtmlFileBytes("<p>\xE4\xBA\x8C</p>"), "\xEF\xBB\xBF<p>\xE4\xBA\x8C</p>");
+}
+
 TEST_F(HtmlOutput, ScopesKeepStoreCountersAndDropExpiredRows) {
   UseShortTemplate();
   for (int i = 1; i <= 6; ++i) {

@@ -310,7 +310,7 @@ const std::vector<RealPage>& Table() {
       // Ad pages: the date their own listing shows (its latest posting).
       {.name = "kijiji_ad_montreal-cars_2026.html", .host = "www.kijiji.ca", .kind = Kind::Ad, .date = "2026-06-09",
        .textStart = "GARANTIE 1 ANS \nCREDIT DIRECT EN LIGNE AU WWW.AUTO-INTERNET.CA<br><br>",
-       .textEnd = "L/100Km City: 8.8<br>L/100Km Hwy: 6.4"},
+       .textEnd = "Engine: Moteur \xC3\xA0 4 cylindres 1.6L<br>L/100Km City: 8.8<br>L/100Km Hwy: 6.4"},
       {.name = "kijiji_ad_saskatoon-apartment_2025_browser.html", .host = "www.kijiji.ca", .kind = Kind::Ad,
        .date = "2025-07-25", .textStart = "LEGAL 3 bedroom bright and clean basement suite with separate entrance",
        .textEnd = "Rent $1300 plus utilities."},
@@ -416,6 +416,9 @@ void CheckAd(const RealPage& row, const std::string& page) {
   EXPECT_TRUE(ad.text.starts_with(row.textStart)) << ad.text.substr(0, 200);
   EXPECT_TRUE(ad.text.ends_with(row.textEnd)) << ad.text.substr(ad.text.size() - std::min<std::size_t>(200, ad.text.size()));
   EXPECT_EQ(SaysPostingGone(ad.text), row.gone);
+  // Read in the page's own charset, as the lists are.
+  EXPECT_EQ(ad.text.find("\xEF\xBF\xBD"), std::string::npos);
+  EXPECT_EQ(ad.text.find("\xC3\x83"), std::string::npos);
 }
 
 // A page the program does not read: no ads at either layout, not a search

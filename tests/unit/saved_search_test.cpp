@@ -527,6 +527,21 @@ TEST_F(SavedSearchTest, APartialLoadIsNotSavedOverItsFileUnasked) {
   EXPECT_EQ(Dirty.load(), 1);
 }
 
+// "CAFÉ" is the file of "café" on Windows: saving a partial load under it asks too.
+TEST_F(SavedSearchTest, AnAccentedNameInOtherCapitalsIsThePartialLoadsOwnFile) {
+  AppSettings().DiscardSearches = 0;
+  AppSettings().MaxResults = 5000;
+  const std::string file = ResultsFile(5002);
+  Write("caf\xC3\xA9", file);
+  ASSERT_TRUE(LoadSearch("caf\xC3\xA9", true, AppSettings()));
+  ASSERT_TRUE(CurrentSearchPartlyLoaded());
+  CurrentSearch().name = "CAF\xC3\x89";
+  EXPECT_FALSE(SaveSearch(AppSettings()));  // the recording front end answers No
+  ASSERT_EQ(ui.Messages().size(), 2u);
+  EXPECT_EQ(ui.Messages()[1].caption, "Warning");
+  EXPECT_EQ(Written("caf\xC3\xA9"), file);
+}
+
 TEST_F(SavedSearchTest, APartialLoadAsksOnlyForItsOwnFileUntilClearedOrSaved) {
   AppSettings().DiscardSearches = 0;
   AppSettings().AudioPrompts = 1;

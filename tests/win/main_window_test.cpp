@@ -587,8 +587,6 @@ TEST_F(MainWindowTest, AnAdLinkThatIsNoWebAddressIsNeverRun) {
   EXPECT_FALSE(platform::FileExists(ran));
 }
 
-// Closing and starting again gives the window the same size, to the pixel,
-// however often.
 // A row's cell as the list gives it in UTF-16.
 std::wstring ListCellWide(HWND window, int item, int column) {
   wchar_t text[512] = {};
@@ -608,13 +606,18 @@ std::wstring WideTextOf(HWND window, int id) {
 
 // Titles in French and Chinese from a feed in UTF-8: the list shows them
 // whole (read back as the list gives them, in UTF-16), so does the balloon
-// that announces them while the window is out of sight, and a search saved
-// under a name outside the system's code page is a file of that very name.
+// that announces them while the window is out of sight; the quick filter
+// finds "Montréal" by "MONTRÉAL"; a catalog's accented places read whole in
+// their tree; and a search saved under a name outside the system's code page
+// is a file of that very name.
 TEST_F(MainWindowTest, TextInAnyLanguageReadsWholeInTheListTheBalloonAndTheFileNames) {
   std::string search = SavedSearch("bikes");
   const std::string terms = "SearchTerms: bike";
   search.replace(search.find(terms), terms.size(), "SearchTerms: accents");
   WriteBytes(folder_ + "\\bikes.vem", search);
+  // As the program writes a catalog whose text fits Windows-1252: in it.
+  WriteBytes(folder_ + "\\KJcitylist.csv", std::string(kKjCities) +
+                                               "\"Canada\",\"Qu\xE9" "bec\",\"Montr\xE9" "al\",\"http://montreal.kijiji.ca\"\r\n");
   LoadSettingsAndCatalogs();
   testing::FakeSites sites;
   const std::wstring montreal = L"V\u00E9lo \u00E0 Montr\u00E9al";
@@ -623,9 +626,14 @@ TEST_F(MainWindowTest, TextInAnyLanguageReadsWholeInTheListTheBalloonAndTheFileN
   const std::wstring savedName = L"Caf\u00E9 Montr\u00E9al \u4E8C\u624B";
   std::vector<std::wstring> titles, cities;
   std::wstring nameShown;
+  bool quebecShown = false, montrealShown = false;
+  std::string allMatches, filterMatches;
   Balloon balloon;
   bool savedFile = false;
   Run([&](HWND window) {
+    HWND kijijiCities = Find(window, kCityTreeIds[1]);
+    quebecShown = TreeItem(kijijiCities, TreeView_GetRoot(kijijiCities), "Qu\xC3\xA9" "bec") != nullptr;
+    montrealShown = TreeItem(kijijiCities, TreeView_GetRoot(kijijiCities), "Montr\xC3\xA9" "al") != nullptr;
     PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     WaitUntil([&] { return IsIconic(window) != FALSE; }, 5000);
     Click(window, kIdGo);
@@ -643,6 +651,17 @@ TEST_F(MainWindowTest, TextInAnyLanguageReadsWholeInTheListTheBalloonAndTheFileN
       cities.push_back(ListCellWide(window, i, kColumnCity));
     }
     SaveWindowPng(window, Artifact("page-results-other-languages.png"));
+
+    Click(window, kIdFilter);
+    if (HWND filter = WaitForWindow("Search inside search results", GetCurrentProcessId())) {
+      WaitUntil([&] { return TextOf(filter, kIdQuickMatchCount) == "6"; }, 5000);
+      allMatches = TextOf(filter, kIdQuickMatchCount);
+      SetWindowTextW(Find(filter, kIdQuickFilterBox), L"MONTR\u00C9AL");
+      WaitUntil([&] { return TextOf(filter, kIdQuickMatchCount) == "1"; }, 5000);
+      filterMatches = TextOf(filter, kIdQuickMatchCount);
+      PostMessageA(filter, WM_COMMAND, IDCANCEL, 0);
+      WaitForWindowGone(filter, 5000);
+    }
 
     Click(window, kIdSave);
     AnswerFileDialog("Please select a search file to save", platform::WideToUtf8(savedName) + ".vem");
@@ -667,10 +686,16 @@ TEST_F(MainWindowTest, TextInAnyLanguageReadsWholeInTheListTheBalloonAndTheFileN
   EXPECT_EQ(lines, (std::set<std::string>{platform::WideToUtf8(montreal), platform::WideToUtf8(cafe),
                                           platform::WideToUtf8(chinese)}))
       << balloon.text;
+  EXPECT_EQ(allMatches, "6");
+  EXPECT_EQ(filterMatches, "1");
+  EXPECT_TRUE(quebecShown);
+  EXPECT_TRUE(montrealShown);
   EXPECT_EQ(nameShown, savedName);
   EXPECT_TRUE(savedFile);
 }
 
+// Closing and starting again gives the window the same size, to the pixel,
+// however often.
 TEST_F(MainWindowTest, TheWindowKeepsItsSizeAcrossStarts) {
   std::vector<std::pair<LONG, LONG>> sizes;
   for (int start = 0; start < 3; ++start) {

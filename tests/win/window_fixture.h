@@ -112,17 +112,18 @@ inline std::string ListCell(HWND top, int item, int column) {
   return text;
 }
 
-// The first item of tree `id` whose label is text, searched depth first.
+// The first item of tree `id` whose label is text (UTF-8; the label read as
+// the tree gives it, in UTF-16), searched depth first.
 inline HTREEITEM TreeItem(HWND tree, HTREEITEM from, const std::string& text) {
   for (HTREEITEM item = from; item != nullptr; item = TreeView_GetNextSibling(tree, item)) {
-    char label[256] = {};
-    TVITEMA tv{};
+    wchar_t label[256] = {};
+    TVITEMW tv{};
     tv.mask = TVIF_TEXT;
     tv.hItem = item;
     tv.pszText = label;
-    tv.cchTextMax = sizeof label;
-    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
-    if (text == label) return item;
+    tv.cchTextMax = sizeof label / sizeof label[0];
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    if (text == platform::WideToUtf8(label)) return item;
     if (HTREEITEM inside = TreeItem(tree, TreeView_GetChild(tree, item), text)) return inside;
   }
   return nullptr;

@@ -127,3 +127,10 @@ def utf8(text):
     world of today carries it: pages are byte strings held as Latin-1)."""
     return text.encode("utf-8").decode("latin-1")
 
+
+def from_utf8(text):
+    """The text whose UTF-8 bytes text holds one per code point (a query as
+    url_decode gives it): the sites of today read their queries in UTF-8;
+    bytes that are no UTF-8 give U+FFFD."""
+    return text.encode("latin-1", "replace").decode("utf-8", "replace")
+

@@ -1,6 +1,6 @@
 """Tests of the simulator's Craigslist as it is today (--world 2026): what the
-site refuses, where a moved search goes, and that every listed ad has its
-page in both link forms."""
+site refuses, where a moved search goes, that every listed ad has its page
+in both link forms, and the text of today's sites (UTF-8) beside 2009's."""
 
 import datetime
 import os
@@ -8,6 +8,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ads  # noqa: E402
 import sitesim  # noqa: E402
 import today_craigslist  # noqa: E402
 
@@ -46,6 +47,30 @@ class TodayCraigslist(unittest.TestCase):
         self.assertEqual(answer.expect({}, DATE), moved.expect({}, DATE))
         # Only cities on craigslist.org move.
         self.assertFalse(today_craigslist.moved("toronto.craigslist.ca"))
+
+    def test_text_in_every_language_in_utf8_declared_as_the_sites_do_and_latin1_in_2009(self):
+        # Today: a term read in UTF-8, titles in French, Chinese and with an
+        # emoji, the charset in the header and in the page.
+        both, seen = sitesim.world_sites("2026"), set()
+        for host, target in [("seattle.craigslist.org", "/search/fuo?query=zzzmany+caf%C3%A9"),
+                             ("www.kijiji.ca", "/b-bikes/grand-montreal/zzzmany+caf%C3%A9/k0c644l80002")]:
+            answer = sitesim.build_page(host, target, today=both)
+            self.assertEqual((answer.status, answer.ctype), (200, "text/html; charset=utf-8"), host)
+            self.assertIn('<meta charset="utf-8"', answer.body.lower())
+            text = answer.raw().split(b"\r\n\r\n", 1)[1].decode("utf-8")
+            self.assertIn("zzzmany caf\u00e9", text)
+            shown = {title for title in ads.TODAY_TITLES if title in text}
+            self.assertTrue(shown & {ads.TODAY_TITLES[1], ads.TODAY_TITLES[3]}, host)  # Chinese
+            seen |= shown
+        self.assertIn(ads.TODAY_TITLES[2], seen)  # the emoji's
+        # A moved city's redirect carries the query's bytes as they came.
+        moved = page("vancouver.craigslist.org", "/search/fuo?query=caf%C3%A9")
+        self.assertTrue(dict(h.split(": ", 1) for h in moved.headers)["Location"].endswith("&query=caf%C3%A9"))
+        # 2009: Latin-1 as it always was, the term read in it.
+        answer = sitesim.build_page("seattle.craigslist.org", "/search/fuo?query=zzzmany+caf%E9&format=rss")
+        self.assertEqual(answer.ctype, "application/rss+xml; charset=iso-8859-1")
+        self.assertIn(b"zzzmany caf\xe9", answer.raw())
+        self.assertFalse(any(title in answer.body for title in ads.TODAY_TITLES))
 
     def test_every_listed_ad_has_its_page(self):
         kinds = set()

@@ -24,7 +24,7 @@ import urllib.parse
 import today_catalogs
 from ads import POOL_SIZE, TOKEN, make_ads, parse_token, pool_ad, query_token, today_ads
 from pages import Page, ad_lines, listing_row
-from simtext import Rng, city_name, html_text, slug, utf8, xml_text
+from simtext import Rng, city_name, from_utf8, html_text, slug, utf8, xml_text
 
 MAIN_HOST = "www.craigslist.org"
 BLOCKED = "Your request has been blocked."
@@ -159,6 +159,7 @@ def shown_price(ad):
 
 
 def static_list(req, city_host, section, term, link_of):
+    term = from_utf8(term)
     ads = today_ads(make_ads("cl", city_host, section, term, req.news))
     if req.query.get("srchType") == "T":
         ads = [ad for ad in ads if ad.in_title]
@@ -217,7 +218,8 @@ def moved_search(req, section):
 
 
 def _quote(value):
-    return urllib.parse.quote_plus(value, safe="")
+    """A query value as it came (its bytes are the code points url_decode gave)."""
+    return urllib.parse.quote_plus(value, safe="", encoding="latin-1")
 
 
 # ---------------------------------------------------------------------------

@@ -26,7 +26,7 @@ import time
 
 from ads import POOL_SIZE, make_ads, parse_token, pool_ad, query_token, today_ads
 from pages import EXPIRED, EXTRA_LINES, PRICE_LINES, Page, ad_html, match_key
-from simtext import Rng, ascii_lower, html_text, slug, url_decode, utf8, xml_text
+from simtext import Rng, ascii_lower, from_utf8, html_text, slug, url_decode, utf8, xml_text
 
 HOST = "www.kijiji.ca"
 SITE = "https://" + HOST
@@ -240,7 +240,7 @@ def search_parts(path):
         return None
     if parts.pop(0) != LOCATION[loc][2]:
         return None
-    return cat, loc, url_decode(parts[0]) if parts else ""
+    return cat, loc, from_utf8(url_decode(parts[0])) if parts else ""
 
 
 def search_page(req, found):
