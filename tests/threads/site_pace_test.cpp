@@ -143,8 +143,11 @@ TEST_F(SitePaceTest, AKeptTurnIsTheJobsAloneAndTheHostStaysPaced) {
       const std::uint64_t seen = PaceChangeCount();
       const PaceReadiness readiness = TryReservePaceTurn(host, kPaceMs, kept);
       if (readiness.ready) return;
-      EXPECT_LE(readiness.waitMs, kPaceMs);
-      WaitForPaceChange(seen, std::min(readiness.waitMs, 100));
+      // A turn in use says so when it ends; otherwise the pace is over by then.
+      if (!readiness.inUse) {
+        EXPECT_LE(readiness.waitMs, kPaceMs);
+      }
+      WaitForPaceChange(seen, readiness.waitMs);
     }
   };
 
