@@ -9,11 +9,13 @@
 // ads of each; the larger floor is Kijiji's pace (12 s, 40 s), and each run
 // should stay within 1.15 times it. The deep scan also reports its ratio to
 // the floor of the requests Kijiji was really asked (a removed ad's page
-// takes two).
+// takes two). And the CPU the deep scan spends while its rows wait for a
+// paced site's turn.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,9 @@
 #include "core/settings.h"
 #include "harvest/deep_scan.h"
 #include "harvest/http_get.h"
+#include "harvest/run_control.h"
 #include "harvest/search_run.h"
+#include "harvest/site_pace.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
 #include "tests/support/simulator_process.h"
@@ -286,6 +290,45 @@ void BM_DeepScanMixedPaced(benchmark::State& state) {
       seconds / (((pacedRequests - 1) * kMixedPaceMs + kMixedLatencyMs) / 1000.0);
 }
 BENCHMARK(BM_DeepScanMixedPaced)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The deep scan's four workers while every row left (25,000 or 1,000 of
+// today's Kijiji) waits for the site's turn, held here as a long request or
+// a 429's wait would hold it: the CPU the process spends per second of that
+// wait (the workers look the rows over again only when something changed).
+// Nothing is asked of any site.
+void BM_DeepScanWaitingForPace(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  AppSettings().MaxThreads2 = 4;
+  AppSettings().KJLayout = kLayout2026;
+  AppSettings().KijijiPaceMs = 1000;
+  double cpuPerSecond = 0;
+  for (auto _ : state) {
+    Results().Create();
+    for (int i = 0; i < rows; ++i) {
+      Results().AddFromSearch({}, "2026-11-01", "An ad",
+                              "https://www.kijiji.ca/v-bikes/calgary/an-ad/" + std::to_string(1000000 + i), "", "City",
+                              "Section");
+    }
+    PaceReservation held;
+    while (!TryReservePaceTurn("www.kijiji.ca", 1000, held).ready) platform::SleepMs(50);
+    AllowDeepScan();
+    StartDeepScanLauncher(DeepScanSettingsFrom(AppSettings()));
+    platform::SleepMs(4000);  // every worker started (one a second) and waiting
+    const std::clock_t cpuStart = std::clock();
+    const auto start = std::chrono::steady_clock::now();
+    platform::SleepMs(3000);
+    const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpuPerSecond = cpu / wall;
+    StopDeepScan();
+    held.Release();
+    WaitForDeepScanEnd();
+    AllowDeepScan();
+    state.SetIterationTime(wall);
+  }
+  state.counters["cpu_per_s"] = cpuPerSecond;
+}
+BENCHMARK(BM_DeepScanWaitingForPace)->Arg(25000)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -210,7 +210,7 @@ class ReadyRows {
   PaceReservation& kept_;
   const bool pacedOnly_;
   std::map<std::string, PaceReadiness> looked_;
-  int waitMs_ = 100;
+  int waitMs_ = kPaceLookAgainMs;
   SiteId pacedSite_ = SiteId::None;
   bool unpacedHeldBack_ = false;
   int pacedDueMs_ = -1;
@@ -275,7 +275,10 @@ ResultStore::TakenRow TakeReadyRow(int slot, const DeepScanSettings& settings, P
       UI().ShowRequestLine(WaitingForPaceText(ready.PacedSite()));
       paceShown = true;
     }
-    WaitForPaceChange(seen, std::min(ready.WaitMs(), 100));
+    // The rows are looked over again only when a site's readiness may have
+    // changed: a turn ended, a hold began, a search job added rows and
+    // ended, or the wait the look found is over.
+    WaitForPaceChange(seen, ready.WaitMs(), [&settings] { return StopRequested(settings); });
     guard.lock();
   }
 }
@@ -487,6 +490,9 @@ void StartDeepScanLauncher(const DeepScanSettings& settings) {
       if (running->settings == settings) {
         running->again = true;
         delete request;
+        // Rows of a site that may be asked now may have come: a worker
+        // waiting for its site's turn looks again.
+        WakePaceWaiters();
         return;
       }
     }

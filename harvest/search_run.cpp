@@ -379,7 +379,7 @@ struct JobQueue {
 // one may, the site whose pace the first one waits for (None for a hold),
 // and whether a job that could start was held back for a paced site's turn.
 struct QueueWait {
-  int waitMs = 100;
+  int waitMs = kPaceLookAgainMs;
   SiteId pacedSite = SiteId::None;
   bool keptForPace = false;
 };
@@ -463,9 +463,9 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
         UI().ShowRequestLine(WaitingForPaceText(wait.pacedSite));
         waitShown = true;
       }
-      // Woken early when a turn ends, a hold begins or a slot frees; Abort is
-      // asked at least every 100 ms.
-      WaitForPaceChange(seen, std::min(wait.waitMs, 100));
+      // Woken early when a turn ends, a hold begins or a slot frees (which
+      // the jobs' sites' readiness could have changed with), or by Abort.
+      WaitForPaceChange(seen, wait.waitMs, [] { return SearchStopRequested(); });
       continue;
     }
     waitShown = false;

@@ -208,7 +208,7 @@ PaceReadiness TryReservePaceTurn(std::string_view host, int paceMs, PaceReservat
     readiness.forPace = true;
     readiness.inUse = busy;
     // A turn held past its pace ends when its request does, and says so.
-    readiness.waitMs = paceDue > now ? msUntil(paceDue) : 100;
+    readiness.waitMs = paceDue > now ? msUntil(paceDue) : kPaceLookAgainMs;
     return readiness;
   }
   readiness.ready = true;
@@ -250,11 +250,23 @@ bool UnpacedWorkTimes::KeepLastWorkerFor(int dueMs) const {
   return typical >= 0 && dueMs < typical;
 }
 
-void WaitForPaceChange(std::uint64_t seen, int milliseconds) {
+void WaitForPaceChange(std::uint64_t seen, int milliseconds, const std::function<bool()>& stop) {
   Gates& gates = TheGates();
+  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
   std::unique_lock<std::mutex> guard(gates.lock);
-  gates.changed.wait_for(guard, std::chrono::milliseconds(std::max(milliseconds, 0)),
-                         [&gates, seen] { return gates.changes != seen; });
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    if (gates.changes != seen || now >= until) return;
+    // stop is asked outside the gates' lock: it may ask a run's record.
+    if (stop) {
+      guard.unlock();
+      const bool stopped = stop();
+      guard.lock();
+      if (stopped) return;
+    }
+    gates.changed.wait_until(guard, stop ? std::min(until, now + std::chrono::milliseconds(100)) : until,
+                             [&gates, seen] { return gates.changes != seen; });
+  }
 }
 
 void HoldOffHost(std::string_view host, int seconds) {

@@ -62,7 +62,9 @@ class PaceTurn {
 // waits and what for.
 struct PaceReadiness {
   bool ready = false;
-  int waitMs = 0;        // when not ready: ask again after this at the latest
+  // When not ready: ask again after this at the latest (a change at the
+  // gates, WaitForPaceChange, may make it ready sooner).
+  int waitMs = 0;
   bool forPace = false;  // the wait is the host's pace (else a hold)
   // A turn at the host is held, kept or waited for: whoever has it is at
   // work in a worker of its own, which it frees when the turn is over.
@@ -101,12 +103,18 @@ class PaceReservation {
 // reservation (left empty at an unpaced one).
 PaceReadiness TryReservePaceTurn(std::string_view host, int paceMs, PaceReservation& reservation);
 
+// How long a look that found nothing ready waits at most for a change
+// before it looks again: a turn that ends, a hold that begins and a worker
+// freed each wake it, and a pace or hold that ends is waited for by its end.
+inline constexpr int kPaceLookAgainMs = 1000;
+
 // Counts the changes at the gates (a turn ended, a hold began, a kept turn
 // given back). WaitForPaceChange waits up to milliseconds for the count to
-// pass seen (read before asking TryReservePaceTurn, so no change is missed):
-// for whoever waits for a host to become ready.
+// pass seen (read before asking TryReservePaceTurn, so no change is missed),
+// or until stop, asked every 100 ms: for whoever waits for a host to become
+// ready, without looking over its work again while nothing changed.
 std::uint64_t PaceChangeCount();
-void WaitForPaceChange(std::uint64_t seen, int milliseconds);
+void WaitForPaceChange(std::uint64_t seen, int milliseconds, const std::function<bool()>& stop = {});
 
 // What the status bar says while every job left waits for site's pace:
 // "Waiting for kijiji.ca (pace)".

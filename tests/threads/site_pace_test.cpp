@@ -17,8 +17,10 @@
 #include "commands/search_commands.h"
 #include "core/result_store.h"
 #include "core/settings.h"
+#include "harvest/deep_scan.h"
 #include "harvest/search_run.h"
 #include "harvest/site_pace.h"
+#include "harvest/sites.h"
 #include "harvest/worker_runs.h"
 #include "support/loopback_server.h"
 #include "support/recording_frontend.h"
@@ -144,8 +146,11 @@ TEST_F(SitePaceTest, AKeptTurnIsTheJobsAloneAndTheHostStaysPaced) {
       const std::uint64_t seen = PaceChangeCount();
       const PaceReadiness readiness = TryReservePaceTurn(host, kPaceMs, kept);
       if (readiness.ready) return;
-      EXPECT_LE(readiness.waitMs, kPaceMs);
-      WaitForPaceChange(seen, std::min(readiness.waitMs, 100));
+      // A turn in use says so when it ends; otherwise the pace is over by then.
+      if (!readiness.inUse) {
+        EXPECT_LE(readiness.waitMs, kPaceMs);
+      }
+      WaitForPaceChange(seen, readiness.waitMs);
     }
   };
 
@@ -189,14 +194,77 @@ TEST_F(SitePaceTest, AKeptTurnIsTheJobsAloneAndTheHostStaysPaced) {
   for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_GE(MsBetween(starts[i - 1], starts[i]), kPaceMs - 15) << i;
 }
 
+// Each request the simulator logged, in the order they came: when it came
+// (ms), the path asked and whether it went to www.kijiji.ca.
+struct LoggedRequest {
+  long long ms = 0;
+  std::string path;
+  bool kijiji = false;
+};
+std::vector<LoggedRequest> RequestsLogged(const vemtrix::testing::SimulatorProcess& sim) {
+  std::vector<LoggedRequest> requests;
+  const std::string log = sim.Control("/__sim/log");
+  for (std::size_t at = log.find("\"ms\": "); at != std::string::npos; at = log.find("\"ms\": ", at + 1)) {
+    const std::size_t raw = log.find("\"raw\": \"", at);
+    if (raw == std::string::npos) break;
+    const std::size_t begin = raw + 8;
+    const std::string head = log.substr(begin, log.find('"', begin) - begin);
+    const std::size_t path = head.find(' ') + 1;
+    requests.push_back({std::stoll(log.substr(at + 6)), head.substr(path, head.find(' ', path) - path),
+                        head.find("Host: www.kijiji.ca") != std::string::npos});
+  }
+  return requests;
+}
+
+// How many requests to other hosts came before Kijiji's nth (1-based).
+int OthersBeforeKijijis(const std::vector<LoggedRequest>& requests, int nth) {
+  int others = 0;
+  for (const LoggedRequest& request : requests) {
+    if (request.kijiji && --nth == 0) break;
+    if (!request.kijiji) ++others;
+  }
+  return others;
+}
+
+// Never two of a block's workers at Kijiji at once, by their rows.
+int MostWorkersAtKijiji(const std::vector<vemtrix::testing::RecordedWorkerRow>& rows, WorkerBlock block) {
+  int atKijiji = 0;
+  int most = 0;
+  std::array<bool, kMaxWorkerSlots + 1> onKijiji{};
+  for (const auto& row : rows) {
+    if (row.block != block) continue;
+    const bool kijijiRow = row.site == SiteId::Kijiji && row.light == WorkerLight::Downloading;
+    if (onKijiji[row.slot] != kijijiRow) atKijiji += kijijiRow ? 1 : -1;
+    onKijiji[row.slot] = kijijiRow;
+    most = std::max(most, atKijiji);
+  }
+  return most;
+}
+
 // A run that mixes today's paced Kijiji with Craigslist of 2009 on two
 // workers: Kijiji's searches wait in the queue for their turns, in their
 // order, while the workers do Craigslist's, and the status bar says what the
-// run waits for once only Kijiji's are left.
-TEST_F(SitePaceTest, APacedSiteHoldsNoWorkerInAMixedRun) {
-  const std::string folder =
-      platform::ProgramDirectory() + "test-tmp/pace-ca-" + std::to_string(getpid()) + "/";
+// run waits for once only Kijiji's are left. Then the deep scan of four ads
+// of each site, alternating: the same, row by row. Every request Kijiji gets
+// is at least its pace after the one before.
+TEST_F(SitePaceTest, APacedSiteHoldsNoWorkerInAMixedRunNorInItsDeepScan) {
+  constexpr int kPaceMs = 500;
+  // What the simulator's clock and the TLS handshake may take off a gap.
+  constexpr int kSlackMs = 50;
+  // A folder of its own each time: the TLS client makes its context again
+  // only when SSL_CERT_FILE names another file.
+  static int made = 0;
+  const std::string folder = platform::ProgramDirectory() + "test-tmp/pace-ca-" + std::to_string(getpid()) + "-" +
+                             std::to_string(++made) + "/";
   platform::CreateFolder(folder);
+  struct FolderGoes {
+    std::string folder;
+    ~FolderGoes() {
+      unsetenv("SSL_CERT_FILE");
+      AppSettings() = DefaultSettings();
+      std::system(("rm -rf '" + folder + "'").c_str());
+    }
+  } folderGoes{folder};
   ASSERT_TRUE(vemtrix::testing::MakeTestCertificates(folder, "www.kijiji.ca"));
   vemtrix::testing::SimulatorProcess sim;
   ASSERT_TRUE(sim.Start({"--world", "2026", "--world-sites", "kijiji"}, folder + "good.pem", folder + "good.key"));
@@ -217,50 +285,96 @@ TEST_F(SitePaceTest, APacedSiteHoldsNoWorkerInAMixedRun) {
   AppendCatalogRow(SectionCatalog(SiteId::Craigslist), {"sss", "bik", "bicycles"});
   AppSettings() = DefaultSettings();
   AppSettings().MaxThreads = 2;
+  AppSettings().MaxThreads2 = 2;
   AppSettings().KJLayout = kLayout2026;
-  AppSettings().KijijiPaceMs = 500;
+  AppSettings().KijijiPaceMs = kPaceMs;
+  // Every request to Kijiji at least its pace after the one before.
+  const auto expectPaced = [](const std::vector<LoggedRequest>& requests) {
+    const LoggedRequest* last = nullptr;
+    for (const LoggedRequest& request : requests) {
+      if (!request.kijiji) continue;
+      if (last != nullptr) {
+        EXPECT_GE(request.ms - last->ms, kPaceMs - kSlackMs) << request.path;
+      }
+      last = &request;
+    }
+  };
   Results().Create();
-  vemtrix::testing::RecordingFrontend ui;
-  ASSERT_TRUE(StartSearchRun({cities, "CL:bik,KJ:644\\bikes", "red,blue"}, AppSettings()));
-  WaitForSearchRunEnd();
-  AppSettings() = DefaultSettings();
-  unsetenv("SSL_CERT_FILE");
+  {
+    vemtrix::testing::RecordingFrontend ui;
+    ASSERT_TRUE(StartSearchRun({cities, "CL:bik,KJ:644\\bikes", "red,blue"}, AppSettings()));
+    WaitForSearchRunEnd();
 
-  // What was asked, in the order it came: Kijiji's four, in the plan's
-  // order, at least 1.5 s from first to last; Craigslist's six all before
-  // Kijiji's third, 1 s after the first.
-  std::vector<std::string> kijiji;
-  int craigslistBeforeThird = 0;
-  const std::string log = sim.Control("/__sim/log?format=raw");
-  for (std::size_t at = log.find("GET /"); at != std::string::npos; at = log.find("GET /", at + 1)) {
-    const std::string path = log.substr(at + 4, log.find(' ', at + 4) - at - 4);
-    if (path.rfind("/b-", 0) == 0) kijiji.push_back(path);
-    if (path.rfind("/search/", 0) == 0 && kijiji.size() < 3) ++craigslistBeforeThird;
+    // What was asked, in the order it came: Kijiji's four, in the plan's
+    // order; Craigslist's six all before Kijiji's third, 1 s after the first.
+    const std::vector<LoggedRequest> requests = RequestsLogged(sim);
+    std::vector<std::string> kijiji;
+    for (const LoggedRequest& request : requests) {
+      if (request.kijiji) kijiji.push_back(request.path);
+    }
+    ASSERT_EQ(kijiji.size(), 4u);
+    EXPECT_NE(kijiji[0].find("red"), std::string::npos);
+    EXPECT_NE(kijiji[0].find("l1700199"), std::string::npos);
+    EXPECT_NE(kijiji[1].find("blue"), std::string::npos);
+    EXPECT_NE(kijiji[3].find("l1700287"), std::string::npos);
+    EXPECT_EQ(OthersBeforeKijijis(requests, 3), 6);
+    expectPaced(requests);
+    const RunSummary summary = ui.Summaries().back();
+    EXPECT_TRUE(summary.failed.empty());
+    EXPECT_GT(summary.results, 0);
+    const std::vector<std::string> lines = ui.RequestLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Waiting for kijiji.ca (pace)"), lines.end());
+    // A worker's row shows a search only while it is asked.
+    EXPECT_EQ(MostWorkersAtKijiji(ui.WorkerRows(), WorkerBlock::Search), 1);
   }
-  ASSERT_EQ(kijiji.size(), 4u);
-  EXPECT_NE(kijiji[0].find("red"), std::string::npos);
-  EXPECT_NE(kijiji[0].find("l1700199"), std::string::npos);
-  EXPECT_NE(kijiji[1].find("blue"), std::string::npos);
-  EXPECT_NE(kijiji[3].find("l1700287"), std::string::npos);
-  EXPECT_EQ(craigslistBeforeThird, 6);
-  const RunSummary summary = ui.Summaries().back();
-  EXPECT_TRUE(summary.failed.empty());
-  EXPECT_GT(summary.results, 0);
+
+  // The deep scan: four ads of each site, Kijiji's first, alternating.
+  std::vector<std::string> links[2];
+  for (std::int32_t row = 1; row <= Results().Count(); ++row) {
+    const std::string link = Results().Field(row, kFieldLink);
+    std::vector<std::string>& ofSite = links[SiteOfLink(link) == SiteId::Kijiji ? 0 : 1];
+    if (ofSite.size() < 4) ofSite.push_back(link);
+  }
+  ASSERT_EQ(links[0].size(), 4u);
+  ASSERT_EQ(links[1].size(), 4u);
+  Results().Create();
+  for (std::size_t i = 0; i < 4; ++i) {
+    for (const auto& ofSite : links) Results().AddFromSearch({}, "2026-11-01", "An ad", ofSite[i], "", "City", "Bikes");
+  }
+  sim.Control("/__sim/reset");
+  // The search's last request to Kijiji is a pace behind.
+  platform::SleepMs(kPaceMs);
+  vemtrix::testing::RecordingFrontend ui;
+  StartDeepScanLauncher(DeepScanSettingsFrom(AppSettings()));
+  WaitForDeepScanEnd();
+
+  EXPECT_EQ(Results().CountRowsNeedingText(false), 0);
+  EXPECT_EQ(LastDeepScanTally().failed, 0);
+  // Kijiji's ads asked in their rows' order (a removed ad's page is a
+  // redirect, whose target is asked in a turn of its own); Craigslist's all
+  // before Kijiji's third: they did not wait behind Kijiji's pace.
+  const std::vector<LoggedRequest> requests = RequestsLogged(sim);
+  std::vector<std::string> adsAsked;
+  for (const LoggedRequest& request : requests) {
+    if (request.kijiji && request.path.rfind("/v-", 0) == 0) adsAsked.push_back("https://www.kijiji.ca" + request.path);
+  }
+  EXPECT_EQ(adsAsked, links[0]);
+  EXPECT_EQ(OthersBeforeKijijis(requests, 3), 4);
+  expectPaced(requests);
+  // A worker waiting for Kijiji's turn shows an empty slot, then works
+  // again; never two at Kijiji at once.
+  const auto rows = ui.WorkerRows();
+  std::array<bool, kMaxWorkerSlots + 1> emptied{};
+  bool emptyThenWorking = false;
+  for (const auto& row : rows) {
+    if (row.block != WorkerBlock::DeepScan) continue;
+    if (row.light == WorkerLight::Idle) emptied[row.slot] = true;
+    else if (emptied[row.slot] && row.light == WorkerLight::Downloading) emptyThenWorking = true;
+  }
+  EXPECT_TRUE(emptyThenWorking);
+  EXPECT_EQ(MostWorkersAtKijiji(rows, WorkerBlock::DeepScan), 1);
   const std::vector<std::string> lines = ui.RequestLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Waiting for kijiji.ca (pace)"), lines.end());
-  // A worker's row shows a search only while it is asked: never two of
-  // Kijiji's at once.
-  int kijijiShown = 0;
-  int mostAtOnce = 0;
-  std::array<bool, kMaxWorkerSlots + 1> onKijiji{};
-  for (const auto& row : ui.WorkerRows()) {
-    const bool kijijiRow = row.site == SiteId::Kijiji && row.light == WorkerLight::Downloading;
-    if (onKijiji[row.slot] != kijijiRow) kijijiShown += kijijiRow ? 1 : -1;
-    onKijiji[row.slot] = kijijiRow;
-    mostAtOnce = std::max(mostAtOnce, kijijiShown);
-  }
-  EXPECT_EQ(mostAtOnce, 1);
-  std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 TEST_F(SitePaceTest, TooManyRequestsIsWaitedOutAndAskedAgain) {

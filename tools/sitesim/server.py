@@ -9,6 +9,7 @@ import select
 import socket
 import ssl
 import threading
+import time
 
 import today_kijiji
 from faults import (MODES, REDIRECT_REASONS, TLS_MODES, Rule, TlsStream, answer_without_page, hostile_of,
@@ -51,6 +52,7 @@ class SiteSimulator:
         self.lock = threading.Lock()
         self.stop_event = threading.Event()
         self.rules, self.log, self.log_seq = [], [], 0
+        self.started = time.monotonic()        # the log's "ms" count from here
         self.news = []                         # /__sim/publish: (count, match); /__sim/cut: ("cut", percent, match)
         self.posts = []                        # the POST requests received (alerts), oldest first
         self.latency_ms = latency_ms
@@ -226,7 +228,8 @@ class SiteSimulator:
                 return
             with self.lock:
                 self.log_seq += 1
-                entry = {"seq": self.log_seq, "raw": raw.decode("latin-1")}
+                entry = {"seq": self.log_seq, "ms": round((time.monotonic() - self.started) * 1000),
+                         "raw": raw.decode("latin-1")}
                 if secure:
                     entry["tls"], entry["server_name"], entry["tls_version"] = True, server_name, conn.version()
                 self.log.append(entry)

@@ -746,6 +746,9 @@ class ServerTest(unittest.TestCase):
             "GET %s HTTP/1.0\r\nHost: %s\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 5.5; "
             "Windows NT)\r\nAccept-Language: en-us\r\n\r\n" % (t, h)
             for h, t in (self.CL, ("www.example.com", "/x?y=%27"))])
+        # When each came, in milliseconds since the simulator started.
+        self.assertLessEqual(0, log[0]["ms"])
+        self.assertLessEqual(log[0]["ms"], log[1]["ms"])
         raw = self.control("/__sim/log?format=raw")
         self.assertEqual(raw.count(b"GET "), 2)
         self.control("/__sim/reset")
