@@ -310,7 +310,7 @@ void BM_DeepScanWaitingForPace(benchmark::State& state) {
                               "Section");
     }
     PaceReservation held;
-    while (!TryReservePaceTurn("www.kijiji.ca", 1000, held).ready) platform::SleepMs(50);
+    while (!TryReservePaceTurn(SecurePage("www.kijiji.ca", ""), 1000, held).ready) platform::SleepMs(50);
     AllowDeepScan();
     StartDeepScanLauncher(DeepScanSettingsFrom(AppSettings()));
     platform::SleepMs(4000);  // every worker started (one a second) and waiting

@@ -182,8 +182,8 @@ class ReadyRows {
     const std::string host = HostText(page);
     auto known = looked_.find(host);
     if (known == looked_.end()) {
-      const int paceMs = RequestPaceMs(host, settings_.query);
-      const PaceReadiness readiness = TryReservePaceTurn(host, paceMs, kept_);
+      const int paceMs = RequestPaceMs(page, settings_.query);
+      const PaceReadiness readiness = TryReservePaceTurn(page, paceMs, kept_);
       if (readiness.ready && !(pacedOnly_ && paceMs == kUnpaced)) return true;
       known = looked_.emplace(host, readiness).first;
       if (readiness.ready) {
@@ -322,7 +322,7 @@ void Worker(int slot, const DeepScanSettings& settings) {
     kept.UseOnThisThread();
     const auto began = std::chrono::steady_clock::now();
     const AdDownload download = DownloadAdText(slot, page, settings, ad);
-    if (download == AdDownload::Done && RequestPaceMs(HostText(page), settings.query) == kUnpaced) {
+    if (download == AdDownload::Done && RequestPaceMs(page, settings.query) == kUnpaced) {
       tally.unpacedTimes.Note(static_cast<int>(
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count()));
     }
@@ -447,7 +447,7 @@ AdDownload DownloadAdText(int slot, const WebAddress& page, const DeepScanSettin
       return true;
     };
     const int layout = SiteLayout(settings.query, site);
-    AdPageAttempt attempt = FetchAdPage(page, settings.userAgent, stop, RequestPaceMs(host, settings.query), waitOut,
+    AdPageAttempt attempt = FetchAdPage(page, settings.userAgent, stop, RequestPaceMs(page, settings.query), waitOut,
                                         UndeclaredCharsetOf(layout));
     if (attempt.ok) {
       ad = std::move(attempt.ad);

@@ -104,12 +104,12 @@ int QuerySite(const std::string& term, const CityAddress& city, const std::strin
   HttpOutcome& result = outcome != nullptr ? *outcome : local;
   // The path comes from the city's whole address (Kijiji today reads its
   // location there).
-  WebAddress page = RequestHost(city, options);
-  const std::string cleanHost = HostText(page);
-  page.path = RequestPath(term, city, sectionCode, options);
+  const WebAddress host = RequestHost(city, options);
+  const std::string cleanHost = HostText(host);
+  WebAddress page = AtPath(host, RequestPath(term, city, sectionCode, options));
   // No site, no request: the download goes to no host and gets nothing.
   if (page.path.empty()) page = WebAddress();
-  const std::string raw = PacedHttpGet(RequestPaceMs(cleanHost, options), waitOut, page, HttpRedirect::Follow,
+  const std::string raw = PacedHttpGet(RequestPaceMs(host, options), waitOut, page, HttpRedirect::Follow,
                                        HttpDisplay::StatusBar, options.UserAgent, &result, kHttpMaxResponseBytes, stop);
   // A server error, a stray redirect or a cut-off page is no page at all:
   // scanning it would report too few ads as if the search had worked.

@@ -353,7 +353,8 @@ struct JobGate {
   bool known = false;
   bool asksNothing = false;  // a job that cannot be asked fails at once
   SiteId site = SiteId::None;
-  std::string host;
+  WebAddress host;
+  std::string hostKey;  // the host as the queue tells hosts apart
   int paceMs = kUnpaced;
 };
 
@@ -364,7 +365,8 @@ void KnowGate(JobGate& gate, const SearchJob& job, const QueryOptions& options) 
   gate.asksNothing = !RequestFault(job.city, job.sectionCode, options).empty() ||
                      RequestPath(job.term, job.city, job.sectionCode, options).empty();
   if (gate.asksNothing) return;
-  gate.host = HostText(RequestHost(job.city, options));
+  gate.host = RequestHost(job.city, options);
+  gate.hostKey = HostText(gate.host);
   gate.paceMs = RequestPaceMs(gate.host, options);
 }
 
@@ -406,7 +408,7 @@ std::list<std::size_t>::iterator NextReadyJob(const SearchPlan& plan, JobQueue& 
     if (unpacedReady != queue.waiting.end() && !paced) continue;
     // A job of a site given up fails without asking: nothing to wait for.
     if (gate.asksNothing || SiteGivenUp(gate.site)) return at;
-    auto known = looked.find(gate.host);
+    auto known = looked.find(gate.hostKey);
     if (known == looked.end()) {
       const PaceReadiness readiness = TryReservePaceTurn(gate.host, gate.paceMs, kept);
       if (readiness.ready) {
@@ -414,7 +416,7 @@ std::list<std::size_t>::iterator NextReadyJob(const SearchPlan& plan, JobQueue& 
         unpacedReady = at;
         continue;
       }
-      known = looked.emplace(gate.host, readiness).first;
+      known = looked.emplace(gate.hostKey, readiness).first;
       wait.waitMs = std::min(wait.waitMs, readiness.waitMs);
       if (paced && readiness.forPace && !readiness.inUse)
         pacedDueMs = pacedDueMs < 0 ? readiness.waitMs : std::min(pacedDueMs, readiness.waitMs);

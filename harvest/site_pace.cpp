@@ -52,21 +52,19 @@ Gates& TheGates() {
   return gates;
 }
 
-std::string HostKey(std::string_view host) {
-  WebAddress address;
-  return ParseHostText(host, address) ? ToLower(address.host) : std::string();
-}
+// A host's gate is its name's: the same in any letter case, on any port.
+std::string HostKey(const WebAddress& host) { return ToLower(host.host); }
 
 }  // namespace
 
-int RequestPaceMs(std::string_view host, const QueryOptions& options) {
-  const SiteId id = SiteOfHost(host);
+int RequestPaceMs(const WebAddress& host, const QueryOptions& options) {
+  const SiteId id = SiteOfAddress(host);
   const SiteInfo& site = Site(id);
   return site.requestPaceMs != nullptr ? site.requestPaceMs(host, SiteLayout(options, id), options.KijijiPaceMs)
                                        : kUnpaced;
 }
 
-PaceTurn::PaceTurn(std::string_view host, int paceMs, const std::function<bool()>& stop) {
+PaceTurn::PaceTurn(const WebAddress& host, int paceMs, const std::function<bool()>& stop) {
   const std::string key = HostKey(host);
   // Nothing will be asked of a host that names nothing: no gate to wait at.
   if (key.empty()) {
@@ -166,7 +164,7 @@ void PaceReservation::Release() {
   NotifyLocked(gates);
 }
 
-PaceReadiness TryReservePaceTurn(std::string_view host, int paceMs, PaceReservation& reservation) {
+PaceReadiness TryReservePaceTurn(const WebAddress& host, int paceMs, PaceReservation& reservation) {
   reservation.Release();
   PaceReadiness readiness;
   const std::string key = HostKey(host);
@@ -269,7 +267,7 @@ void WaitForPaceChange(std::uint64_t seen, int milliseconds, const std::function
   }
 }
 
-void HoldOffHost(std::string_view host, int seconds) {
+void HoldOffHost(const WebAddress& host, int seconds) {
   Gates& gates = TheGates();
   std::lock_guard<std::mutex> guard(gates.lock);
   Gate& gate = gates.byHost[HostKey(host)];
@@ -305,7 +303,7 @@ namespace {
 
 // What an answer asks of the requests after it: a 403 leaves the host's
 // site alone for a while; a 429 holds the host back for its wait.
-void HeedAnswer(const std::string& host, const HttpOutcome& result) {
+void HeedAnswer(const WebAddress& host, const HttpOutcome& result) {
   if (result.status == 403) {
     const SiteId site = SiteOfHost(HostKey(host));
     if (site != SiteId::None) HoldOffSite(site, BlockedHoldMs());
@@ -321,7 +319,6 @@ std::string PacedRequest(int paceMs, const std::function<bool(int seconds)>& wai
                          HttpRedirect redirect, HttpDisplay display,
                          const std::string& userAgent, HttpOutcome& result, std::size_t maxBytes,
                          const std::function<bool()>& stop) {
-  const std::string host = HostText(page);
   int waits = 0;
   int waited = 0;
   result.waitRefusedSeconds = 0;
@@ -329,11 +326,11 @@ std::string PacedRequest(int paceMs, const std::function<bool(int seconds)>& wai
   for (;;) {
     std::string response;
     {
-      const PaceTurn turn(host, paceMs, stop);
+      const PaceTurn turn(page, paceMs, stop);
       if (!turn.Held()) break;
       response = HttpGet(page, redirect, display, userAgent, &result, maxBytes, stop);
       // Nobody asks again before the site's wait is over.
-      HeedAnswer(host, result);
+      HeedAnswer(page, result);
     }
     if (result.status != 429 || !waitOut) return response;
     const int seconds = TooManyRequestsWait(result);

@@ -33,7 +33,7 @@ inline constexpr int kMaxTooManyRequestsWaitSeconds = 120;
 // requests go as they come), by the rule of host's site: a paced site's host
 // of today goes at the pace setting of options (at least 0) when options
 // read the site at its layout of today.
-int RequestPaceMs(std::string_view host, const QueryOptions& options);
+int RequestPaceMs(const WebAddress& host, const QueryOptions& options);
 
 // A turn at a host. The constructor waits until any wait a 429 asked of the
 // host and any hold of its site (HoldOffSite) are over and, at a paced host,
@@ -45,7 +45,7 @@ int RequestPaceMs(std::string_view host, const QueryOptions& options);
 // without waiting.
 class PaceTurn {
  public:
-  PaceTurn(std::string_view host, int paceMs, const std::function<bool()>& stop = {});
+  PaceTurn(const WebAddress& host, int paceMs, const std::function<bool()>& stop = {});
   ~PaceTurn();
   PaceTurn(const PaceTurn&) = delete;
   PaceTurn& operator=(const PaceTurn&) = delete;
@@ -92,7 +92,7 @@ class PaceReservation {
 
  private:
   friend class PaceTurn;
-  friend PaceReadiness TryReservePaceTurn(std::string_view host, int paceMs, PaceReservation& reservation);
+  friend PaceReadiness TryReservePaceTurn(const WebAddress& host, int paceMs, PaceReservation& reservation);
   std::string key_;
   bool kept_ = false;
 };
@@ -101,7 +101,7 @@ class PaceReservation {
 // or its site; at a paced host no turn held or waited for, and its pace over
 // since the last began). When it may, a paced host's turn is kept in
 // reservation (left empty at an unpaced one).
-PaceReadiness TryReservePaceTurn(std::string_view host, int paceMs, PaceReservation& reservation);
+PaceReadiness TryReservePaceTurn(const WebAddress& host, int paceMs, PaceReservation& reservation);
 
 // How long a look that found nothing ready waits at most for a change
 // before it looks again: a turn that ends, a hold that begins and a worker
@@ -143,7 +143,7 @@ class UnpacedWorkTimes {
 };
 
 // Holds every turn at host back for seconds from now (a 429's wait).
-void HoldOffHost(std::string_view host, int seconds);
+void HoldOffHost(const WebAddress& host, int seconds);
 
 // Holds every turn at every host of site back for milliseconds from now.
 void HoldOffSite(SiteId site, int milliseconds);

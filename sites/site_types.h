@@ -144,7 +144,7 @@ struct SiteInfo {
   bool (*adRemoved)(std::string_view redirectedTo) = nullptr;
   // The pace of requests to host in milliseconds at the layout and pace
   // setting given, or kUnpaced.
-  int (*requestPaceMs)(std::string_view host, int layout, int paceSettingMs) = nullptr;
+  int (*requestPaceMs)(const WebAddress& host, int layout, int paceSettingMs) = nullptr;
 
   // The catalog download: the site's steps (false: the run ends).
   bool (*catalogSteps)(const std::string& userAgent) = nullptr;

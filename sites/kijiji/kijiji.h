@@ -56,7 +56,7 @@ std::string KijijiRequestFault(const WebAddress& city, std::string_view sectionC
 bool KijijiAdRemoved(std::string_view redirectedTo);
 // The pace of requests to host: today's host at the layout of today goes
 // at paceSettingMs (at least 0); kUnpaced otherwise.
-int KijijiRequestPaceMs(std::string_view host, int layout, int paceSettingMs);
+int KijijiRequestPaceMs(const WebAddress& host, int layout, int paceSettingMs);
 
 // Replaces the UTF-8 forms of French accented letters (and the OE ligature)
 // by plain ASCII letters; other text is unchanged.

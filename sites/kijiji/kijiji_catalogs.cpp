@@ -335,7 +335,7 @@ std::string FetchAtKijijiPace(const std::string& path, const std::string& userAg
     Log("  (the site asks to wait " + std::to_string(seconds) + " s)\r\n");
     return HarvestPause(seconds * 1000);
   };
-  return ResponseInUtf8(PacedHttpGet(KijijiRequestPaceMs(HostText(kTodayHost), kLayout2026, AppSettings().KijijiPaceMs),
+  return ResponseInUtf8(PacedHttpGet(KijijiRequestPaceMs(kTodayHost, kLayout2026, AppSettings().KijijiPaceMs),
                                      waitOut, AtPath(kTodayHost, path), HttpRedirect::Follow, HttpDisplay::Quiet,
                                      userAgent, &outcome, kHttpMaxResponseBytes, [] { return HarvestStopped(); }),
                         PageCharset::Utf8);

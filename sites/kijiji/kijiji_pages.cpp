@@ -64,9 +64,8 @@ bool IsKijijiCanadaHost(std::string_view host) {
   return ParseHostText(host, address) && OnCanadaDomain(address);
 }
 
-int KijijiRequestPaceMs(std::string_view host, int layout, int paceSettingMs) {
-  WebAddress address;
-  if (layout != kLayout2026 || !ParseHostText(host, address) || ToLower(address.host) != kKijijiTodayHost) {
+int KijijiRequestPaceMs(const WebAddress& host, int layout, int paceSettingMs) {
+  if (layout != kLayout2026 || ToLower(host.host) != kKijijiTodayHost) {
     return kUnpaced;
   }
   return std::max(paceSettingMs, 0);

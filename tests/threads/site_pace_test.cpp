@@ -53,11 +53,11 @@ QueryOptions Read(int layout, int paceMs) {
 }
 
 TEST_F(SitePaceTest, OnlyTodaysKijijiHostIsPaced) {
-  EXPECT_EQ(RequestPaceMs("https://www.kijiji.ca", Read(kLayout2026, 2500)), 2500);
-  EXPECT_EQ(RequestPaceMs("WWW.Kijiji.CA", Read(kLayout2026, -5)), 0);
-  EXPECT_EQ(RequestPaceMs("https://www.kijiji.ca", Read(kLayout2009, 2500)), kUnpaced);
-  EXPECT_EQ(RequestPaceMs("toronto.kijiji.ca", Read(kLayout2026, 2500)), kUnpaced);
-  EXPECT_EQ(RequestPaceMs("sfbay.craigslist.org", Read(kLayout2026, 2500)), kUnpaced);
+  EXPECT_EQ(RequestPaceMs(Page("https://www.kijiji.ca", ""), Read(kLayout2026, 2500)), 2500);
+  EXPECT_EQ(RequestPaceMs(Page("WWW.Kijiji.CA", ""), Read(kLayout2026, -5)), 0);
+  EXPECT_EQ(RequestPaceMs(Page("https://www.kijiji.ca", ""), Read(kLayout2009, 2500)), kUnpaced);
+  EXPECT_EQ(RequestPaceMs(Page("toronto.kijiji.ca", ""), Read(kLayout2026, 2500)), kUnpaced);
+  EXPECT_EQ(RequestPaceMs(Page("sfbay.craigslist.org", ""), Read(kLayout2026, 2500)), kUnpaced);
   HttpOutcome outcome;
   EXPECT_EQ(TooManyRequestsWait(outcome), 60);
   outcome.retryAfterSeconds = 7;
@@ -144,7 +144,7 @@ TEST_F(SitePaceTest, AKeptTurnIsTheJobsAloneAndTheHostStaysPaced) {
   const auto reserve = [&](PaceReservation& kept) {
     for (;;) {
       const std::uint64_t seen = PaceChangeCount();
-      const PaceReadiness readiness = TryReservePaceTurn(host, kPaceMs, kept);
+      const PaceReadiness readiness = TryReservePaceTurn(Page(host, ""), kPaceMs, kept);
       if (readiness.ready) return;
       // A turn in use says so when it ends; otherwise the pace is over by then.
       if (!readiness.inUse) {
@@ -158,7 +158,7 @@ TEST_F(SitePaceTest, AKeptTurnIsTheJobsAloneAndTheHostStaysPaced) {
   reserve(kept);
   ASSERT_TRUE(kept.Kept());
   PaceReservation other;
-  const PaceReadiness taken = TryReservePaceTurn(host, kPaceMs, other);
+  const PaceReadiness taken = TryReservePaceTurn(Page(host, ""), kPaceMs, other);
   EXPECT_FALSE(taken.ready);
   EXPECT_TRUE(taken.forPace);
   EXPECT_FALSE(other.Kept());
