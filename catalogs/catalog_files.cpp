@@ -68,6 +68,11 @@ std::vector<std::string>& CatalogProblemList() {
   return problems;
 }
 
+std::vector<std::string>& CatalogReadProblemList() {
+  static std::vector<std::string> problems;
+  return problems;
+}
+
 // Cuts the next line (without its LF or CR LF) off the front of text.
 std::string_view NextLine(std::string_view& text) {
   std::size_t end = text.find('\n');
@@ -218,19 +223,35 @@ void LoadCatalogText(CatalogTable& table, std::string_view text) {
 }
 
 bool LoadCatalogFile(CatalogTable& table, const std::string& folder) {
-  ClearCatalog(table);
-  if (table.layout == nullptr) return false;
+  if (table.layout == nullptr) {
+    ClearCatalog(table);
+    return false;
+  }
   const std::string path = JoinFolder(folder, table.layout->fileName);
   std::string text;
-  if (!platform::FileExists(path) || !platform::ReadWholeFile(path, text)) return false;
+  platform::FileProblem problem = platform::FileProblem::None;
+  if (!platform::ReadWholeFile(path, text, &problem)) {
+    if (problem == platform::FileProblem::Missing) {
+      ClearCatalog(table);
+    } else {
+      // A file that is there but cannot be read is not an empty catalog:
+      // the table stays as it was, and the file must not be downloaded over.
+      CatalogReadProblemList().push_back("Could not read " + path + ": " + platform::FileProblemText(problem));
+    }
+    return false;
+  }
+  ClearCatalog(table);
   LoadCatalogText(table, TextOfFileBytes(text));
   return true;
 }
 
 void LoadCatalogsFrom(const std::string& folder) {
   CatalogProblemList().clear();
+  CatalogReadProblemList().clear();
   for (CatalogTable& table : Tables()) LoadCatalogFile(table, folder);
 }
+
+std::vector<std::string> CatalogReadProblems() { return CatalogReadProblemList(); }
 
 void LoadCatalogs() { LoadCatalogsFrom(platform::ProgramDirectory()); }
 

@@ -137,12 +137,17 @@ bool AppendCatalogRow(CatalogTable& table, const std::vector<std::string>& colum
 // Loads one table from the text of its file (header line included).
 void LoadCatalogText(CatalogTable& table, std::string_view text);
 // Loads one table from its file in folder (ending in the path separator or
-// not); a missing file leaves the table empty. True when the file existed.
+// not); a missing file leaves the table empty, one that cannot be read
+// leaves it as it was (CatalogReadProblems). True when the file was read.
 bool LoadCatalogFile(CatalogTable& table, const std::string& folder);
 // Rows the loads since the last LoadCatalogsFrom left out, one line each
 // naming the file and line ("CLsectlist.csv, line 7: ..."): a section whose
 // code holds a space or a control character.
 std::vector<std::string> CatalogProblems();
+// The catalog files the loads since the last LoadCatalogsFrom found and could
+// not read, one line each ("Could not read FILE: REASON"); their tables were
+// left as they were.
+std::vector<std::string> CatalogReadProblems();
 // Loads all nine tables from folder, in load order.
 void LoadCatalogsFrom(const std::string& folder);
 // Loads all nine tables from ProgramDirectory().

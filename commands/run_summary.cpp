@@ -28,8 +28,8 @@ std::string RunSummaryText(const RunSummary& summary, SummaryHints hints) {
   return text;
 }
 
-std::string WatchedRunSummaryText(const RunSummary& summary, bool saved) {
-  return RunSummaryText(summary) + (saved ? "" : "; not saved");
+std::string WatchedRunSummaryText(const RunSummary& summary, bool saved, const std::string& why) {
+  return RunSummaryText(summary) + (saved ? "" : why.empty() ? "; not saved" : "; not saved: " + why);
 }
 
 std::string NotAsIn2009Text(SiteId site, SummaryHints hints) {

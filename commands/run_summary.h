@@ -24,8 +24,9 @@ enum class SummaryHints { Window, CommandLine };
 std::string RunSummaryText(const RunSummary& summary, SummaryHints hints = SummaryHints::Window);
 
 // The same for a run of a watched search (RepeatSearch on), saved by itself
-// after the run or not: "; not saved" follows when it was not.
-std::string WatchedRunSummaryText(const RunSummary& summary, bool saved);
+// after the run or not: "; not saved" follows when it was not, with the
+// reason when there is one ("; not saved: FILE is in use by another program").
+std::string WatchedRunSummaryText(const RunSummary& summary, bool saved, const std::string& why = std::string());
 
 // What to do about a site that did not answer as in 2009: 'Craigslist did
 // not answer as in 2009: tick "Read Craigslist as it is today (2026)" on

@@ -26,6 +26,10 @@ void StartOrStopDeepScan(const Settings& settings) {
     StopDeepScan();
     return;
   }
+  StartDeepScan(settings);
+}
+
+void StartDeepScan(const Settings& settings) {
   const DeepScanSettings scan = DeepScanSettingsFrom(settings);
   if (Results().CountRowsForDeepScan(scan.overrideRss) == 0) {
     UI().ShowMessage("No worries", "Everything has already been downloaded, so there's no need to do a deep scan.",
@@ -65,9 +69,24 @@ bool SameFile(const std::string& a, const std::string& b) { return FoldCase(a) =
 
 // Writes the current search to path; on success the search's file is path,
 // a partial load of it is over and nothing is left unsaved.
-bool WriteCurrentSearch(const std::string& path, bool quiet) {
+bool WriteCurrentSearch(const std::string& path, bool quiet, std::string* why = nullptr) {
   SearchDefinition& search = CurrentSearch();
-  if (!WriteSavedSearch(path, search.name, search.terms, quiet)) return false;
+  // The file of this search that could not be read holds what the screen
+  // does not: it is never written over with what the screen holds.
+  if (!search.unreadFile.empty() && SameFile(path, search.unreadFile)) {
+    if (why != nullptr) *why = search.unreadReason;
+    if (!quiet) {
+      UI().ShowMessage("Error",
+                       search.unreadReason + ". The search was not saved, so that file keeps what it holds. "
+                                             "Save under another name, or load the search again once the file "
+                                             "can be read.",
+                       MessageIcon::Error, MessageButtons::Ok);
+    }
+    return false;
+  }
+  if (!WriteSavedSearch(path, search.name, search.terms, quiet, why)) return false;
+  search.unreadFile.clear();
+  search.unreadReason.clear();
   // The file now holds what the store holds.
   if (SameSearchFile(search.name, search.partial) || SameFile(path, search.file)) search.partial = PartialLoad();
   search.file = path;
@@ -103,7 +122,7 @@ bool SaveSearchBack() {
   return WriteCurrentSearch(search.file, false);
 }
 
-bool SaveWatchedSearch(Settings& settings) {
+bool SaveWatchedSearch(Settings& settings, std::string* why) {
   SearchDefinition& search = CurrentSearch();
   const std::string cleanName = CleanSearchName(search.name);
   const std::string path = SearchFilePath(cleanName);
@@ -112,21 +131,52 @@ bool SaveWatchedSearch(Settings& settings) {
   if (CurrentSearchPartlyLoaded()) return false;
   search.name = cleanName;
   settings.CurrentSearchName = cleanName;
-  return WriteCurrentSearch(path, true);
+  return WriteCurrentSearch(path, true, why);
+}
+
+std::string UnreadSearchFile(const std::string& name) {
+  const SearchDefinition& search = CurrentSearch();
+  if (search.unreadFile.empty() || !SameFile(SearchFilePath(CleanSearchName(name)), search.unreadFile)) {
+    return std::string();
+  }
+  return search.unreadReason;
+}
+
+std::string CouldNotReadText(const std::string& path, platform::FileProblem problem) {
+  return "Could not read " + path + ": " + platform::FileProblemText(problem);
 }
 
 bool LoadSearch(const std::string& name, bool quiet, Settings& settings) {
   const std::string cleanName = CleanSearchName(name);
   const std::string path = SearchFilePath(cleanName);
-  if (platform::FileExists(path) && !LooksLikeSavedSearch(path)) {
+  SearchDefinition& search = CurrentSearch();
+  // Read whole before anything is touched: a file that cannot be read (held
+  // by another program, denied, a read error) changes nothing here.
+  std::string bytes;
+  platform::FileProblem problem = platform::FileProblem::None;
+  const bool read = platform::ReadWholeFile(path, bytes, &problem);
+  if (!read && problem != platform::FileProblem::Missing) {
+    const std::string text = CouldNotReadText(path, problem);
+    // The search on screen is that very search (a start-up's, or the
+    // command line's): its file must not be written over, nor watched.
+    if (FoldCase(CleanSearchName(search.name)) == FoldCase(cleanName)) {
+      search.unreadFile = path;
+      search.unreadReason = text;
+    }
+    UI().ShowRequestLine(text);
+    if (!quiet) UI().ShowMessage("Error", text, MessageIcon::Error, MessageButtons::Ok);
+    return false;
+  }
+  if (read && !LooksLikeSavedSearchText(bytes)) {
     // Nothing of the file is taken; the current search stays as it is.
     UI().ShowMessage("Error", "\"" + cleanName + "\" is not a saved search.", MessageIcon::Error, MessageButtons::Ok);
     return false;
   }
-  SearchDefinition& search = CurrentSearch();
   search.name = cleanName;
   settings.CurrentSearchName = cleanName;
-  if (!platform::FileExists(path)) {
+  search.unreadFile.clear();
+  search.unreadReason.clear();
+  if (!read) {
     // No summary of an earlier run stays standing over another search.
     UI().ShowRequestLine(std::string());
     search.file.clear();
@@ -139,7 +189,8 @@ bool LoadSearch(const std::string& name, bool quiet, Settings& settings) {
   }
   Results().Clear();
   NewThisRun = 0;
-  SavedSearchHeader header = ReadSavedSearch(path, cleanName, settings.DiscardSearches != 0);
+  SavedSearchHeader header = ReadSavedSearchText(bytes, cleanName, settings.DiscardSearches != 0);
+  bytes = std::string();
 
   search.name = header.name;
   search.terms = header.terms;

@@ -22,6 +22,12 @@ bool StartSearchRun(const SearchInputs& inputs, const Settings& settings);
 // there is nothing to do.
 void StartOrStopDeepScan(const Settings& settings);
 
+// The start half of Deep Scan, never a stop: starts a scan of the rows that
+// need one, or tells the user there is nothing to do. With a scan active
+// already it starts a second launcher beside it, so callers wait for that
+// one to end first (WaitForDeepScanEnd).
+void StartDeepScan(const Settings& settings);
+
 // Writes the current search (name cleaned for a file name, terms, catalog
 // marks, results) and makes its name settings.CurrentSearchName. When the
 // store holds only part of that very file (CurrentSearchPartlyLoaded), the
@@ -40,12 +46,24 @@ bool SaveSearchBack();
 // is written as Save writes it, asking nothing and showing no box, when the
 // file Save would write (its name's file) is the one it was read from or
 // last written to, and the results list holds all of that file's results.
-// Returns whether it was saved; when not, nothing was written.
-bool SaveWatchedSearch(Settings& settings);
+// Returns whether it was saved; when not, nothing was written, and why (when
+// given) gets the reason in words when the file was to be written and could
+// not be ("FILE is in use by another program").
+bool SaveWatchedSearch(Settings& settings, std::string* why = nullptr);
+
+// The reason ("Could not read FILE: REASON") when the search called name is
+// the current search and its file could not be read by the last load: until
+// it is read whole, it is not written over and a watched run of it must not
+// start. Empty otherwise.
+std::string UnreadSearchFile(const std::string& name);
 
 // Replaces the current search with the saved search called name (cleaned
 // for a file name) in the program's folder; the DiscardSearches setting
-// leaves out old results. A file that is no saved search
+// leaves out old results. The file is read whole first: one that cannot be
+// read is said ("Could not read FILE: REASON", on the request line and,
+// unless quiet, in a box) and changes nothing; when it is the current
+// search's own file, that file is then kept from being written over
+// (UnreadSearchFile). A file that is no saved search
 // (LooksLikeSavedSearch) is refused with a message, quiet or not, and the
 // current search stays as it is: name, terms, marks and results. Otherwise
 // the cleaned name becomes the current search's and

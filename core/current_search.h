@@ -25,6 +25,11 @@ struct SearchDefinition {
   // The file this search was last read from or written to (its path); empty
   // for a search that has none yet (New, a name with no file).
   std::string file;
+  // The file of this very search that could not be read (its path) and why,
+  // in words: until it is read, it is never written over, and a watched run
+  // of it does not start. Empty when there is none.
+  std::string unreadFile;
+  std::string unreadReason;
 };
 
 // The current search, shown and edited by the window (window thread only).

@@ -1,9 +1,12 @@
 #include "core/result_store.h"
 
+#include <cstdio>
+
 #include "core/frontend.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/web_address.h"
+#include "platform/platform.h"
 
 namespace vemtrix {
 
@@ -110,10 +113,24 @@ void ResultStore::CreateWithCapacity(std::int32_t capacity) {
   drops_.clear();
 }
 
-void ResultStore::RememberRemoved(std::string_view link) {
+namespace {
+
+// Today as YYYY-MM-DD, the day a removed ad is remembered by.
+std::string TodayText() {
+  const platform::LocalDateTime now = platform::LocalNow();
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", now.year, now.month, now.day);
+  return text;
+}
+
+}  // namespace
+
+void ResultStore::RememberRemoved(std::string_view link, std::string_view date) {
   std::lock_guard<std::mutex> guard(lock_);
   std::string trimmed(Trim(link));
-  if (!trimmed.empty() && removed_.insert(trimmed).second) removedInOrder_.push_back(std::move(trimmed));
+  if (!trimmed.empty() && removed_.insert(trimmed).second) {
+    removedInOrder_.push_back({std::move(trimmed), date.empty() ? TodayText() : std::string(date)});
+  }
 }
 
 bool ResultStore::WasRemoved(std::string_view link) const {
@@ -121,7 +138,7 @@ bool ResultStore::WasRemoved(std::string_view link) const {
   return !removed_.empty() && removed_.count(std::string(Trim(link))) != 0;
 }
 
-std::vector<std::string> ResultStore::RemovedLinks() const {
+std::vector<ResultStore::RemovedAd> ResultStore::RemovedAds() const {
   std::lock_guard<std::mutex> guard(lock_);
   return removedInOrder_;
 }
@@ -567,7 +584,7 @@ std::int32_t ResultStore::StoreDeepScanText(const TakenRow& taken, std::string_v
     if (SaysPostingGone(text)) {
       fields.fullText = "This posting has expired and will be removed shortly.";
       fields.date = "0000-00-00";
-      if (removed_.insert(fields.link).second) removedInOrder_.push_back(fields.link);
+      if (removed_.insert(fields.link).second) removedInOrder_.push_back({fields.link, TodayText()});
     }
     packed.Set(fields);
     if (packed.price == kNoPrice) packed.price = listed;

@@ -127,10 +127,15 @@ class ResultStore {
   // finds such an ad on a list again (the list pages lag behind) does not add
   // it: it is no news. Kept with a watched search in its file
   // (output/saved_search.h); forgotten when the table is created afresh.
-  void RememberRemoved(std::string_view link);
+  // date: the day it was found removed (YYYY-MM-DD); empty for today.
+  void RememberRemoved(std::string_view link, std::string_view date = {});
   bool WasRemoved(std::string_view link) const;
+  struct RemovedAd {
+    std::string link;
+    std::string date;  // the day it was found removed
+  };
   // In the order they were found.
-  std::vector<std::string> RemovedLinks() const;
+  std::vector<RemovedAd> RemovedAds() const;
   // Whether the removed links go into the saved file whatever the settings
   // say: set by a load of a file that kept them (a watched search's file
   // keeps them however it is saved next) and by a watch from the command
@@ -288,7 +293,7 @@ class ResultStore {
   LinkIndex index_;
   std::unordered_set<std::string> leftOutAsOld_;
   std::unordered_set<std::string> removed_;
-  std::vector<std::string> removedInOrder_;
+  std::vector<RemovedAd> removedInOrder_;
   bool keepRemovedInFile_ = false;
   std::unordered_map<std::string, PriceDrop> drops_;
   // Takes the lower price of an ad found again at rows_[index] (see AddFromSearch).

@@ -269,21 +269,39 @@ bool IsSettingsKey(const std::string& key) {
 
 std::string SettingsFilePath() { return platform::ProgramDirectory() + "vemtrix.ini"; }
 
+namespace {
+
+// Why the settings file could not be read, as LoadSettings last found it.
+std::string& ReadProblem() {
+  static std::string& problem = *new std::string;
+  return problem;
+}
+
+}  // namespace
+
+std::string SettingsReadProblem() { return ReadProblem(); }
+
 void LoadSettings() {
   Settings& s = AppSettings();
   std::int64_t startTime = s.ProgramStartTime;
   std::int64_t startDay = s.ProgramStartDay;
   std::string text;
-  if (platform::FileExists(SettingsFilePath()) && platform::ReadWholeFile(SettingsFilePath(), text)) {
+  platform::FileProblem problem = platform::FileProblem::None;
+  ReadProblem().clear();
+  if (platform::ReadWholeFile(SettingsFilePath(), text, &problem)) {
     s = ParseSettingsText(TextOfFileBytes(text));
   } else {
     s = DefaultSettings();
+    if (problem != platform::FileProblem::Missing) {
+      ReadProblem() = "Could not read " + SettingsFilePath() + ": " + platform::FileProblemText(problem);
+    }
   }
   s.ProgramStartTime = startTime;
   s.ProgramStartDay = startDay;
 }
 
 bool RewriteSettingsFile() {
+  if (!ReadProblem().empty()) return false;
   const Settings& s = AppSettings();
   // The file holds the stored height plus 4 (see FormatSettingsText).
   WindowSizeAtSave window;
@@ -292,9 +310,14 @@ bool RewriteSettingsFile() {
   return platform::WriteWholeFile(SettingsFilePath(), FileBytesFor(FormatSettingsText(s, window, s.SuperProgramTime)));
 }
 
-bool SaveSettings(const WindowSizeAtSave& window) {
+bool SaveSettings(const WindowSizeAtSave& window, std::string* why) {
+  // A file that could not be read holds settings the program never saw.
+  if (!ReadProblem().empty()) return false;
   Settings& s = AppSettings();
-  if (!platform::WriteWholeFile(SettingsFilePath(), FileBytesFor(FormatSettingsText(s, window, ProgramTimeNow(s))))) {
+  platform::FileProblem problem = platform::FileProblem::None;
+  if (!platform::WriteWholeFile(SettingsFilePath(), FileBytesFor(FormatSettingsText(s, window, ProgramTimeNow(s))),
+                                &problem)) {
+    if (why != nullptr) *why = platform::WriteProblemText(SettingsFilePath(), problem);
     return false;
   }
   // The record keeps the size as stored (before the +4 of the file).

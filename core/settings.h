@@ -194,16 +194,24 @@ bool IsSettingsKey(const std::string& key);
 std::string SettingsFilePath();
 
 // Sets AppSettings() to the defaults, then reads the file when it exists.
+// A file that exists and cannot be read leaves the defaults, and until a
+// later load reads it, SettingsReadProblem says why and nothing writes it.
 void LoadSettings();
+
+// "Could not read FILE: REASON" when the last LoadSettings could not read
+// the settings file; empty when it read it or there was none.
+std::string SettingsReadProblem();
 
 // Writes AppSettings() to the settings file as they stand (window size and
 // program time as stored), for a change made outside the main window.
+// False, writing nothing, while the file could not be read.
 bool RewriteSettingsFile();
 
 // Writes AppSettings() to the settings file (stored Width/Height updated from
-// window). False when the file could not be written; the old file is then
-// untouched.
-bool SaveSettings(const WindowSizeAtSave& window);
+// window). False when the file could not be written (why, when given, gets
+// the reason in words) or could not be read (nothing is written: why stays
+// empty); the old file is then untouched.
+bool SaveSettings(const WindowSizeAtSave& window, std::string* why = nullptr);
 
 // Seconds since start (a time of day in seconds, 0 = unset), across midnight.
 std::int64_t ElapsedSince(std::int64_t start);

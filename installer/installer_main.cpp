@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <string>
 
 #include "installer_ids.h"
 
@@ -79,11 +80,59 @@ bool WaitForMainProgramToClose() {
   }
 }
 
+// Moves a finished temporary file over path (flushed through), so path is
+// either the old file or the new one, never half of either.
+bool MoveOver(const std::string& temporary, const std::string& path) {
+  if (MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  const DWORD error = GetLastError();
+  DeleteFileA(temporary.c_str());
+  SetLastError(error);
+  return false;
+}
+
+// Creates (or replaces) the settings file, through a new file moved over it.
 bool WriteSettingsFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool written = std::fputs(kSettingsText, file) >= 0;
-  return std::fclose(file) == 0 && written;
+  const std::string temporary = path + ".tmp";
+  HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const DWORD size = static_cast<DWORD>(sizeof kSettingsText - 1);
+  DWORD written = 0;
+  bool ok = WriteFile(file, kSettingsText, size, &written, nullptr) && written == size && FlushFileBuffers(file);
+  ok = CloseHandle(file) && ok;
+  if (!ok) {
+    DeleteFileA(temporary.c_str());
+    return false;
+  }
+  return MoveOver(temporary, path);
+}
+
+// Copies the program to target through a new file moved over the old one.
+// False (GetLastError says why) when the copy or the move failed: the old
+// program, still running or held by another program, stays as it was.
+bool CopyProgram(const std::string& source, const std::string& target) {
+  const std::string temporary = target + ".tmp";
+  if (!CopyFileA(source.c_str(), temporary.c_str(), FALSE)) {
+    const DWORD error = GetLastError();
+    DeleteFileA(temporary.c_str());
+    SetLastError(error);
+    return false;
+  }
+  return MoveOver(temporary, target);
+}
+
+// Why a copy failed, in words.
+std::string CopyProblemText(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "the program there is in use (still running, or held by another program), or this user may not "
+             "write there";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "the disk is full";
+    case ERROR_PATH_NOT_FOUND: return "the folder does not exist";
+    default: return "error " + std::to_string(error);
+  }
 }
 
 }  // namespace
@@ -113,14 +162,27 @@ void InstallerMain(const char* commandLine) {
 
   const std::string folder = InstallerFolder();
   const std::string target = folder + kProgramName;
-  CopyFileA(source.c_str(), target.c_str(), FALSE);
-  if (!FileExists(target)) {
-    ErrorBox("Could not copy the main executable to \"" + folder + kProgramName +
-             "\", so I can't do the install. Perhaps the directory is invalid?");
-    return;
+  // Judged by the copy's own result: an old program left in place is no
+  // installation.
+  while (!CopyProgram(source, target)) {
+    if (!FileExists(target)) {
+      ErrorBox("Could not copy the main executable to \"" + folder + kProgramName +
+               "\", so I can't do the install. Perhaps the directory is invalid?");
+      return;
+    }
+    const std::string problem = CopyProblemText(GetLastError());
+    const int answer = MessageBoxA(nullptr,
+                                   ("Could not copy the main executable over the one in \"" + target +
+                                    "\": " + problem +
+                                    ". Nothing was installed. Close Vemtrix if it is running, then try again.")
+                                       .c_str(),
+                                   kErrorCaption, MB_RETRYCANCEL | MB_ICONSTOP | MB_SYSTEMMODAL);
+    if (answer != IDRETRY) return;
   }
-  // A failure here shows later, when the main program finds no settings.
-  WriteSettingsFile(folder + kSettingsName);
+  if (!WriteSettingsFile(folder + kSettingsName)) {
+    ErrorBox("Vemtrix was copied to \"" + folder + "\", but its settings file \"" + kSettingsName +
+             "\" could not be written there. Vemtrix will offer the installation again when it starts.");
+  }
 
   DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_INSTALLER), nullptr,
                   InstallerDialogProc, reinterpret_cast<LPARAM>(&target));

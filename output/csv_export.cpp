@@ -79,18 +79,18 @@ std::string CsvFileText(const OutputRecords& records, const Settings& settings, 
   return text;
 }
 
-void ReportOutputWriteFailure(const std::string& path) {
+void ReportOutputWriteFailure(const std::string& path, platform::FileProblem problem) {
   UI().ShowMessage("Error",
-                   "The output could not be written to \"" + path +
-                       "\". The folder may be missing or read-only, the disk full, or the file in use. "
-                       "Any old file of that name is unchanged.",
+                   "The output could not be written: " + platform::WriteProblemText(path, problem) +
+                       ". Any old file of that name is unchanged.",
                    MessageIcon::Error, MessageButtons::Ok);
 }
 
 bool ExportCsv(const std::string& path, const OutputRecords& records, const Settings& settings) {
   std::int64_t written = 0;
-  if (!platform::WriteWholeFile(path, FileBytesFor(CsvFileText(records, settings, &written)))) {
-    ReportOutputWriteFailure(path);
+  platform::FileProblem problem = platform::FileProblem::None;
+  if (!platform::WriteWholeFile(path, FileBytesFor(CsvFileText(records, settings, &written)), &problem)) {
+    ReportOutputWriteFailure(path, problem);
     return false;
   }
   UI().ShowMessage("Save complete",

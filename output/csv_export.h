@@ -12,6 +12,7 @@
 #include "core/result_store.h"
 #include "core/settings.h"
 #include "output/record_scope.h"
+#include "platform/platform.h"
 
 namespace vemtrix {
 
@@ -37,7 +38,7 @@ std::string CsvFileText(const OutputRecords& records, const Settings& settings,
 // when the file was written.
 bool ExportCsv(const std::string& path, const OutputRecords& records, const Settings& settings);
 
-// The error box for an output file that could not be written.
-void ReportOutputWriteFailure(const std::string& path);
+// The error box for an output file that could not be written, with why.
+void ReportOutputWriteFailure(const std::string& path, platform::FileProblem problem);
 
 }  // namespace vemtrix

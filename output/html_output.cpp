@@ -199,8 +199,9 @@ std::string HtmlFileBytes(std::string page) {
 }
 
 bool WriteHtml(const std::string& path, const OutputRecords& records, const Settings& settings) {
-  if (!platform::WriteWholeFile(path, HtmlFileBytes(HtmlPageText(records, settings)))) {
-    ReportOutputWriteFailure(path);
+  platform::FileProblem problem = platform::FileProblem::None;
+  if (!platform::WriteWholeFile(path, HtmlFileBytes(HtmlPageText(records, settings)), &problem)) {
+    ReportOutputWriteFailure(path, problem);
     return false;
   }
   return true;

@@ -36,6 +36,10 @@ SavedList ListAt(int index) {
   return {std::string(site.code) + "sectionList", tables.sections, tables.savedSection};
 }
 
+// A row's text as the file holds it: a row a deep scan was working on when
+// the search was saved (by an older version: "Pending") is not yet scanned.
+std::string_view StoredFullText(std::string_view text) { return text == "Pending" ? std::string_view() : text; }
+
 // CR, LF and form feed: each ends a line of the file or, escaped, reads back
 // as a line break.
 bool HoldsLineBreak(std::string_view text) { return text.find_first_of("\r\n\f") != std::string_view::npos; }
@@ -54,6 +58,15 @@ constexpr std::string_view kRemovedKey = "RemovedAds";
 // The header key of the ads that got cheaper, each as its link and the price
 // it had; older versions pass over it too, and show the new price.
 constexpr std::string_view kDropsKey = "PriceDrops";
+
+// Whether text is a day as the file writes one: YYYY-MM-DD.
+bool IsDateText(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
 
 // A list of quoted, escaped fields ("a","b") as a header key's value.
 void AppendQuotedList(std::string& out, const std::vector<std::string>& items) {
@@ -136,7 +149,15 @@ bool FormatSavedSearch(const std::string& cleanName, const std::string& terms, s
   // does not announce them again; as always, their rows are not written.
   // A file that held them keeps them, however it is saved.
   if (AppSettings().RepeatSearch != 0 || Results().KeepsRemovedInFile()) {
-    const std::vector<std::string> removed = Results().RemovedLinks();
+    // Each with the day it was found removed; those older than the two
+    // months a load keeps are forgotten, so the line stays short.
+    const std::string cutoff = DiscardCutoffDate();
+    std::vector<std::string> removed;
+    for (const ResultStore::RemovedAd& ad : Results().RemovedAds()) {
+      if (ad.date < cutoff) continue;
+      removed.push_back(ad.link);
+      removed.push_back(ad.date);
+    }
     if (!removed.empty()) {
       out += std::string(kRemovedKey) + ": ";
       AppendQuotedList(out, removed);
@@ -188,14 +209,14 @@ bool FormatSavedSearch(const std::string& cleanName, const std::string& terms, s
                          {f[kFieldCity], CsvText::Escaped},
                          {f[kFieldSection], CsvText::Escaped},
                          {f[kFieldLink], CsvText::Escaped},
-                         {f[kFieldFullText], CsvText::Escaped}});
+                         {StoredFullText(f[kFieldFullText]), CsvText::Escaped}});
     } else {
       AppendCsvRow(out, {{f[kFieldDate], CsvText::Escaped},
                          {f[kFieldTitle], CsvText::Escaped},
                          {f[kFieldCity], CsvText::Escaped},
                          {f[kFieldSection], CsvText::Escaped},
                          {f[kFieldLink], CsvText::Escaped},
-                         {f[kFieldFullText], CsvText::Escaped},
+                         {StoredFullText(f[kFieldFullText]), CsvText::Escaped},
                          {listed, CsvText::AsIs}});
     }
   });
@@ -213,10 +234,12 @@ std::string ShortTitle(const std::string& title) {
 
 }  // namespace
 
-bool WriteSavedSearch(const std::string& path, const std::string& cleanName, const std::string& terms, bool quiet) {
+bool WriteSavedSearch(const std::string& path, const std::string& cleanName, const std::string& terms, bool quiet,
+                      std::string* why) {
   std::string text;
   std::string refusedTitle;
   if (!FormatSavedSearch(cleanName, terms, text, refusedTitle)) {
+    if (why != nullptr) *why = "the ad \"" + ShortTitle(refusedTitle) + "\" has a line break in its link";
     if (quiet) return false;
     UI().ShowMessage("Error",
                      "The search was not saved: the ad \"" + ShortTitle(refusedTitle) +
@@ -226,12 +249,13 @@ bool WriteSavedSearch(const std::string& path, const std::string& cleanName, con
                      MessageIcon::Error, MessageButtons::Ok);
     return false;
   }
-  if (!platform::WriteWholeFile(path, FileBytesFor(std::move(text)))) {
+  platform::FileProblem problem = platform::FileProblem::None;
+  if (!platform::WriteWholeFile(path, FileBytesFor(std::move(text)), &problem)) {
+    if (why != nullptr) *why = platform::WriteProblemText(path, problem);
     if (quiet) return false;
     UI().ShowMessage("Error",
-                     "The search could not be saved to \"" + path +
-                         "\". The folder may be read-only, the disk full, or the file in use. "
-                         "Your results are still here.",
+                     "The search could not be saved: " + platform::WriteProblemText(path, problem) +
+                         ". Your results are still here.",
                      MessageIcon::Error, MessageButtons::Ok);
     return false;
   }
@@ -253,22 +277,25 @@ std::string DiscardCutoffDate() {
 
 namespace {
 
-// Calls line(text) for each line of the file at path in UTF-8: a file that
-// begins with a byte-order mark is UTF-8, one without Windows-1252.
-bool ForEachTextLine(const std::string& path, const std::function<bool(std::string_view)>& line) {
-  bool first = true;
-  bool utf8 = false;
+// Calls line(text) for each line of a file's bytes in UTF-8 (without its
+// LF, and without a CR before it): a file that begins with a byte-order mark
+// is UTF-8, one without Windows-1252. Stops early when line returns false.
+void ForEachTextLine(std::string_view bytes, const std::function<bool(std::string_view)>& line) {
+  const bool utf8 = bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark;
+  if (utf8) bytes.remove_prefix(kUtf8ByteOrderMark.size());
   std::string decoded;
-  return platform::ForEachLine(path, [&](std::string_view bytes) {
-    if (first) {
-      first = false;
-      utf8 = bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark;
-      if (utf8) bytes.remove_prefix(kUtf8ByteOrderMark.size());
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    std::string_view text = bytes.substr(0, end);
+    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (IsAscii(text)) {
+      if (!line(text)) return;
+      continue;
     }
-    if (IsAscii(bytes)) return line(bytes);
-    decoded = utf8 ? ValidUtf8(bytes) : Windows1252ToUtf8(bytes);
-    return line(decoded);
-  });
+    decoded = utf8 ? ValidUtf8(text) : Windows1252ToUtf8(text);
+    if (!line(decoded)) return;
+  }
 }
 
 bool StartsWithResultKey(std::string_view line) {
@@ -310,7 +337,15 @@ class SearchFileReader {
       if (key == "currentsearchname") name = value;
       else if (key == "searchterms") terms = value;
       if (key == ToLower(kRemovedKey) && !countOnly_) {
-        for (const std::string& link : ReadAllEscapedFields(value)) Results().RememberRemoved(link);
+        // Each link with the day it was found removed; a file of an older
+        // version gives links alone, remembered from today.
+        const std::vector<std::string> items = ReadAllEscapedFields(value);
+        for (std::size_t k = 0; k < items.size(); ++k) {
+          const bool dated = k + 1 < items.size() && IsDateText(items[k + 1]);
+          const std::string date = dated ? items[k + 1] : std::string();
+          if (!dated || date >= cutoff_) Results().RememberRemoved(items[k], date);
+          if (dated) ++k;
+        }
         Results().KeepRemovedInFile();
       }
       if (key == ToLower(kDropsKey) && !countOnly_) {
@@ -378,6 +413,7 @@ class SearchFileReader {
     if (full_) return true;  // once the store is full the rest is only counted
     std::array<std::string_view, kResultFieldCount> row;
     for (std::size_t f = 0; f < 6; ++f) row[f] = fields_[f];
+    row[kFieldFullText - 1] = StoredFullText(row[kFieldFullText - 1]);
     std::int32_t listed = kNoPrice;
     if (!fields_[6].empty() && !ParsePriceBound(fields_[6], listed)) listed = kNoPrice;
     if (Results().AppendLoadedQuietly(row, listed)) {
@@ -402,18 +438,30 @@ class SearchFileReader {
 
 }  // namespace
 
-SavedSearchHeader ReadSavedSearch(const std::string& path, const std::string& fallbackName, bool discardOld) {
+SavedSearchHeader ReadSavedSearchText(std::string_view bytes, const std::string& fallbackName, bool discardOld) {
   SearchFileReader reader(discardOld, false);
   reader.name = fallbackName;  // kept unless the file names itself
-  ForEachTextLine(path, [&reader](std::string_view line) { return reader.Line(line); });
+  ForEachTextLine(bytes, [&reader](std::string_view line) { return reader.Line(line); });
   for (int k = 0; k < kListCount; ++k) ApplyList(ListAt(k), reader.lists[static_cast<std::size_t>(k)]);
   return {reader.name, reader.terms, reader.loaded, reader.results, reader.leftOutAsOld};
 }
 
-bool LooksLikeSavedSearch(const std::string& path) {
+SavedSearchHeader ReadSavedSearch(const std::string& path, const std::string& fallbackName, bool discardOld,
+                                  platform::FileProblem* problem) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, bytes, problem)) {
+    SavedSearchHeader none;
+    none.name = fallbackName;
+    none.read = false;
+    return none;
+  }
+  return ReadSavedSearchText(bytes, fallbackName, discardOld);
+}
+
+bool LooksLikeSavedSearchText(std::string_view bytes) {
   bool first = true;
   bool fits = true;
-  ForEachTextLine(path, [&first, &fits](std::string_view line) {
+  ForEachTextLine(bytes, [&first, &fits](std::string_view line) {
     fits = (!first || line.size() <= kMaxSearchNameLength) && line.find('\0') == std::string_view::npos;
     first = false;
     return fits;
@@ -421,9 +469,11 @@ bool LooksLikeSavedSearch(const std::string& path) {
   return fits;
 }
 
-std::int64_t CountSavedResults(const std::string& path, bool discardOld) {
+std::int64_t CountSavedResults(const std::string& path, bool discardOld, platform::FileProblem* problem) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, bytes, problem)) return -1;
   SearchFileReader reader(discardOld, true);
-  if (!ForEachTextLine(path, [&reader](std::string_view line) { return reader.Line(line); })) return -1;
+  ForEachTextLine(bytes, [&reader](std::string_view line) { return reader.Line(line); });
   return reader.results;
 }
 

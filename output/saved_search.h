@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace vemtrix {
 
 // The name as it may stand in a file name: characters a file name cannot
@@ -30,10 +32,11 @@ std::string SearchFilePath(const std::string& cleanName);
 // these, and show such a row at its new price. A stored result whose date, city, section or link holds a line
 // break (CR, LF or form feed) cannot be written on its line: then nothing is
 // written, and an error box names the ad. An error box also says when the
-// file could not be written (quiet: no box). Either way any old file is
-// untouched and false is returned.
+// file could not be written, and why (quiet: no box; why, when given, gets
+// the reason in words). Either way any old file is untouched and false is
+// returned.
 bool WriteSavedSearch(const std::string& path, const std::string& cleanName, const std::string& terms,
-                      bool quiet = false);
+                      bool quiet = false, std::string* why = nullptr);
 
 // The cut-off date for loading: today moved back two months.
 std::string DiscardCutoffDate();
@@ -44,34 +47,42 @@ struct SavedSearchHeader {
   std::int32_t loaded = 0;   // results the store took
   std::int64_t inFile = 0;   // results the file holds (loaded < inFile: the store was full)
   std::int64_t leftOutAsOld = 0;  // results dated before DiscardCutoffDate(), with discardOld
+  bool read = true;  // false: the file could not be read, and nothing was taken from it
 };
 
 // The longest search name: a name is a file name with ".vem" after it, and a
 // file name holds at most 255 characters.
 inline constexpr std::size_t kMaxSearchNameLength = 251;
 
-// Whether the file can be a saved search at all. Text never holds a NUL
-// byte, and the first line is the header or (in the older layouts) the
+// Whether a file's bytes can be a saved search at all. Text never holds a
+// NUL byte, and the first line is the header or (in the older layouts) the
 // search's name; a file that breaks either rule is something else and is not
-// read. A file that cannot be read is not judged here (true).
-bool LooksLikeSavedSearch(const std::string& path);
+// read.
+bool LooksLikeSavedSearchText(std::string_view bytes);
 
-// Reads the file at path (the keyed layout or either older one): its results
-// are appended to the result store as they are read (with discardOld, those
-// dated before DiscardCutoffDate() are left out, and the store remembers their
-// links: ResultStore::WasLeftOutAsOld; a row's kept list price is its price
-// when its title and text give none; the removed ads' links are remembered:
-// ResultStore::WasRemoved), and every catalog row is
-// marked exactly when the file lists it; the former prices are remembered
-// (ResultStore::RememberPriceDrop). A result whose date, city, section
-// or link holds a line break is left out, as one with a blank title is. The
-// name is fallbackName unless the file names itself. When the store fills up, the rest of the file is only
-// counted; nothing is reported (the caller does).
-SavedSearchHeader ReadSavedSearch(const std::string& path, const std::string& fallbackName, bool discardOld);
+// Reads a saved search's bytes (the keyed layout or either older one): its
+// results are appended to the result store as they are read (with
+// discardOld, those dated before DiscardCutoffDate() are left out, and the
+// store remembers their links: ResultStore::WasLeftOutAsOld; a row's kept
+// list price is its price when its title and text give none; the removed
+// ads' links are remembered: ResultStore::WasRemoved), and every catalog row
+// is marked exactly when the file lists it; the former prices are remembered
+// (ResultStore::RememberPriceDrop). A result whose date, city, section or
+// link holds a line break is left out, as one with a blank title is; a row
+// saved while a deep scan held it ("Pending") reads as not yet scanned. The
+// name is fallbackName unless the file names itself. When the store fills
+// up, the rest of the file is only counted; nothing is reported (the caller
+// does).
+SavedSearchHeader ReadSavedSearchText(std::string_view bytes, const std::string& fallbackName, bool discardOld);
+
+// The same from the file at path, read whole first: a file that cannot be
+// read (problem says why) changes nothing, and the header's read is false.
+SavedSearchHeader ReadSavedSearch(const std::string& path, const std::string& fallbackName, bool discardOld,
+                                  platform::FileProblem* problem = nullptr);
 
 // The number of results a load of the file would take (blank titles, line
 // breaks where the file holds none and, with discardOld, old results left
-// out); -1 when it cannot be read.
-std::int64_t CountSavedResults(const std::string& path, bool discardOld);
+// out); -1 when it cannot be read (problem says why).
+std::int64_t CountSavedResults(const std::string& path, bool discardOld, platform::FileProblem* problem = nullptr);
 
 }  // namespace vemtrix

@@ -204,20 +204,40 @@ std::string ProgramDirectory();
 void SetProgramDirectory(const std::string& directory);
 
 bool FileExists(const std::string& path);
-bool ReadWholeFile(const std::string& path, std::string& contents);
+
+// Why a file could not be read or written.
+enum class FileProblem {
+  None,
+  Missing,    // no such file or folder
+  Denied,     // access denied
+  ReadOnly,   // the file (or its disk) is read-only
+  InUse,      // another program holds it open or locked
+  ReadError,  // the read failed partway, or the file ended before its size
+  DiskFull,   // no room left for the write
+  Other,      // any other failure of the system
+};
+// The reason in words: "access denied", "in use by another program"...
+std::string FileProblemText(FileProblem problem);
+// Why a write of path failed, as a sentence's part naming the file: "FILE is
+// in use by another program", "FILE is read-only", "the disk is full"...
+std::string WriteProblemText(const std::string& path, FileProblem problem);
+
+// Reads the whole file, or fails with contents empty and the reason in
+// problem (when given): a read that fails partway, or ends before the size
+// the file had when it was opened, is a failure, never a shorter file.
+bool ReadWholeFile(const std::string& path, std::string& contents, FileProblem* problem = nullptr);
 // Writes to a temporary file in the same folder (TemporaryFileFor), flushes
 // it, then moves it over path, so an interrupted write never leaves half a
 // file behind, and one killed halfway leaves at most that one stale file,
 // which the next write of path replaces. Writes of one target wait for each
 // other within the process; another process writing it makes this one fail.
-bool WriteWholeFile(const std::string& path, std::string_view contents);
+// On failure the target is as it was and problem (when given) says why.
+bool WriteWholeFile(const std::string& path, std::string_view contents, FileProblem* problem = nullptr);
 // The one temporary file of a target: path + ".tmp".
 std::string TemporaryFileFor(const std::string& path);
-// Calls line(text) for each line of the file (without its LF, and without a
-// CR before it), reading a piece at a time; stops early when line returns
-// false. False when the file cannot be read.
-bool ForEachLine(const std::string& path, const std::function<bool(std::string_view)>& line);
-bool CopyFileTo(const std::string& from, const std::string& to);
+// Copies a file as WriteWholeFile writes one: the old target stays whole
+// until the new one is.
+bool CopyFileTo(const std::string& from, const std::string& to, FileProblem* problem = nullptr);
 bool DeleteFileAt(const std::string& path);
 // Creates the folder (and missing parents); true when it exists afterwards.
 bool CreateFolder(const std::string& path);
@@ -253,6 +273,14 @@ void SleepMs(int milliseconds);
 // false when stop ended the sleep (or was true before it). A sleep hook set
 // for testing takes the whole sleep in one call.
 bool SleepMsUnless(int milliseconds, const std::function<bool()>& stop);
+
+// Test hook for files: called at each step of ReadWholeFile and
+// WriteWholeFile with the file's path (the target's, for the steps of a
+// write); a problem other than None makes that step fail with it. Read is
+// asked before every read of a piece, so a fault at the second is a read
+// that fails partway. An empty function ends the faults.
+enum class FileStep { Open, Read, Write, Move };
+void SetFileFaultForTesting(std::function<FileProblem(FileStep step, const std::string& path)> fault);
 
 // Test hooks: replace the clock, the random source and sleeping. An empty
 // function restores the real one.

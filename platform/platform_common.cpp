@@ -21,6 +21,7 @@ struct Hooks {
   std::function<LocalDateTime()> clock;
   std::function<int(int, int)> random;
   std::function<void(int)> sleeper;
+  std::function<FileProblem(FileStep, const std::string&)> fileFault;
   std::string programDirectory;
 };
 
@@ -46,6 +47,39 @@ void Store(T Hooks::*member, T value) {
 void SetClockForTesting(std::function<LocalDateTime()> clock) { Store(&Hooks::clock, std::move(clock)); }
 void SetRandomForTesting(std::function<int(int, int)> random) { Store(&Hooks::random, std::move(random)); }
 void SetSleepForTesting(std::function<void(int)> sleeper) { Store(&Hooks::sleeper, std::move(sleeper)); }
+void SetFileFaultForTesting(std::function<FileProblem(FileStep, const std::string&)> fault) {
+  Store(&Hooks::fileFault, std::move(fault));
+}
+
+FileProblem detail::FileFault(FileStep step, const std::string& path) {
+  auto fault = Copy(&Hooks::fileFault);
+  return fault ? fault(step, path) : FileProblem::None;
+}
+
+std::string FileProblemText(FileProblem problem) {
+  switch (problem) {
+    case FileProblem::None: return "no problem";
+    case FileProblem::Missing: return "the file does not exist";
+    case FileProblem::Denied: return "access denied";
+    case FileProblem::ReadOnly: return "it is read-only";
+    case FileProblem::InUse: return "it is in use by another program";
+    case FileProblem::ReadError: return "a read error";
+    case FileProblem::DiskFull: return "the disk is full";
+    case FileProblem::Other: break;
+  }
+  return "the system refused it";
+}
+
+std::string WriteProblemText(const std::string& path, FileProblem problem) {
+  switch (problem) {
+    case FileProblem::InUse: return path + " is in use by another program";
+    case FileProblem::ReadOnly: return path + " is read-only";
+    case FileProblem::Denied: return "access to " + path + " is denied";
+    case FileProblem::DiskFull: return "the disk is full";
+    case FileProblem::Missing: return "the folder of " + path + " does not exist";
+    default: return path + " could not be written";
+  }
+}
 
 LocalDateTime LocalNow() {
   auto clock = Copy(&Hooks::clock);
@@ -206,42 +240,6 @@ std::string WideToUtf8(std::wstring_view text) {
 
 void SetProgramDirectory(const std::string& directory) { Store(&Hooks::programDirectory, directory); }
 
-bool ForEachLine(const std::string& path, const std::function<bool(std::string_view)>& line) {
-  std::FILE* file = detail::OpenForReading(path);
-  if (file == nullptr) return false;
-  std::vector<char> buffer(1 << 20);
-  std::string carry;  // a line that runs across two pieces
-  bool more = true;
-  auto emit = [&line](std::string_view text) {
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    return line(text);
-  };
-  while (more) {
-    std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
-    if (got == 0) break;
-    std::string_view piece(buffer.data(), got);
-    while (more) {
-      std::size_t end = piece.find('\n');
-      if (end == std::string_view::npos) {
-        carry.append(piece);
-        break;
-      }
-      if (carry.empty()) {
-        more = emit(piece.substr(0, end));
-      } else {
-        carry.append(piece.substr(0, end));
-        more = emit(carry);
-        carry.clear();
-      }
-      piece.remove_prefix(end + 1);
-    }
-  }
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (more && !carry.empty()) emit(carry);
-  return !failed;
-}
-
 namespace {
 
 // The targets being written in this process: a second write of the same
@@ -261,20 +259,27 @@ Writes& TheWrites() {
 
 std::string TemporaryFileFor(const std::string& path) { return path + ".tmp"; }
 
-bool WriteWholeFile(const std::string& path, std::string_view contents) {
+bool WriteWholeFile(const std::string& path, std::string_view contents, FileProblem* problem) {
   Writes& writes = TheWrites();
   {
     std::unique_lock<std::mutex> guard(writes.lock);
     writes.done.wait(guard, [&] { return writes.targets.count(path) == 0; });
     writes.targets.insert(path);
   }
-  bool ok = detail::SystemReplaceFile(path, TemporaryFileFor(path), contents);
+  FileProblem why = FileProblem::None;
+  bool ok = detail::SystemReplaceFile(path, TemporaryFileFor(path), contents, why);
+  if (problem != nullptr) *problem = ok ? FileProblem::None : why;
   {
     std::lock_guard<std::mutex> guard(writes.lock);
     writes.targets.erase(path);
   }
   writes.done.notify_all();
   return ok;
+}
+
+bool CopyFileTo(const std::string& from, const std::string& to, FileProblem* problem) {
+  std::string contents;
+  return ReadWholeFile(from, contents, problem) && WriteWholeFile(to, contents, problem);
 }
 
 bool StartDetachedThread(std::function<void()> body) {

@@ -14,12 +14,13 @@ namespace vemtrix::platform::detail {
 LocalDateTime SystemLocalNow();
 void SystemSleepMs(int milliseconds);
 std::string SystemProgramDirectory();
-// Opens the file at path (UTF-8) for reading bytes; nullptr when it cannot.
-std::FILE* OpenForReading(const std::string& path);
 // Writes contents to temporary (created or emptied), flushes it to disk and
-// moves it over path; on failure temporary is removed. False when another
-// process is writing temporary, or on any error.
-bool SystemReplaceFile(const std::string& path, const std::string& temporary, std::string_view contents);
+// moves it over path; on failure temporary is removed and problem says why.
+// False when another process is writing temporary, or on any error.
+bool SystemReplaceFile(const std::string& path, const std::string& temporary, std::string_view contents,
+                       FileProblem& problem);
+// The test hook's fault for this step of the file at path (None without one).
+FileProblem FileFault(FileStep step, const std::string& path);
 
 // One step of a bounded wait for a socket: true with end set when the
 // limit's stop or deadline or the silence at silenceAt has come; otherwise

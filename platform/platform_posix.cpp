@@ -278,32 +278,74 @@ std::string detail::SystemProgramDirectory() {
   return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
-std::FILE* detail::OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
-
 bool FileExists(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents) {
+namespace {
+
+FileProblem ProblemOfErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return FileProblem::Missing;
+    case EACCES:
+    case EPERM: return FileProblem::Denied;
+    case EROFS: return FileProblem::ReadOnly;
+    case EWOULDBLOCK: return FileProblem::InUse;
+    case EIO: return FileProblem::ReadError;
+    case ENOSPC:
+    case EDQUOT: return FileProblem::DiskFull;
+    default: return FileProblem::Other;
+  }
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& contents, FileProblem* problem) {
   contents.clear();
+  FileProblem why = detail::FileFault(FileStep::Open, path);
+  auto fail = [&](FileProblem reason) {
+    contents.clear();
+    contents.shrink_to_fit();
+    if (problem != nullptr) *problem = reason;
+    return false;
+  };
+  if (why != FileProblem::None) return fail(why);
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return fail(ProblemOfErrno(errno));
+  // A program that holds the file locked for itself (as Windows programs
+  // hold a file opened without sharing) is writing it: not read halfway.
+  if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return fail(error == EWOULDBLOCK ? FileProblem::InUse : ProblemOfErrno(error));
+  }
   struct stat info {};
-  if (fstat(fd, &info) == 0 && info.st_size > 0) contents.reserve(static_cast<std::size_t>(info.st_size));
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return fail(S_ISDIR(info.st_mode) ? FileProblem::Denied : FileProblem::ReadError);
+  }
+  const std::size_t size = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
+  contents.reserve(size);
   char buffer[65536];
   for (;;) {
+    why = detail::FileFault(FileStep::Read, path);
+    if (why != FileProblem::None) break;
     ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      ::close(fd);
-      contents.clear();
-      return false;
+      why = errno == EIO ? FileProblem::ReadError : ProblemOfErrno(errno);
+      break;
     }
     if (got == 0) break;
     contents.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(fd);
+  // A file that ends before the size it had is cut (or being cut): not read.
+  if (why == FileProblem::None && contents.size() < size) why = FileProblem::ReadError;
+  if (why != FileProblem::None) return fail(why);
+  if (problem != nullptr) *problem = FileProblem::None;
   return true;
 }
 
@@ -321,10 +363,22 @@ bool WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
-bool detail::SystemReplaceFile(const std::string& path, const std::string& temporary, std::string_view contents) {
+bool detail::SystemReplaceFile(const std::string& path, const std::string& temporary, std::string_view contents,
+                               FileProblem& problem) {
+  // A file the user made read-only is kept as it is, as Windows keeps it.
+  struct stat target {};
+  if (stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) && (target.st_mode & 0222) == 0) {
+    problem = FileProblem::ReadOnly;
+    return false;
+  }
+  problem = FileFault(FileStep::Open, path);
+  if (problem != FileProblem::None) return false;
   // Not truncated before it is locked: another process may be writing it.
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    problem = ProblemOfErrno(errno);
+    return false;
+  }
   // Another process writing the same target holds the lock: this write
   // fails, as it does on Windows, instead of mixing two files in one.
   struct stat opened {};
@@ -335,19 +389,28 @@ bool detail::SystemReplaceFile(const std::string& path, const std::string& tempo
     // Locked by another writer, or that writer moved this very file over
     // the target in the meantime: nothing here is ours to touch.
     ::close(fd);
+    problem = FileProblem::InUse;
     return false;
   }
-  ok = ftruncate(fd, 0) == 0 && WriteAll(fd, contents) && fsync(fd) == 0;
+  auto failed = [&](FileProblem reason) {
+    problem = reason;
+    return false;
+  };
+  ok = ftruncate(fd, 0) == 0 || failed(ProblemOfErrno(errno));
+  if (ok) {
+    const FileProblem fault = FileFault(FileStep::Write, path);
+    ok = fault == FileProblem::None ? (WriteAll(fd, contents) && fsync(fd) == 0) || failed(ProblemOfErrno(errno))
+                                    : failed(fault);
+  }
   // Moved while still locked, so no other writer can start on it first.
-  if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
+  if (ok) {
+    const FileProblem fault = FileFault(FileStep::Move, path);
+    ok = fault == FileProblem::None ? rename(temporary.c_str(), path.c_str()) == 0 || failed(ProblemOfErrno(errno))
+                                    : failed(fault);
+  }
   if (!ok) unlink(temporary.c_str());
-  ok = (::close(fd) == 0) && ok;
+  ::close(fd);  // the file was flushed before it was moved
   return ok;
-}
-
-bool CopyFileTo(const std::string& from, const std::string& to) {
-  std::string contents;
-  return ReadWholeFile(from, contents) && WriteWholeFile(to, contents);
 }
 
 bool DeleteFileAt(const std::string& path) { return unlink(path.c_str()) == 0; }

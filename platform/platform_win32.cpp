@@ -272,70 +272,146 @@ std::string detail::SystemProgramDirectory() {
   return slash == std::string::npos ? ".\\" : path.substr(0, slash + 1);
 }
 
-std::FILE* detail::OpenForReading(const std::string& path) { return _wfopen(Utf8ToWide(path).c_str(), L"rb"); }
-
 bool FileExists(const std::string& path) {
   DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents) {
+namespace {
+
+FileProblem ProblemOfError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME: return FileProblem::Missing;
+    case ERROR_ACCESS_DENIED: return FileProblem::Denied;
+    case ERROR_WRITE_PROTECT: return FileProblem::ReadOnly;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return FileProblem::InUse;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return FileProblem::DiskFull;
+    case ERROR_READ_FAULT:
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_IO_DEVICE:
+    case ERROR_HANDLE_EOF: return FileProblem::ReadError;
+    default: return FileProblem::Other;
+  }
+}
+
+bool IsReadOnlyFile(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+         !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& contents, FileProblem* problem) {
   contents.clear();
-  HANDLE file = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  auto fail = [&](FileProblem reason) {
+    contents.clear();
+    contents.shrink_to_fit();
+    if (problem != nullptr) *problem = reason;
+    return false;
+  };
+  FileProblem why = detail::FileFault(FileStep::Open, path);
+  if (why != FileProblem::None) return fail(why);
+  // Shared for reading only: a file another program has open for writing
+  // is in use (a sharing violation), never read halfway through its write.
+  // Shared for deleting, so a save of the program's own can move over it.
+  HANDLE file = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return fail(ProblemOfError(GetLastError()));
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(file, &size) && size.QuadPart > 0) contents.reserve(static_cast<std::size_t>(size.QuadPart));
+  if (!GetFileSizeEx(file, &size)) size.QuadPart = 0;
+  if (size.QuadPart > 0) contents.reserve(static_cast<std::size_t>(size.QuadPart));
   char buffer[65536];
-  bool ok = true;
   for (;;) {
+    why = detail::FileFault(FileStep::Read, path);
+    if (why != FileProblem::None) break;
     DWORD got = 0;
     if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-      ok = false;
+      why = ProblemOfError(GetLastError());
+      if (why == FileProblem::Other || why == FileProblem::Missing) why = FileProblem::ReadError;
       break;
     }
     if (got == 0) break;
     contents.append(buffer, got);
   }
   CloseHandle(file);
-  if (!ok) contents.clear();
-  return ok;
+  // A file that ends before the size it had is cut (or being cut): not read.
+  if (why == FileProblem::None && contents.size() < static_cast<std::size_t>(size.QuadPart)) {
+    why = FileProblem::ReadError;
+  }
+  if (why != FileProblem::None) return fail(why);
+  if (problem != nullptr) *problem = FileProblem::None;
+  return true;
 }
 
-bool detail::SystemReplaceFile(const std::string& path, const std::string& temporary, std::string_view contents) {
+bool detail::SystemReplaceFile(const std::string& path, const std::string& temporary, std::string_view contents,
+                               FileProblem& problem) {
+  const std::wstring widePath = Utf8ToWide(path);
+  // A file the user made read-only stays as it is.
+  if (IsReadOnlyFile(widePath)) {
+    problem = FileProblem::ReadOnly;
+    return false;
+  }
+  problem = FileFault(FileStep::Open, path);
+  if (problem != FileProblem::None) return false;
   // Opened without sharing: a second writer of the same target fails here
   // instead of mixing two files in one.
   const std::wstring wideTemporary = Utf8ToWide(temporary);
   HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    problem = ProblemOfError(GetLastError());
+    return false;
+  }
+  auto failed = [&](FileProblem reason) {
+    problem = reason;
+    return false;
+  };
   bool ok = true;
+  const FileProblem writeFault = FileFault(FileStep::Write, path);
+  if (writeFault != FileProblem::None) ok = failed(writeFault);
   std::string_view rest = contents;
   while (ok && !rest.empty()) {
     DWORD chunk = rest.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(rest.size());
     DWORD written = 0;
-    ok = WriteFile(file, rest.data(), chunk, &written, nullptr) && written > 0;
+    ok = (WriteFile(file, rest.data(), chunk, &written, nullptr) && written > 0) || failed(ProblemOfError(GetLastError()));
     if (ok) rest.remove_prefix(written);
   }
-  ok = ok && FlushFileBuffers(file);
-  ok = CloseHandle(file) && ok;
+  ok = ok && (FlushFileBuffers(file) || failed(ProblemOfError(GetLastError())));
+  ok = (CloseHandle(file) || failed(ProblemOfError(GetLastError()))) && ok;
+  if (ok) {
+    const FileProblem moveFault = FileFault(FileStep::Move, path);
+    ok = moveFault == FileProblem::None || failed(moveFault);
+  }
   if (ok) {
     // Another program (a virus scanner, an editor) may hold the target for a
     // moment: retry a few times before giving up.
     ok = false;
     for (int attempt = 0; attempt < 5 && !ok; ++attempt) {
-      ok = MoveFileExW(wideTemporary.c_str(), Utf8ToWide(path).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-      if (!ok && GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_SHARING_VIOLATION) break;
+      ok = MoveFileExW(wideTemporary.c_str(), widePath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+      const DWORD error = ok ? 0 : GetLastError();
+      if (!ok) problem = error == ERROR_ACCESS_DENIED && IsReadOnlyFile(widePath) ? FileProblem::ReadOnly
+                                                                                   : ProblemOfError(error);
+      if (!ok && error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
       if (!ok) Sleep(100);
+    }
+    // A target held open without sharing refuses the move as access denied.
+    if (!ok && problem == FileProblem::Denied && FileExists(path)) {
+      HANDLE probe = CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) problem = FileProblem::InUse;
+      if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
     }
   }
   if (!ok) DeleteFileW(wideTemporary.c_str());
+  if (ok) problem = FileProblem::None;
   return ok;
-}
-
-bool CopyFileTo(const std::string& from, const std::string& to) {
-  return CopyFileW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(), FALSE) != 0;
 }
 
 bool DeleteFileAt(const std::string& path) { return DeleteFileW(Utf8ToWide(path).c_str()) != 0; }

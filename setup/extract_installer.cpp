@@ -27,17 +27,20 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Writes all of bytes to path, replacing any file there. A short write is a
-// failure too, and its partial file is removed, so a truncated installer is
-// never started.
+// Writes all of bytes to a new file beside path and moves it over path,
+// flushed first: a short write is a failure, its file is removed, and any
+// installer already at path stays whole, so a truncated one is never started.
 bool WriteBytes(const std::string& path, const void* bytes, DWORD size) {
-  HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring wide = WidePath(path);
+  const std::wstring temporary = wide + L".tmp";
+  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  bool complete = WriteFile(file, bytes, size, &written, nullptr) && written == size;
+  bool complete = WriteFile(file, bytes, size, &written, nullptr) && written == size && FlushFileBuffers(file);
   complete = CloseHandle(file) && complete;
-  if (!complete) DeleteFileW(WidePath(path).c_str());
+  complete = complete && MoveFileExW(temporary.c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!complete) DeleteFileW(temporary.c_str());
   return complete;
 }
 

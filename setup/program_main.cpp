@@ -91,6 +91,7 @@ void ProgramMain() {
 
   HANDLE instanceMutex = nullptr;
   bool firstPass = true;
+  bool settingsProblemTold = false;
   for (;;) {
     LoadSettingsAndCatalogs();
     if (firstPass) {
@@ -106,6 +107,29 @@ void ProgramMain() {
       }
     }
     DeleteLeftOverInstaller();
+
+    // A catalog that is there and cannot be read would otherwise look
+    // missing, and the download would write over it.
+    std::string unread;
+    for (const std::string& problem : CatalogReadProblems()) unread += problem + "\r\n";
+    if (!unread.empty()) {
+      MessageBoxW(nullptr,
+                  ui::Wide(unread + "\r\nVemtrix cannot start without its catalogs. Close the program that holds "
+                                    "them (or give this user access to them) and start Vemtrix again.")
+                      .c_str(),
+                  L"Error", MB_OK | MB_ICONSTOP);
+      break;
+    }
+    // Said once: the defaults are used, and the file is not written over.
+    if (!SettingsReadProblem().empty() && !settingsProblemTold) {
+      settingsProblemTold = true;
+      MessageBoxW(nullptr,
+                  ui::Wide(SettingsReadProblem() +
+                           ".\r\n\r\nVemtrix starts with its default settings. They last until it ends and "
+                           "are not saved over that file.")
+                      .c_str(),
+                  L"Warning", MB_OK | MB_ICONWARNING);
+    }
 
     StartRoad road = ChooseStartRoad(AllCatalogsHaveRows(), platform::FileExists(SettingsFilePath()));
     if (road == StartRoad::MainWindow) {

@@ -522,7 +522,11 @@ void SaveWindowSettings() {
     size.widthDlu = AppSettings().Width;
     size.heightDlu = AppSettings().Height;
   }
-  SaveSettings(size);
+  std::string why;
+  if (!SaveSettings(size, &why) && !why.empty()) {
+    UI().ShowMessage("Error", "The settings could not be saved: " + why + ". They last until Vemtrix ends.",
+                     MessageIcon::Error, MessageButtons::Ok);
+  }
 }
 
 void LayoutWindow() {

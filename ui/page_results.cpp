@@ -321,6 +321,17 @@ void StartRunFromWindow() {
   std::string terms(Trim(ControlText(kIdTerms)));
   // A refused start (Go! during a watch's wait, or the timed start) leaves
   // no run due: the run-state part says so.
+  // A watched search whose file could not be read is read again first: its
+  // run would be saved over a file that holds what the screen does not.
+  if (AppSettings().RepeatSearch != 0 && !name.empty() && !UnreadSearchFile(name).empty()) {
+    if (!LoadSearch(name, true, AppSettings())) {
+      ShowStatusText(kStatusRequestPart, UnreadSearchFile(name) + "; the watched search was not run");
+      return RefreshRunState();
+    }
+    ShowMarksInTrees();
+    name = std::string(Trim(ControlText(kIdName)));
+    terms = std::string(Trim(ControlText(kIdTerms)));
+  }
   if (Refused(CheckGoNameAndTerms(name, terms))) return RefreshRunState();
   CurrentSearch().name = name;
   CurrentSearch().terms = terms;

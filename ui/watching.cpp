@@ -115,10 +115,12 @@ void RunSummaryArrived(const RunSummary& summary) {
   const bool watching = AppSettings().RepeatSearch != 0;
   const bool leaving = state.closing || state.closeRequested;
   if (watching && !leaving) {
-    const bool saved = SaveWatchedSearch(AppSettings());
-    ShowStatusText(kStatusRequestPart, WatchedRunSummaryText(summary, saved));
+    std::string why;
+    const bool saved = SaveWatchedSearch(AppSettings(), &why);
+    ShowStatusText(kStatusRequestPart, WatchedRunSummaryText(summary, saved, why));
     state.watchedSummary = summary;
     state.watchedSaved = saved;
+    state.watchedNotSavedWhy = why;
   } else {
     ShowStatusText(kStatusRequestPart, RunSummaryText(summary));
   }
@@ -136,11 +138,11 @@ void DeepScanEndedWhileWatching() {
   MainWindowState& state = Main();
   if (AppSettings().RepeatSearch == 0 || state.searchRunning) return;
   // Only the summary still standing is brought up to date (not one a Load replaced).
-  if (state.requestText != WatchedRunSummaryText(state.watchedSummary, state.watchedSaved)) return;
+  if (state.requestText != WatchedRunSummaryText(state.watchedSummary, state.watchedSaved, state.watchedNotSavedWhy)) return;
   const std::int32_t givenUp = QuietAdTextsGivenUp();
   if (givenUp == state.watchedSummary.adTextsGivenUp) return;
   state.watchedSummary.adTextsGivenUp = givenUp;
-  ShowStatusText(kStatusRequestPart, WatchedRunSummaryText(state.watchedSummary, state.watchedSaved));
+  ShowStatusText(kStatusRequestPart, WatchedRunSummaryText(state.watchedSummary, state.watchedSaved, state.watchedNotSavedWhy));
 }
 
 void RefreshRunState() {

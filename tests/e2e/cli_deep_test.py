@@ -96,6 +96,39 @@ class CliDeep(search.SimulatedSitesCase):
                     self.assertEqual(row[0], want["date"])
         self.assertGreater(expired, 0)
 
+    def test_the_automatic_deep_scan_meets_the_command_lines_deep_and_its_save(self):
+        # The settings beside the catalogs ask for the automatic deep scan.
+        settings = os.path.join(self.tmp.name, "vemtrix.ini")
+        with open(settings, "w", newline="") as f:
+            f.write("AutoDeepScan: 1\r\n")
+        try:
+            # --deep is a start, never a stop of the scan the run began: every row is read.
+            proc = self.cli("search", "--terms", "bike", "--sections", "CL:bik",
+                            "--cities", "http://seattle.craigslist.org/", "--deep")
+            self.assertEqual(proc.returncode, 0, proc.stderr)
+            rows = [l.split("\t") for l in proc.stdout.decode("utf-8").split("\n")[:-2]]
+            self.assertGreater(len(rows), 2)
+            self.assertEqual([r[4] for r in rows if len(r[5]) < 50 or r[5] == "Pending"], [])
+            self.assertNotIn(b"Deep scan: 0 texts", proc.stderr)
+
+            # Without --deep the save waits for that scan: no row is saved "Pending",
+            # whenever a row is in flight (a matter of timing, so more than once).
+            vem = os.path.join(self.tmp.name, "auto.vem")
+            for run in range(3):
+                with open(vem, "w", newline="") as f:
+                    f.write("Vemtrix Saved Search\r\nCurrentSearchname: auto\r\nSearchTerms: bike\r\n"
+                            "CLcityList: http://seattle.craigslist.org/\r\nCLsectionList: bik\r\n")
+                proc = subprocess.run([CLI, "search", "--vem", vem, "--catalogs", self.tmp.name,
+                                       "--connect-to", "127.0.0.1:%d" % self.port],
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                with open(vem, "rb") as f:
+                    saved = [l for l in f.read().split(b"\r\n") if l.startswith(b"Result: ")]
+                self.assertGreater(len(saved), 2)
+                self.assertEqual([l for l in saved if l.endswith(b',""') or b'"Pending"' in l], [], run)
+        finally:
+            os.remove(settings)
+
 
 if __name__ == "__main__":
     unittest.main()

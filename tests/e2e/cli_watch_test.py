@@ -189,7 +189,10 @@ class CliWatch(search.SimulatedSitesCase):
         self.assertEqual(watch.returncode, 0, watch.stderr)
         line = self.removed_line()
         self.assertIsNotNone(line, "the watch did not keep the removed ads")
-        removed = [link.decode("latin-1") for link in re.findall(rb'"([^"]+)"', line)]
+        # Each link with the day it was found removed.
+        fields = [field.decode("latin-1") for field in re.findall(rb'"([^"]+)"', line)]
+        removed = fields[0::2]
+        self.assertTrue(all(re.fullmatch(r"\d{4}-\d\d-\d\d", day) for day in fields[1::2]), line)
         self.assertEqual(len(removed), 2, line)
         self.assertFalse(set(removed) & set(self.saved_links()))  # still no results
 
@@ -199,6 +202,25 @@ class CliWatch(search.SimulatedSitesCase):
         self.assertEqual(again.stdout, b"")
         self.assertIn(b", 0 new\n", again.stderr)
         self.assertEqual(self.removed_line(), line)
+
+    def test_a_saved_search_another_program_holds_is_neither_run_nor_written(self):
+        import fcntl
+        with open(self.vem, "a", newline="") as f:
+            f.write('Result: "2026-12-01","Desk","Seattle","bicycles","http://seattle.craigslist.org/bik/1.html",""\r\n')
+        with open(self.vem, "rb") as f:
+            before = f.read()
+        with open(self.vem, "rb") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)  # as a sync client or a virus scanner holds it
+            proc = subprocess.run(self.args(), capture_output=True, timeout=120)
+        self.assertEqual(proc.returncode, 1, proc.stderr)
+        self.assertIn(b"Could not read " + self.vem.encode() + b": it is in use by another program", proc.stderr)
+        self.assertNotIn(b"Search complete", proc.stderr)
+        with open(self.vem, "rb") as f:
+            self.assertEqual(f.read(), before)
+        # Free again: it runs and is saved back with what it held.
+        proc = subprocess.run(self.args(), capture_output=True, timeout=120)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn("http://seattle.craigslist.org/bik/1.html", self.saved_links())
 
     def test_a_search_is_saved_back_to_its_own_file_whatever_it_calls_itself(self):
         folder = os.path.dirname(self.vem)

@@ -155,7 +155,7 @@ TEST_F(CsvExport, UnwritableFileIsReportedAsAnErrorNamingThePath) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].caption, "Error");
   EXPECT_EQ(messages[0].icon, MessageIcon::Error);
-  EXPECT_NE(messages[0].text.find("\"" + path + "\""), std::string::npos) << messages[0].text;
+  EXPECT_NE(messages[0].text.find("the folder of " + path + " does not exist"), std::string::npos) << messages[0].text;
   EXPECT_EQ(messages[1].caption, "Error");
 }
 

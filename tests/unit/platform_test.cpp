@@ -231,28 +231,6 @@ TEST(PlatformSleep, ReplacedSleepDoesNotWait) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
 }
 
-TEST(PlatformFiles, ForEachLineReadsLinesAcrossPieces) {
-  std::string dir = TempFolder("lines");
-  std::string path = dir + "lines.txt";
-  std::string longLine(3 * 1024 * 1024 + 17, 'x');  // spans several read pieces
-  ASSERT_TRUE(WriteWholeFile(path, "first\r\n\r\n" + longLine + "\nlast without end"));
-  std::vector<std::string> lines;
-  ASSERT_TRUE(ForEachLine(path, [&](std::string_view line) {
-    lines.emplace_back(line);
-    return true;
-  }));
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "first");
-  EXPECT_EQ(lines[1], "");
-  EXPECT_EQ(lines[2], longLine);
-  EXPECT_EQ(lines[3], "last without end");
-
-  int seen = 0;
-  ForEachLine(path, [&](std::string_view) { return ++seen < 2; });
-  EXPECT_EQ(seen, 2);  // stopped when asked
-  EXPECT_FALSE(ForEachLine(dir + "missing.txt", [](std::string_view) { return true; }));
-}
-
 TEST(PlatformText, Utf8AndUtf16CarryEveryCharacterBothWays) {
   const std::string text = "Montr\xC3\xA9" "al, caf\xC3\xA9, \xE4\xBA\x8C\xE6\x89\x8B\xE8\x87\xAA\xE8\xA1\x8C\xE8\xBD\xA6 "
                            "\xF0\x9F\x9A\xB2";
@@ -295,13 +273,142 @@ TEST(PlatformFiles, NamesInAnyLanguage) {
   std::string read;
   ASSERT_TRUE(ReadWholeFile(path, read));
   EXPECT_EQ(read, "one\r\ntwo\r\n");
-  int lines = 0;
-  EXPECT_TRUE(ForEachLine(path, [&](std::string_view) { return ++lines > 0; }));
-  EXPECT_EQ(lines, 2);
   const std::string copy = dir + PathSeparator() + "caf\xC3\xA9.vem";
   ASSERT_TRUE(CopyFileTo(path, copy));
   EXPECT_TRUE(FileExists(copy));
   EXPECT_TRUE(DeleteFileAt(copy));
   EXPECT_TRUE(DeleteFileAt(path));
   EXPECT_FALSE(FileExists(path));
+}
+
+namespace {
+
+// Holds a file the way another program does: opened without sharing on
+// Windows, locked for itself elsewhere. Released when destroyed.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path) {
+#ifdef _WIN32
+    handle_ = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    held_ = handle_ != INVALID_HANDLE_VALUE;
+#else
+    fd_ = open(path.c_str(), O_RDWR);
+    held_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+#endif
+  }
+  ~HeldFile() {
+#ifdef _WIN32
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+#else
+    if (fd_ >= 0) close(fd_);
+#endif
+  }
+  bool held() const { return held_; }
+
+ private:
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
+  bool held_ = false;
+};
+
+void MakeReadOnly(const std::string& path, bool readOnly) {
+#ifdef _WIN32
+  SetFileAttributesW(Utf8ToWide(path).c_str(), readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+#else
+  std::filesystem::permissions(path, readOnly ? std::filesystem::perms::owner_read | std::filesystem::perms::group_read
+                                              : std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
+}
+
+}  // namespace
+
+// Every way a read or a write fails: it says why, a read gives nothing, and
+// the file on disk is exactly as it was, with no temporary file left beside it.
+TEST(PlatformFiles, AFailedReadOrWriteSaysWhyAndLeavesTheFileAsItWas) {
+  const std::string dir = TempFolder("faults");
+  const std::string path = dir + "kept.vem";
+  const std::string original = "kept\r\n" + std::string(150000, 'k');  // three pieces to read
+  ASSERT_TRUE(WriteWholeFile(path, original));
+  const std::string replacement = "new\r\n";
+
+  struct Fault {
+    const char* what;
+    bool write;
+    FileStep step;
+    int atCall;  // the step's call that fails (1: the first)
+    FileProblem problem;
+  };
+  const Fault faults[] = {
+      {"open refused", false, FileStep::Open, 1, FileProblem::Denied},
+      {"read error partway", false, FileStep::Read, 2, FileProblem::ReadError},
+      {"held at open", false, FileStep::Open, 1, FileProblem::InUse},
+      {"no room at the write", true, FileStep::Write, 1, FileProblem::DiskFull},
+      {"create refused", true, FileStep::Open, 1, FileProblem::Denied},
+      {"rename refused", true, FileStep::Move, 1, FileProblem::InUse},
+  };
+  for (const Fault& fault : faults) {
+    int calls = 0;
+    SetFileFaultForTesting([&](FileStep step, const std::string& at) {
+      EXPECT_EQ(at, path);
+      return step == fault.step && ++calls == fault.atCall ? fault.problem : FileProblem::None;
+    });
+    FileProblem problem = FileProblem::None;
+    if (fault.write) {
+      EXPECT_FALSE(WriteWholeFile(path, replacement, &problem)) << fault.what;
+    } else {
+      std::string contents = "stale";
+      EXPECT_FALSE(ReadWholeFile(path, contents, &problem)) << fault.what;
+      EXPECT_TRUE(contents.empty()) << fault.what;
+    }
+    EXPECT_EQ(problem, fault.problem) << fault.what;
+    SetFileFaultForTesting({});
+    std::string now;
+    ASSERT_TRUE(ReadWholeFile(path, now)) << fault.what;
+    EXPECT_TRUE(now == original) << fault.what;
+    EXPECT_FALSE(FileExists(TemporaryFileFor(path))) << fault.what;
+  }
+
+  // The real refusals of the system.
+  FileProblem problem = FileProblem::None;
+  std::string contents;
+  EXPECT_FALSE(ReadWholeFile(dir + "missing.vem", contents, &problem));
+  EXPECT_EQ(problem, FileProblem::Missing);
+  {
+    HeldFile other(path);
+    ASSERT_TRUE(other.held());
+    EXPECT_FALSE(ReadWholeFile(path, contents, &problem));
+    EXPECT_EQ(problem, FileProblem::InUse);
+    EXPECT_EQ(FileProblemText(problem), "it is in use by another program");
+#ifdef _WIN32
+    // Windows refuses to replace a file held open without sharing.
+    EXPECT_FALSE(WriteWholeFile(path, replacement, &problem));
+    EXPECT_EQ(problem, FileProblem::InUse);
+    EXPECT_EQ(WriteProblemText("x.vem", problem), "x.vem is in use by another program");
+#endif
+  }
+  MakeReadOnly(path, true);
+  EXPECT_FALSE(WriteWholeFile(path, replacement, &problem));
+  EXPECT_EQ(problem, FileProblem::ReadOnly);
+  EXPECT_EQ(WriteProblemText("x.vem", problem), "x.vem is read-only");
+  MakeReadOnly(path, false);
+  ASSERT_TRUE(ReadWholeFile(path, contents));
+  EXPECT_TRUE(contents == original);
+  EXPECT_FALSE(FileExists(TemporaryFileFor(path)));
+
+#ifndef _WIN32
+  // A file cut while it is read (here between its first and second piece)
+  // ends before the size it had: a read error, never a shorter file.
+  int reads = 0;
+  SetFileFaultForTesting([&](FileStep step, const std::string&) {
+    if (step == FileStep::Read && ++reads == 2) std::filesystem::resize_file(path, 1000);
+    return FileProblem::None;
+  });
+  EXPECT_FALSE(ReadWholeFile(path, contents, &problem));
+  EXPECT_EQ(problem, FileProblem::ReadError);
+  SetFileFaultForTesting({});
+#endif
 }

@@ -709,7 +709,7 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   CurrentSearch().name = "bikes";
   ASSERT_TRUE(SaveSearch(AppSettings()));
   const std::string text = Written("bikes");
-  EXPECT_NE(text.find("RemovedAds: \"" + removed + "\"\r\n"), std::string::npos);
+  EXPECT_NE(text.find("RemovedAds: \"" + removed + "\",\"2026-11-20\"\r\n"), std::string::npos);
   EXPECT_LT(text.find("RemovedAds: "), text.find("Result: "));
   EXPECT_NE(text.find("\"" + priced + "\",\"\",\"45\"\r\n"), std::string::npos);
   EXPECT_NE(text.find("\"" + titled + "\",\"\"\r\n"), std::string::npos);  // its title has the price
@@ -742,7 +742,7 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   AppSettings().CLLayout = kLayout2009;
   ASSERT_TRUE(SaveSearch(AppSettings()));
   const std::string again = Written("bikes");
-  EXPECT_NE(again.find("RemovedAds: \"" + removed + "\"\r\n"), std::string::npos);
+  EXPECT_NE(again.find("RemovedAds: \"" + removed + "\",\"2026-11-20\"\r\n"), std::string::npos);
   EXPECT_NE(again.find("\"" + priced + "\",\"\"\r\n"), std::string::npos);
   // A new search forgets the removed ads; not watched, its file is as it
   // always was, though its deep scan found one.
@@ -752,6 +752,29 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   ASSERT_EQ(Results().StoreDeepScanText(taken, removed, "This posting has been deleted by its author.", ""), 1);
   ASSERT_TRUE(SaveSearch(AppSettings()));
   EXPECT_EQ(Written("other").find("RemovedAds"), std::string::npos);
+}
+
+// Removed ads are remembered with the day they were found removed and
+// forgotten after the two months a load keeps, so the line stays short.
+TEST_F(SavedSearchTest, RemovedAdsAreForgottenAfterTwoMonths) {
+  FixedDate today(2026, 11, 20);
+  AppSettings().RepeatSearch = 1;
+  Write("watched", "Vemtrix Saved Search\r\nCurrentSearchname: watched\r\nSearchTerms: bike\r\n"
+                   "RemovedAds: \"http://a/old.html\",\"2026-09-01\",\"http://a/recent.html\",\"2026-11-02\","
+                   "\"http://a/undated.html\"\r\n");
+  ASSERT_TRUE(LoadSearch("watched", true, AppSettings()));
+  EXPECT_FALSE(Results().WasRemoved("http://a/old.html"));
+  EXPECT_TRUE(Results().WasRemoved("http://a/recent.html"));
+  EXPECT_TRUE(Results().WasRemoved("http://a/undated.html"));  // an older version's: from today
+  ASSERT_TRUE(SaveSearch(AppSettings()));
+  EXPECT_NE(Written("watched").find("RemovedAds: \"http://a/recent.html\",\"2026-11-02\","
+                                    "\"http://a/undated.html\",\"2026-11-20\"\r\n"),
+            std::string::npos);
+  // Two months on, the recent one is forgotten too.
+  FixedDate later(2027, 1, 10);
+  ASSERT_TRUE(SaveSearch(AppSettings()));
+  EXPECT_NE(Written("watched").find("RemovedAds: \"http://a/undated.html\",\"2026-11-20\"\r\n"),
+            std::string::npos);
 }
 
 TEST_F(SavedSearchTest, APriceDropSurvivesASaveAndALoadAndOlderVersionsReadTheNewPrice) {

@@ -240,6 +240,43 @@ TEST_F(InstallerTest, CloseBoxIgnoresTheTickedBoxes) {
   ExpectInstallCompleteOnly();
 }
 
+// An earlier program in the folder that another program holds (as a
+// running copy is held): the copy fails, the installer says so and offers
+// to try again, and nothing is called installed until the copy is whole.
+TEST_F(InstallerTest, ACopyThatFailsSaysSoAndOffersToTryAgain) {
+  const std::string old = "an older program";
+  WriteBytes(install_ + "Vemtrix.exe", old);
+  HANDLE held = CreateFileA((install_ + "Vemtrix.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  StartInstaller(QuotedSource());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    HWND box = WaitForMessageBox(kErrorCaption, installer_.Id(), 20000);
+    ASSERT_NE(box, nullptr) << "no box for the failed copy, attempt " << attempt;
+    MessageBoxInfo info = ReadMessageBox(box);
+    EXPECT_EQ(info.text.rfind("Could not copy the main executable over the one in \"" + install_ + "Vemtrix.exe\": ",
+                              0),
+              0u)
+        << info.text;
+    EXPECT_NE(info.text.find("in use"), std::string::npos) << info.text;
+    EXPECT_EQ(info.buttons.size(), 2u);  // Retry and Cancel
+    if (attempt == 1) {
+      CloseHandle(held);
+      held = INVALID_HANDLE_VALUE;
+    } else {
+      EXPECT_EQ(WaitForWindow(kDialogCaption, installer_.Id(), 1000), nullptr) << "called installed";
+    }
+    AnswerMessageBox(box, IDRETRY);
+  }
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+  HWND dialog = WaitForDialog();
+  ASSERT_NE(dialog, nullptr);
+  ExpectProgramCopiedWithFreshSettings();
+  EXPECT_FALSE(FileExists(install_ + "Vemtrix.exe.tmp"));
+  ASSERT_TRUE(CloseWithCloseBox(dialog));
+  ExpectInstallCompleteOnly();
+}
+
 // Takes a minute: the installer gives up after sixty one-second waits.
 TEST_F(InstallerTest, GivesUpWhenTheMainProgramNeverCloses) {
   HANDLE running = CreateMutexA(nullptr, TRUE, "Vemtrix");

@@ -252,6 +252,45 @@ TEST_F(WatchingTest, AdsADeepScanFoundRemovedAreNoNewsAfterALoad) {
   EXPECT_FALSE(anyBold);
 }
 
+// A watched search whose file another program holds (opened without
+// sharing) at start-up is neither run nor written over, and the status bar
+// says why; once the file is free, the next Go! reads it, runs and saves.
+TEST_F(WatchingTest, AWatchedSearchWhoseFileIsHeldIsNeitherRunNorWritten) {
+  const std::string path = folder_ + "\\bikes.vem";
+  const std::string before = SavedSearch("bikes");
+  HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::atomic<int> minute{0};
+  ClockAtMinute(minute);
+  testing::FakeSites sites;
+  WatchEveryMinute();
+  std::string startLine, refused, bytesAfterRefusal, summary;
+  std::size_t requestsWhileHeld = 99;
+  int savedResults = 0;
+  Run([&](HWND window) {
+    startLine = StatusPart(window, kStatusRequestPart);
+    Click(window, kIdGo);
+    WaitUntil([&] { return StatusPart(window, kStatusRequestPart).find("was not run") != std::string::npos; }, 5000);
+    refused = StatusPart(window, kStatusRequestPart);
+    SaveWindowPng(window, Artifact("watched-search-file-held.png"));
+    requestsWhileHeld = sites.Server().Requests().size();
+    CloseHandle(held);
+    held = nullptr;
+    platform::ReadWholeFile(path, bytesAfterRefusal);
+    Click(window, kIdGo);
+    WaitUntil([&] { return StatusPart(window, kStatusRunStatePart) == "Next search at 14:01"; }, 30000);
+    summary = StatusPart(window, kStatusRequestPart);
+    savedResults = SavedResults(path);
+  });
+  if (held != nullptr) CloseHandle(held);
+  EXPECT_EQ(startLine, "Could not read " + path + ": it is in use by another program");
+  EXPECT_EQ(refused, startLine + "; the watched search was not run");
+  EXPECT_EQ(requestsWhileHeld, 0u);
+  EXPECT_EQ(bytesAfterRefusal, before) << "the held file was written over";
+  EXPECT_EQ(summary.rfind("Search complete: ", 0), 0u) << summary;
+  EXPECT_GT(savedResults, 0);
+}
+
 // The POSTs a fake site took: the web alerts.
 std::vector<std::string> AlertPosts(testing::FakeSites& sites) {
   std::vector<std::string> posts;

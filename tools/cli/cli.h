@@ -50,7 +50,8 @@ bool ApplySets(const Arguments& args);
 // Loads the catalogs from --catalogs DIR (the program's folder when not
 // given): a host's site depends on them. Each row left out is told on
 // standard error.
-void LoadCliCatalogs(const Arguments& args);
+// False (each file said) when a catalog that is there could not be read.
+bool LoadCliCatalogs(const Arguments& args);
 // Applies --connect-to ADDR:PORT when given; false (usage printed) when malformed.
 bool ApplyConnectTo(const Arguments& args, int& status);
 // Applies the switches that make failing downloads quick to test:

@@ -38,7 +38,7 @@ int RunExport(const Arguments& args) {
   // The settings (the template among them) come from the file beside the
   // catalogs, with --set values over them.
   if (!ApplySets(args)) return kExitFileProblem;
-  LoadCliCatalogs(args);
+  if (!LoadCliCatalogs(args)) return kExitFileProblem;
   // An export takes every result of the file (up to the list's upper bound).
   SizeStoreForSavedSearch(Option(args, "vem"), 0);
   Results().CreateWithCapacity(AppSettings().MaxResults);

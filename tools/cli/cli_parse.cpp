@@ -27,7 +27,7 @@ int RunParse(const Arguments& args) {
     return status;
   }
   if (!ApplySets(args)) return kExitFileProblem;
-  LoadCliCatalogs(args);
+  if (!LoadCliCatalogs(args)) return kExitFileProblem;
   std::string page;
   if (!platform::ReadWholeFile(Option(args, "file"), page)) {
     std::cerr << "vemtrix-cli: cannot read " << Option(args, "file") << "\n";
@@ -49,7 +49,7 @@ int RunQuery(const Arguments& args) {
     return status;
   }
   if (!ApplySets(args)) return kExitFileProblem;
-  LoadCliCatalogs(args);
+  if (!LoadCliCatalogs(args)) return kExitFileProblem;
   AdLists ads(static_cast<std::size_t>(AppSettings().MaxResults));
   ConsoleFrontend console;
   SetFrontend(&console);
@@ -66,7 +66,7 @@ int RunPath(const Arguments& args) {
     return status;
   }
   if (!ApplySets(args)) return kExitFileProblem;
-  LoadCliCatalogs(args);
+  if (!LoadCliCatalogs(args)) return kExitFileProblem;
   const QueryOptions options = QueryOptions::From(AppSettings());
   const CityAddress city(Option(args, "host"));
   Print(HostText(RequestHost(city, options)) + "\t" + RequestPath(Option(args, "term"), city, Option(args, "section"), options) +

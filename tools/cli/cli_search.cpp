@@ -216,13 +216,14 @@ int RunSearch(const Arguments& args) {
 
   if (!ApplySets(args)) return kExitFileProblem;
   if (!ApplyAlertOptions(args, status) || !ApplyMailOptions(args, status)) return status;
-  LoadCliCatalogs(args);
+  if (!LoadCliCatalogs(args)) return kExitFileProblem;
   // The whole file and a run's worth of new results: a run of a saved search
   // must not drop what the file holds.
   if (saved) SizeStoreForSavedSearch(Option(args, "vem"), AppSettings().MaxResults);
   Results().Create();
 
-  SearchConsole console(HasFlag(args, "deep"));
+  // The automatic deep scan the settings ask for follows each run as --deep does.
+  SearchConsole console(HasFlag(args, "deep") || AppSettings().AutoDeepScan != 0);
   SetFrontend(&console);
   SearchInputs inputs{Option(args, "cities"), Option(args, "sections"), Option(args, "terms")};
   if (saved && !OpenSavedSearch(Option(args, "vem"))) {
@@ -248,8 +249,11 @@ int RunSearch(const Arguments& args) {
     runUnderWay = 1;
     bool started = StartSearchRun(inputs, AppSettings());
     if (started) WaitForSearchRunEnd();
+    // The automatic deep scan (AutoDeepScan) ends before anything is saved;
+    // --deep then scans what it left, a start and never a stop.
+    if (started) WaitForDeepScanEnd();
     if (started && HasFlag(args, "deep") && interrupted == 0) {
-      StartOrStopDeepScan(AppSettings());
+      StartDeepScan(AppSettings());
       WaitForDeepScanEnd();
     }
     runUnderWay = 0;
@@ -288,7 +292,7 @@ int RunDeep(const Arguments& args) {
     return status;
   }
   if (!ApplySets(args)) return kExitFileProblem;
-  LoadCliCatalogs(args);
+  if (!LoadCliCatalogs(args)) return kExitFileProblem;
   WebAddress page;
   if (!AdLinkTarget(Option(args, "link"), page)) {
     std::cerr << "vemtrix-cli: the ad's page was not fetched: " << kNotSiteOwnAddress << "\n";

@@ -127,8 +127,10 @@ bool HasFlag(const Arguments& args, const std::string& name) {
 bool ApplySets(const Arguments& args) {
   std::string settingsText;
   if (args.options.count("settings")) {
-    if (!platform::ReadWholeFile(args.options.at("settings"), settingsText)) {
-      std::cerr << "vemtrix-cli: cannot read " << args.options.at("settings") << "\n";
+    platform::FileProblem problem = platform::FileProblem::None;
+    if (!platform::ReadWholeFile(args.options.at("settings"), settingsText, &problem)) {
+      std::cerr << "vemtrix-cli: could not read " << args.options.at("settings") << ": "
+                << platform::FileProblemText(problem) << "\n";
       return false;
     }
   } else {
@@ -137,7 +139,13 @@ bool ApplySets(const Arguments& args) {
     // a deep scan or a query of one search reads it as the search would.
     std::string folder = Option(args, "catalogs", platform::ProgramDirectory());
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    platform::ReadWholeFile(folder + "vemtrix.ini", settingsText);
+    platform::FileProblem problem = platform::FileProblem::None;
+    if (!platform::ReadWholeFile(folder + "vemtrix.ini", settingsText, &problem) &&
+        problem != platform::FileProblem::Missing) {
+      std::cerr << "vemtrix-cli: could not read " << folder << "vemtrix.ini: " << platform::FileProblemText(problem)
+                << "\n";
+      return false;
+    }
   }
   settingsText = TextOfFileBytes(settingsText) + "\r\n";
   for (const std::string& line : args.sets) settingsText += line + "\r\n";
@@ -146,9 +154,11 @@ bool ApplySets(const Arguments& args) {
   return true;
 }
 
-void LoadCliCatalogs(const Arguments& args) {
+bool LoadCliCatalogs(const Arguments& args) {
   LoadCatalogsFrom(Option(args, "catalogs", platform::ProgramDirectory()));
   for (const std::string& problem : CatalogProblems()) std::cerr << "vemtrix-cli: " << problem << "\n";
+  for (const std::string& problem : CatalogReadProblems()) std::cerr << "vemtrix-cli: " << problem << "\n";
+  return CatalogReadProblems().empty();
 }
 
 bool ApplyTestLimits(const Arguments& args, int& status) {
