@@ -77,7 +77,8 @@ bool WriteCurrentSearch(const std::string& path, bool quiet, std::string* why = 
     if (why != nullptr) *why = search.unreadReason;
     if (!quiet) {
       UI().ShowMessage("Error",
-                       search.unreadReason + ". The search was not saved, so that file keeps what it holds. "
+                       "Could not read " + path + " when the search was loaded. The search was not saved, so "
+                       "that file keeps what it holds. "
                                              "Save under another name, or load the search again once the file "
                                              "can be read.",
                        MessageIcon::Error, MessageButtons::Ok);
@@ -156,15 +157,16 @@ bool LoadSearch(const std::string& name, bool quiet, Settings& settings) {
   platform::FileProblem problem = platform::FileProblem::None;
   const bool read = platform::ReadWholeFile(path, bytes, &problem);
   if (!read && problem != platform::FileProblem::Missing) {
-    const std::string text = CouldNotReadText(path, problem);
+    // The status bar names the file, the box (and the command line) its path.
+    const std::string line = CouldNotReadText(cleanName + ".vem", problem);
     // The search on screen is that very search (a start-up's, or the
     // command line's): its file must not be written over, nor watched.
     if (FoldCase(CleanSearchName(search.name)) == FoldCase(cleanName)) {
       search.unreadFile = path;
-      search.unreadReason = text;
+      search.unreadReason = line;
     }
-    UI().ShowRequestLine(text);
-    if (!quiet) UI().ShowMessage("Error", text, MessageIcon::Error, MessageButtons::Ok);
+    UI().ShowRequestLine(line);
+    if (!quiet) UI().ShowMessage("Error", CouldNotReadText(path, problem), MessageIcon::Error, MessageButtons::Ok);
     return false;
   }
   if (read && !LooksLikeSavedSearchText(bytes)) {

@@ -325,7 +325,7 @@ void StartRunFromWindow() {
   // run would be saved over a file that holds what the screen does not.
   if (AppSettings().RepeatSearch != 0 && !name.empty() && !UnreadSearchFile(name).empty()) {
     if (!LoadSearch(name, true, AppSettings())) {
-      ShowStatusText(kStatusRequestPart, UnreadSearchFile(name) + "; the watched search was not run");
+      ShowStatusText(kStatusRequestPart, UnreadSearchFile(name) + "; not run");
       return RefreshRunState();
     }
     ShowMarksInTrees();

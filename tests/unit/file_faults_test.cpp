@@ -137,7 +137,9 @@ TEST_F(FileFaultsTest, ASavedSearchThatCannotBeReadIsNeverTakenAsEmptyNorWritten
     EXPECT_EQ(LastMessage(ui), "Could not read " + path + ": " + platform::FileProblemText(fault.problem))
         << fault.what;
     EXPECT_NE(LastMessage(ui).find(fault.words), std::string::npos) << fault.what;
-    EXPECT_EQ(UnreadSearchFile("flats"), LastMessage(ui)) << fault.what;
+    EXPECT_EQ(UnreadSearchFile("flats"), "Could not read flats.vem: " + platform::FileProblemText(fault.problem))
+        << fault.what;
+    EXPECT_EQ(ui.RequestLines().back(), UnreadSearchFile("flats")) << fault.what;
     // Neither Save nor the watched save writes over it.
     EXPECT_FALSE(SaveSearch(AppSettings())) << fault.what;
     std::string why;

@@ -270,7 +270,7 @@ TEST_F(WatchingTest, AWatchedSearchWhoseFileIsHeldIsNeitherRunNorWritten) {
   Run([&](HWND window) {
     startLine = StatusPart(window, kStatusRequestPart);
     Click(window, kIdGo);
-    WaitUntil([&] { return StatusPart(window, kStatusRequestPart).find("was not run") != std::string::npos; }, 5000);
+    WaitUntil([&] { return StatusPart(window, kStatusRequestPart).find("; not run") != std::string::npos; }, 5000);
     refused = StatusPart(window, kStatusRequestPart);
     SaveWindowPng(window, Artifact("watched-search-file-held.png"));
     requestsWhileHeld = sites.Server().Requests().size();
@@ -283,8 +283,8 @@ TEST_F(WatchingTest, AWatchedSearchWhoseFileIsHeldIsNeitherRunNorWritten) {
     savedResults = SavedResults(path);
   });
   if (held != nullptr) CloseHandle(held);
-  EXPECT_EQ(startLine, "Could not read " + path + ": it is in use by another program");
-  EXPECT_EQ(refused, startLine + "; the watched search was not run");
+  EXPECT_EQ(startLine, "Could not read bikes.vem: it is in use by another program");
+  EXPECT_EQ(refused, startLine + "; not run");
   EXPECT_EQ(requestsWhileHeld, 0u);
   EXPECT_EQ(bytesAfterRefusal, before) << "the held file was written over";
   EXPECT_EQ(summary.rfind("Search complete: ", 0), 0u) << summary;
