@@ -247,6 +247,24 @@ char PathSeparator();
 // and a console shows them as UTF-8.
 void UseBinaryStandardStreams();
 
+// A lock file held for as long as this object lives (and no longer than the
+// process): a second holder, in this process or another, is refused. The
+// file is removed when the lock is released.
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  // False when another holds it, or it cannot be created.
+  bool Acquire(const std::string& path);
+  void Release();
+
+ private:
+  std::intptr_t handle_ = -1;
+  std::string path_;
+};
+
 // ---------------------------------------------------------------- clock
 
 struct LocalDateTime {

@@ -413,6 +413,41 @@ bool detail::SystemReplaceFile(const std::string& path, const std::string& tempo
   return ok;
 }
 
+FileLock::~FileLock() { Release(); }
+
+bool FileLock::Acquire(const std::string& path) {
+  Release();
+  int fd = -1;
+  // A holder that released the lock meanwhile removed the file this one
+  // opened: then the lock is taken again on the file now at path.
+  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return false;
+    }
+    struct stat opened {};
+    struct stat named {};
+    if (fstat(fd, &opened) != 0 || stat(path.c_str(), &named) != 0 || opened.st_ino != named.st_ino ||
+        opened.st_dev != named.st_dev) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) return false;
+  handle_ = fd;
+  path_ = path;
+  return true;
+}
+
+void FileLock::Release() {
+  if (handle_ < 0) return;
+  unlink(path_.c_str());  // still locked: no other holder can have it yet
+  ::close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
 bool DeleteFileAt(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool CreateFolder(const std::string& path) {

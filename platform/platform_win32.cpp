@@ -414,6 +414,26 @@ bool detail::SystemReplaceFile(const std::string& path, const std::string& tempo
   return ok;
 }
 
+FileLock::~FileLock() { Release(); }
+
+bool FileLock::Acquire(const std::string& path) {
+  Release();
+  // Opened without sharing and removed on close: the lock ends with the
+  // handle, even when the process does.
+  HANDLE file = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  path_ = path;
+  return true;
+}
+
+void FileLock::Release() {
+  if (handle_ == -1) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+}
+
 bool DeleteFileAt(const std::string& path) { return DeleteFileW(Utf8ToWide(path).c_str()) != 0; }
 
 bool CreateFolder(const std::string& path) {

@@ -13,6 +13,7 @@ packages=(
   libssl-dev openssl ca-certificates
   chromium chromium-driver python3-selenium
   python3-aiosmtpd
+  systemd
 )
 
 missing=()

@@ -222,6 +222,69 @@ class CliWatch(search.SimulatedSitesCase):
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertIn("http://seattle.craigslist.org/bik/1.html", self.saved_links())
 
+    def test_the_unit_file_starts_the_watch_and_a_second_watch_of_the_file_is_refused(self):
+        import shlex
+        import shutil
+        home = os.path.join(self.tmp.name, "home")
+        folder = os.path.join(home, "Vemtrix")
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(os.path.abspath(CLI), os.path.join(folder, "vemtrix-cli"))
+        for name in os.listdir(self.catalogs):
+            shutil.copy(os.path.join(self.catalogs, name), folder)
+        name = "weekly lamps"
+        with open(os.path.join(folder, name + ".vem"), "w", newline="") as f:
+            f.write(SAVED)
+        with open("setup/watch/vemtrix-watch@.service") as f:
+            unit = f.read()
+
+        # systemd reads the unit without a word of complaint (no user manager
+        # runs here, so it is checked, not started, by systemd).
+        runtime = os.path.join(self.tmp.name, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        instance = os.path.join(self.tmp.name, "vemtrix-watch@weekly\\x20lamps.service")
+        with open(instance, "w") as f:
+            f.write(unit)
+        verify = subprocess.run(["systemd-analyze", "verify", "--user", instance], capture_output=True,
+                                env=dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime), timeout=120)
+        self.assertEqual((verify.returncode, verify.stderr, verify.stdout), (0, b"", b""))
+
+        # Its command, as systemd gives it (%h the home folder, %I the name),
+        # output appended to the log it names, watches the search.
+        def specifiers(text):
+            return text.replace("%h", home).replace("%I", name)
+        service = dict(line.split("=", 1) for line in unit.splitlines() if "=" in line and not line.startswith("#"))
+        command = shlex.split(specifiers(service["ExecStart"])) + [
+            "--connect-to", "127.0.0.1:%d" % self.port, "--no-retry-wait"]
+        log = specifiers(service["StandardOutput"]).split(":", 1)[1]
+        env = dict(os.environ, VEMTRIX_CLI_MINUTE_MS="600000")
+        with open(log, "ab") as out:
+            watch = subprocess.Popen(command, stdout=out, stderr=out, cwd=specifiers(service["WorkingDirectory"]),
+                                     env=env)
+        try:
+            deadline = time.time() + 120
+            while time.time() < deadline and b"Search complete" not in open(log, "rb").read():
+                time.sleep(0.2)
+            self.assertIn(b"Search complete", open(log, "rb").read())
+            # A second watch of the same file is refused; the first goes on.
+            second = subprocess.run(command, capture_output=True, env=env, timeout=120)
+            self.assertEqual(second.returncode, 1, second.stderr)
+            self.assertIn(("%s is watched by another Vemtrix" % os.path.join(folder, name + ".vem")).encode(),
+                          second.stderr)
+            self.assertIsNone(watch.poll())
+            # systemd stops it with the unit's KillSignal: an exit it counts as success.
+            watch.send_signal(getattr(signal, service["KillSignal"]))
+            status = watch.wait(timeout=60)
+        finally:
+            if watch.poll() is None:
+                watch.kill()
+        self.assertIn(str(status), service["SuccessExitStatus"].split() + ["0"])
+        self.assertFalse(os.path.exists(os.path.join(folder, name + ".vem.lock")))
+        self.assertNotEqual(self.saved_links_of(os.path.join(folder, name + ".vem")), [])
+
+    def saved_links_of(self, path):
+        with open(path, "rb") as f:
+            return [l for l in f.read().split(b"\r\n") if l.startswith(b"Result: ")]
+
     def test_a_search_is_saved_back_to_its_own_file_whatever_it_calls_itself(self):
         folder = os.path.dirname(self.vem)
         other = os.path.join(folder, "watched twin.vem")

@@ -226,6 +226,14 @@ int RunSearch(const Arguments& args) {
   SearchConsole console(HasFlag(args, "deep") || AppSettings().AutoDeepScan != 0);
   SetFrontend(&console);
   SearchInputs inputs{Option(args, "cities"), Option(args, "sections"), Option(args, "terms")};
+  // One watch of a file at a time: a second would run every search twice
+  // and save over the first one's results.
+  platform::FileLock watchLock;
+  if (saved && repeating && !watchLock.Acquire(Option(args, "vem") + ".lock")) {
+    SetFrontend(nullptr);
+    std::cerr << "vemtrix-cli: " << Option(args, "vem") << " is watched by another Vemtrix\n";
+    return kExitFileProblem;
+  }
   if (saved && !OpenSavedSearch(Option(args, "vem"))) {
     SetFrontend(nullptr);
     return kExitFileProblem;
