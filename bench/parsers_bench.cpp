@@ -106,26 +106,41 @@ std::string KijijiResultPage(int megabytes) {
       "</ol>", megabytes);
 }
 
-// Today's Kijiji: listing cards (every tenth repeats the one before), then
+// Today's Kijiji: listing cards, or the grid's rich cards (every tenth
+// repeats the one before, every seventh has no text in its overlay), then
 // the page's data with each listing's date, the two halves of equal size.
-std::string KijijiCardPage(int megabytes) {
+std::string KijijiCards(int megabytes, bool grid) {
   const std::size_t half = static_cast<std::size_t>(megabytes) * 512 * 1024;
   std::string cards;
   std::string data = "<script id=\"__NEXT_DATA__\" type=\"application/json\">{\"props\":{";
   for (int i = 0; cards.size() < half || data.size() < half; ++i) {
     const std::string id = std::to_string(1700000000 + i - (i % 10 == 9 ? 1 : 0));
-    cards += "<li><section data-testid=\"listing-card\" data-listingid=\"" + id +
-             "\" class=\"c\"><p data-testid=\"listing-price\" class=\"p\">$1,800.00</p><h3><a "
-             "data-testid=\"listing-link\" href=\"https://www.kijiji.ca/v-apartments-condos/vancouver/suite/" + id +
-             "\" class=\"l\">Bright suite " + id + "</a></h3><p data-testid=\"listing-location\" class=\"o\">"
-             "Vancouver</p><p data-testid=\"listing-description\" class=\"d\">Close to transit, laundry in "
-             "suite.</p></section></li>\n";
+    const std::string link = "https://www.kijiji.ca/v-apartments-condos/vancouver/suite/" + id;
+    if (grid) {
+      cards += "<li data-testid=\"rich-card-list-item-" + std::to_string(i) + "\"><article data-testid=\"rich-card\">"
+               "<div><img src=\"/i.jpg\"/><span>1 / 5</span><button><svg><path d=\"M1\"/></svg></button>"
+               "<div data-testid=\"rich-card-image-overlay\"><div><div>" +
+               std::string(i % 7 == 0 ? "" : "<p>Close to transit, laundry in suite.</p>") +
+               "</div><span>View more</span></div></div></div><h3 data-testid=\"listing-title\"><a "
+               "data-testid=\"rich-card-link\" href=\"" + link + "\">Bright suite " + id + "</a></h3>"
+               "<p data-testid=\"listing-price\">$1,800.00</p><p data-testid=\"listing-location\">Vancouver</p>"
+               "<div><span>5.0</span></div></article></li>\n";
+    } else {
+      cards += "<li><section data-testid=\"listing-card\" data-listingid=\"" + id +
+               "\" class=\"c\"><p data-testid=\"listing-price\" class=\"p\">$1,800.00</p><h3><a "
+               "data-testid=\"listing-link\" href=\"" + link + "\" class=\"l\">Bright suite " + id +
+               "</a></h3><p data-testid=\"listing-location\" class=\"o\">Vancouver</p><p "
+               "data-testid=\"listing-description\" class=\"d\">Close to transit, laundry in suite.</p></section></li>\n";
+    }
     data += "\"RealEstateListing:" + id + "\":{\"__typename\":\"RealEstateListing\",\"id\":\"" + id +
             "\",\"activationDate\":\"2026-06-01T19:45:00.000Z\",\"location\":{\"name\":\"Vancouver\"}},";
   }
   return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><ul>" + cards + "</ul>" + data +
          "\"x\":1}}</script></body></html>";
 }
+
+std::string KijijiCardPage(int megabytes) { return KijijiCards(megabytes, false); }
+std::string KijijiGridPage(int megabytes) { return KijijiCards(megabytes, true); }
 
 std::string BackpagePage(int megabytes) {
   return BuildPage(
@@ -222,6 +237,14 @@ void BM_KijijiCards(benchmark::State& state) {
   });
 }
 
+void BM_KijijiGrid(benchmark::State& state) {
+  QueryOptions options;
+  options.SearchTitles = 1;
+  RunParser(state, KijijiGridPage, [&](const std::string& page, AdLists& out) {
+    return ParseKijijiCards(page, "suite", options, kToday, out);
+  });
+}
+
 void BM_BackpageHtml(benchmark::State& state) {
   RunParser(state, BackpagePage, [](const std::string& page, AdLists& out) {
     return ParseBackpageHtml(page, kToday, out);
@@ -246,6 +269,7 @@ BENCHMARK(BM_CraigslistStaticListUnclosed)->Arg(1)->Arg(4)->Unit(benchmark::kMil
 BENCHMARK(BM_KijijiRss)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KijijiHtml)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KijijiCards)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KijijiGrid)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackpageHtml)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DaypeHtml)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DaypeRss)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

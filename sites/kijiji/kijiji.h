@@ -1,7 +1,7 @@
 // Kijiji, every layout it has had: the Canadian RSS site and the US HTML
 // site of 2009, and the one site of today, www.kijiji.ca, with its listing
-// cards and search filters. The engine reaches it through kKijijiSite
-// (kijiji_site.cpp); the tests call the scanners directly.
+// cards (a list or a grid) and search filters. The engine reaches it
+// through kKijijiSite (kijiji_site.cpp); the tests call the scanners directly.
 #pragma once
 
 #include <cstddef>
@@ -36,12 +36,13 @@ int ParseKijijiRss(std::string_view page, std::string_view term, const QueryOpti
                    AdLists& out);
 int ParseKijijiHtml(std::string_view page, std::string_view term, const QueryOptions& options,
                     const ScanDate& today, AdLists& out);
-// Today's search page: its listing cards, dated from the page's data (today
-// for a card without a date there).
+// Today's search page: its listing cards, or where it has none the rich
+// cards of its grid view (read as the list's), dated from the page's data
+// (today for a card without a date there).
 int ParseKijijiCards(std::string_view page, std::string_view term, const QueryOptions& options,
                      const ScanDate& today, AdLists& out);
-// Whether a search answer of today has listing cards or is the page of a
-// search without results.
+// Whether a search answer of today has cards (list or grid) or is the page
+// of a search without results.
 bool KijijiSearchPageKnown(std::string_view page);
 AdText KijijiAdText(std::string_view host, std::string_view page);
 // Today's site: a city's slug and location id from its address

@@ -1,6 +1,7 @@
 // Kijiji: its search requests, its result pages and its ad pages, in every
 // layout the site has had (the Canadian RSS site and the US HTML site of
-// 2009, and the one site of today, www.kijiji.ca, with its listing cards).
+// 2009, and the one site of today, www.kijiji.ca, with its listing cards,
+// shown as a list or as a grid).
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,14 @@ constexpr std::string_view kCardPrice = "data-testid=\"listing-price\"";
 constexpr std::string_view kCardAutosPrice = "data-testid=\"autos-listing-price\"";
 constexpr std::string_view kCardLocation = "data-testid=\"listing-location\"";
 constexpr std::string_view kCardText = "data-testid=\"listing-description\"";
+// The grid of the same search (another view of the same ads): each card an
+// <article>, its link rich-card-link, its id the link's last segment (no
+// data-listingid), its text only in the picture's overlay; price and place
+// under the list's marks.
+constexpr std::string_view kRichCard = "data-testid=\"rich-card\"";
+constexpr std::string_view kRichCardEnd = "</article>";
+constexpr std::string_view kRichCardLink = "data-testid=\"rich-card-link\"";
+constexpr std::string_view kRichCardOverlay = "data-testid=\"rich-card-image-overlay\"";
 constexpr std::string_view kDataListing = "Listing:";
 constexpr std::string_view kDataEntryOpen = "\":{";
 constexpr std::string_view kActivationDate = "\"activationDate\":\"";
@@ -269,6 +278,14 @@ std::string_view ItemBetween(MarkerFinder& finder, std::size_t from, std::size_t
   return finder.Page().substr(begin, stop - begin);
 }
 
+// The name of the element whose opening tag's "<" is at tag ("p", "a"): up
+// to the first blank, at most up to limit (where its attribute was found).
+std::string_view TagName(std::string_view page, std::size_t tag, std::size_t limit) {
+  std::size_t nameEnd = tag + 1;
+  while (nameEnd < limit && page[nameEnd] != ' ' && page[nameEnd] != '\t' && page[nameEnd] != '\n') ++nameEnd;
+  return page.substr(tag + 1, nameEnd - tag - 1);
+}
+
 // A card's field: the text of the element whose opening tag holds mark (in
 // the card page[from, to)), up to that element's own end tag, its inline
 // markup removed (the searched words' highlight among it); empty when the
@@ -280,9 +297,7 @@ std::string CardField(MarkerFinder& finder, std::size_t from, std::size_t to, st
   // The element's name, from its opening tag's "<".
   const std::size_t tag = page.rfind('<', at);
   if (tag == npos || tag < from) return {};
-  std::size_t nameEnd = tag + 1;
-  while (nameEnd < at && page[nameEnd] != ' ' && page[nameEnd] != '\t' && page[nameEnd] != '\n') ++nameEnd;
-  const std::string close = "</" + std::string(page.substr(tag + 1, nameEnd - tag - 1)) + ">";
+  const std::string close = "</" + std::string(TagName(page, tag, at)) + ">";
   const std::string_view card = page.substr(0, to);
   std::size_t begin = card.find('>', at + mark.size());
   if (begin == npos) return {};
@@ -292,32 +307,108 @@ std::string CardField(MarkerFinder& finder, std::size_t from, std::size_t to, st
   return ElementText(card.substr(begin, end - begin));
 }
 
+// The next opening tag "<NAME" (NAME whole: "<p" is not "<path") at or after
+// from in text; npos when none.
+std::size_t FindOpeningTag(std::string_view text, std::string_view open, std::size_t from) {
+  for (std::size_t at = text.find(open, from); at != npos; at = text.find(open, at + 1)) {
+    const std::size_t next = at + open.size();
+    if (next < text.size() && std::string_view(" \t\r\n/>").find(text[next]) != npos) return at;
+  }
+  return npos;
+}
+
+// Where the element named name whose content begins at inside ends: at its
+// own end tag, elements of the same name inside it counted; the text's end
+// when it is not closed. One pass over the text.
+std::size_t ElementEnd(std::string_view text, std::size_t inside, std::string_view name) {
+  const std::string open = "<" + std::string(name);
+  const std::string close = "</" + std::string(name) + ">";
+  int depth = 1;
+  std::size_t nextOpen = FindOpeningTag(text, open, inside);
+  for (std::size_t at = inside;;) {
+    const std::size_t nextClose = text.find(close, at);
+    if (nextClose == npos) return text.size();
+    for (; nextOpen != npos && nextOpen < nextClose; nextOpen = FindOpeningTag(text, open, nextOpen + open.size())) {
+      ++depth;
+    }
+    if (--depth == 0) return nextClose;
+    at = nextClose + close.size();
+  }
+}
+
+// A grid card's text: its picture overlay's first paragraph (in the card
+// page[from, to)), its inline markup removed; empty when the overlay holds
+// none. The search ends with the overlay, so a card without a text never
+// gives its price's or place's paragraph for one.
+std::string OverlayText(MarkerFinder& finder, std::size_t from, std::size_t to) {
+  const std::size_t at = finder.Find(kRichCardOverlay, from);
+  if (at == npos || at + kRichCardOverlay.size() > to) return {};
+  const std::string_view card = finder.Page().substr(0, to);
+  const std::size_t tag = card.rfind('<', at);
+  const std::size_t inside = card.find('>', at + kRichCardOverlay.size());
+  if (tag == npos || tag < from || inside == npos) return {};
+  const std::string_view overlay = card.substr(0, ElementEnd(card, inside + 1, TagName(card, tag, at)));
+  const std::size_t paragraph = FindOpeningTag(overlay, "<p", inside + 1);
+  if (paragraph == npos) return {};
+  const std::size_t begin = overlay.find('>', paragraph);
+  if (begin == npos) return {};
+  std::size_t end = overlay.find("</p>", begin);
+  if (end == npos) end = overlay.size();
+  return ElementText(overlay.substr(begin + 1, end - begin - 1));
+}
+
+// A grid card's listing id: its link's last segment
+// (".../v-toys-games/city-of-toronto/lego-bnib/1742668328").
+std::string_view LinkId(std::string_view link) {
+  link = link.substr(0, link.find_first_of("?#"));
+  const std::size_t slash = link.rfind('/');
+  return slash == npos ? std::string_view() : link.substr(slash + 1);
+}
+
+// A view of the search's ads: the mark of a card's opening tag, its end tag,
+// the mark of its title's link.
+struct CardView {
+  std::string_view card;
+  std::string_view end;
+  std::string_view link;
+  bool grid;
+};
+constexpr CardView kListView{kCard, kCardEnd, kCardLink, false};
+constexpr CardView kGridView{kRichCard, kRichCardEnd, kRichCardLink, true};
+
 }  // namespace
 
-// Today: the search page's listing cards, with the dates from its data.
+// Today: the search page's cards, with the dates from its data. A page is
+// read in the view it shows: its list cards when it has any, else its grid's
+// rich cards, each giving what the same ad's list card gives.
 int ParseKijijiCards(std::string_view page, std::string_view term, const QueryOptions& options,
                      const ScanDate& today, AdLists& out) {
+  const CardView& view = Contains(page, kCard) ? kListView : kGridView;
   const std::string key = MatchKey(term);
   const std::string todayText = FormatScanDate(today.year, today.month, today.day);
   const auto dates = ListingDates(page);
   std::unordered_set<std::string_view> read;
   MarkerFinder finder(page);
   const std::size_t before = out.Count();
-  for (std::size_t card = finder.Find(kCard, 0); card != npos && !out.Full();
-       card = finder.Find(kCard, card + kCard.size())) {
-    // A card ends with its section, and never runs into the next card.
-    std::size_t end = std::min(finder.Find(kCardEnd, card), finder.Find(kCard, card + kCard.size()));
+  for (std::size_t card = finder.Find(view.card, 0); card != npos && !out.Full();
+       card = finder.Find(view.card, card + view.card.size())) {
+    // A card ends with its own element, and never runs into the next card.
+    std::size_t end = std::min(finder.Find(view.end, card), finder.Find(view.card, card + view.card.size()));
     if (end == npos) end = page.size();
-    const std::size_t from = card + kCard.size();
-    // The top ads at the head of the page repeat ads of the list.
-    const std::string_view id = ItemBetween(finder, from, end, kListingId, "\"");
+    const std::size_t from = card + view.card.size();
+    // The top ads at the head of the list repeat ads of the list.
+    std::string_view id = view.grid ? std::string_view() : ItemBetween(finder, from, end, kListingId, "\"");
     if (!id.empty() && !read.insert(id).second) continue;
-    const std::size_t linkAt = finder.Find(kCardLink, from);
-    if (linkAt == npos || linkAt + kCardLink.size() > end) continue;
-    const std::size_t afterLink = linkAt + kCardLink.size();
+    const std::size_t linkAt = finder.Find(view.link, from);
+    if (linkAt == npos || linkAt + view.link.size() > end) continue;
+    const std::size_t afterLink = linkAt + view.link.size();
     const std::string_view link = ItemBetween(finder, afterLink, end, "href=\"", "\"");
     if (link.empty()) continue;
-    const std::string title = CardField(finder, from, end, kCardLink);
+    if (view.grid) {
+      id = LinkId(link);
+      if (!id.empty() && !read.insert(id).second) continue;
+    }
+    const std::string title = CardField(finder, from, end, view.link);
     if (options.SearchTitles != 0 && !TitleMatches(title, key)) continue;
 
     // "price (location) text", each part only when there.
@@ -332,7 +423,7 @@ int ParseKijijiCards(std::string_view page, std::string_view term, const QueryOp
     append(price);
     const std::string location = CardField(finder, from, end, kCardLocation);
     if (!location.empty()) append("(" + location + ")");
-    append(CardField(finder, from, end, kCardText));
+    append(view.grid ? OverlayText(finder, from, end) : CardField(finder, from, end, kCardText));
 
     // The listing's own date; today's when its entry gives none.
     const auto dated = dates.find(id);
@@ -345,12 +436,16 @@ int ParseKijijiCards(std::string_view page, std::string_view term, const QueryOp
 
 int ParseKijijiPage(std::string_view page, std::string_view term, std::string_view host,
                     const QueryOptions& options, AdLists& out) {
-  if (Contains(page, kCard)) return ParseKijijiCards(page, term, options, TodayForScanning(), out);
+  if (Contains(page, kCard) || Contains(page, kRichCard)) {
+    return ParseKijijiCards(page, term, options, TodayForScanning(), out);
+  }
   if (IsKijijiCanadaHost(host)) return ParseKijijiRss(page, term, options, out);
   return ParseKijijiHtml(page, term, options, TodayForScanning(), out);
 }
 
-bool KijijiSearchPageKnown(std::string_view page) { return Contains(page, kCard) || Contains(page, kNoResults); }
+bool KijijiSearchPageKnown(std::string_view page) {
+  return Contains(page, kCard) || Contains(page, kRichCard) || Contains(page, kNoResults);
+}
 
 // ---------------------------------------------------------------- ad pages
 

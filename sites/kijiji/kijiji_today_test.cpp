@@ -1,7 +1,7 @@
 // Kijiji as it is today: the search request built from a city's address,
-// the listing cards of a search page dated from its data, and the ad page's
-// text and date, on pages built in their shape (the real pages are read in
-// real_pages_test.cpp).
+// the listing cards of a search page (as a list or a grid) dated from its
+// data, and the ad page's text and date, on pages built in their shape (the
+// real pages are read in real_pages_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -115,6 +115,97 @@ TEST(KijijiToday, CardsGiveTheirFieldsOnceEachDatedByItsOwnEntry) {
   AdLists undated(100);
   ASSERT_EQ(ParseKijijiCards(page.substr(0, page.find("<script")), "x", Today(), kToday, undated), 4);
   EXPECT_EQ(undated.dates[0], "2026-08-20");
+}
+
+// One ad as both views show it: its id, title, price (an autos price for
+// a car), place, text and whether it is a car.
+struct ShownAd {
+  std::string id, title, price, location, text;
+  bool car = false;
+};
+
+std::string ListCard(const ShownAd& ad) {
+  const std::string price =
+      ad.price.empty() ? "" : ad.car ? "<p data-testid=\"autos-listing-price\" class=\"p\">" + ad.price + "</p>"
+                                     : Field("price", ad.price);
+  return Card(ad.id, price + Link("https://www.kijiji.ca/v-toys-games/city-of-toronto/x/" + ad.id, ad.title) +
+                         Field("location", ad.location) + (ad.text.empty() ? "" : Field("description", ad.text)));
+}
+
+// A grid card as the site draws it: the text only in the picture's overlay,
+// beside a picture counter, a favourite button, a rating and a badge.
+std::string RichCard(const ShownAd& ad) {
+  const std::string price =
+      ad.price.empty() ? "" : "<p data-testid=\"" + std::string(ad.car ? "autos-listing-price" : "listing-price") +
+                                  "\" class=\"p\">" + ad.price + "</p>";
+  return "<li data-testid=\"rich-card-list-item-" + ad.id + "\"><article data-testid=\"rich-card\" class=\"rc\">"
+         "<div data-testid=\"rich-card-image-container\"><img src=\"/i/" + ad.id + ".jpg\" alt=\"\"/>"
+         "<span class=\"n\">1 / 5</span><button aria-label=\"Favourite\"><svg><path d=\"M1 1\"/></svg></button>"
+         "<div data-testid=\"rich-card-image-overlay\" class=\"o\"><div><div>" +
+         (ad.text.empty() ? "" : "<p>" + ad.text + "</p><p>second</p>") +
+         "</div><span class=\"v\">View more</span></div></div></div>"
+         "<h3 data-testid=\"listing-title\"><a data-testid=\"rich-card-link\" href=\"https://www.kijiji.ca/"
+         "v-toys-games/city-of-toronto/x/" + ad.id + "\" class=\"l\">" + ad.title + "</a></h3>" + price +
+         "<p data-testid=\"listing-location\">" + ad.location + "</p><div class=\"r\"><p>5.0</p>"
+         "<span data-testid=\"verified-badge\">Verified</span></div></article></li>\n";
+}
+
+TEST(KijijiToday, AGridOfRichCardsGivesWhatTheListOfTheSameAdsGives) {
+  const std::vector<ShownAd> ads = {
+      {"1742668328", "LEGO  -  BNIB ", "$45.00", "Old Toronto",
+       "All of these brand new in sealed box... $45. <strong class=\"h\">Lego</strong> &amp; more"},
+      // No text: never the price's or the place's paragraph for one.
+      {"1742668329", "Lego train", "Please Contact", "Scarborough", ""},
+      {"1742668330", "2015 Kia Rio <strong class=\"h\">lego</strong> edition", "$2,399", "Etobicoke", "Runs well.", true},
+      {"1742668331", "Duplo box", "", "North York", "Mixed bricks."},
+  };
+  const std::string data =
+      "<script id=\"__NEXT_DATA__\" type=\"application/json\">{\"searchState\":{\"pageViewType\":\"GRID\"},"
+      "\"StandardListing:1742668328\":{\"id\":\"1742668328\",\"activationDate\":\"2019-05-01T00:00:00.000Z\","
+      "\"sortingDate\":\"2026-08-28T10:00:00.000Z\"},"
+      "\"StandardListing:1742668329\":{\"id\":\"1742668329\",\"activationDate\":\"2026-08-01T00:00:00.000Z\"},"
+      "\"AutosListing:1742668330\":{\"id\":\"1742668330\",\"activationDate\":null}}</script>";
+  std::string list = "<ul data-testid=\"srp-search-list\">";
+  std::string grid = "<ul data-testid=\"srp-grid-search-list\">";
+  for (const ShownAd& ad : ads) {
+    list += ListCard(ad);
+    grid += RichCard(ad);
+  }
+  // A card the grid shows twice is one ad, as the list's top ads are.
+  grid += RichCard(ads[0]);
+  list += "</ul>" + data;
+  grid += "</ul>" + data;
+
+  for (const int titles : {0, 1}) {
+    SCOPED_TRACE(titles);
+    AdLists fromList(100);
+    AdLists fromGrid(100);
+    ASSERT_EQ(ParseKijijiCards(list, "lego", Today(titles), kToday, fromList), titles ? 3 : 4);
+    ASSERT_EQ(ParseKijijiCards(grid, "lego", Today(titles), kToday, fromGrid), titles ? 3 : 4);
+    EXPECT_EQ(fromGrid.titles, fromList.titles);
+    EXPECT_EQ(fromGrid.links, fromList.links);
+    EXPECT_EQ(fromGrid.dates, fromList.dates);
+    EXPECT_EQ(fromGrid.descriptions, fromList.descriptions);
+  }
+  AdLists out(100);
+  ASSERT_EQ(ParseResponse(grid, "lego", "https://www.kijiji.ca", Today(), out), 4);
+  EXPECT_EQ(out.titles[0], "LEGO  -  BNIB");
+  EXPECT_EQ(out.links[0], "https://www.kijiji.ca/v-toys-games/city-of-toronto/x/1742668328");
+  EXPECT_EQ(out.descriptions[0], "$45.00 (Old Toronto) All of these brand new in sealed box... $45. Lego &amp; more");
+  EXPECT_EQ(out.dates[0], "2026-08-28");  // bumped: the latest posting
+  EXPECT_EQ(out.descriptions[1], "Please Contact (Scarborough)");
+  EXPECT_EQ(out.dates[1], "2026-08-01");
+  EXPECT_EQ(out.titles[2], "2015 Kia Rio lego edition");
+  EXPECT_EQ(out.descriptions[2], "$2,399 (Etobicoke) Runs well.");
+  const ScanDate now = TodayForScanning();
+  EXPECT_EQ(out.dates[2], FormatScanDate(now.year, now.month, now.day));  // no date in its entry: the run's
+  EXPECT_EQ(out.descriptions[3], "(North York) Mixed bricks.");
+
+  // A grid is a page of today; an empty grid without the mark of no results is not.
+  EXPECT_TRUE(SearchPageRecognised(grid, "https://www.kijiji.ca", Today()));
+  EXPECT_FALSE(SearchPageRecognised("<ul data-testid=\"srp-grid-search-list\"></ul>" + data, "https://www.kijiji.ca",
+                                    Today()));
+  EXPECT_TRUE(SearchPageRecognised("<div data-testid=\"zero-results-page\"></div>", "https://www.kijiji.ca", Today()));
 }
 
 TEST(KijijiToday, AdPagesTextDateAndRemovedAds) {

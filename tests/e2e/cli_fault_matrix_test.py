@@ -187,6 +187,70 @@ class FaultMatrix(FaultsCase):
                 time.sleep(0.2)
 
 
+# Today's Kijiji, one host over https, shows a section's search as a list
+# (Bikes) or as a grid (Furniture): each fault of a search page meets both
+# views alike. Cells are told apart by their term (a rule's match).
+TODAYS_SECTIONS = {"list": ("644\\bikes", "Bikes"), "grid": ("235\\furniture", "Furniture")}
+# name: (fault rule parameters, exit status, attempts the simulator logs, the reason of a failed search or None)
+TODAYS_CELLS = {
+    "cut": ("mode=tls-cut", GAVE_UP, 5, "page cut short"),         # the stream ends mid-page
+    "hang": ("mode=hang&secs=1", GAVE_UP, 5, "page cut short"),    # half the page, then closed
+    "500": ("mode=500", GAVE_UP, 5, "server error 500"),
+    "429": ("mode=429&count=3", DONE, 4, None),                    # waited out, then the whole page
+}
+
+
+class TodaysKijijiFaults(FaultsCase):
+    HTTPS_ONLY = True
+    SIM_ARGS = ("--world", "2026", "--world-sites", "kijiji")
+    CATALOG_FILES = {
+        "KJcitylist.csv": '"Country","State","City","URL"\r\n'
+                          '"Canada","Ontario","City of Toronto","https://www.kijiji.ca/b-city-of-toronto/l1700273"\r\n',
+        "KJsectlist.csv": '"MasterSectionName","SectionID","SectionDir","SectionName"\r\n'
+                          '"Buy & Sell","644","bikes","Bikes"\r\n"Buy & Sell","235","furniture","Furniture"\r\n',
+    }
+
+    def run_cell(self, term, view, rule):
+        self.control("/__sim/fault?%s&match=%s" % (rule, term))
+        section = TODAYS_SECTIONS[view][0]
+        proc = self.cli("search", "--terms", term, "--cities", "https://www.kijiji.ca/b-city-of-toronto/l1700273",
+                        "--sections", "KJ:" + section, "--catalogs", self.tmp.name, "--set", "KJLayout=2026",
+                        "--set", "KijijiPaceMs=0", "--set", "SearchCraigslist=0")
+        return proc, "/b-%s/city-of-toronto/%s/k0c%sl1700273" % (section.split("\\")[1], term, section.split("\\")[0])
+
+    def test_a_page_of_either_view_cut_short_is_a_failed_attempt(self):
+        cells = {(name, view): "zz%s%s" % (name, view) for name in TODAYS_CELLS for view in TODAYS_SECTIONS}
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            futures = {cell: pool.submit(self.run_cell, term, cell[1], TODAYS_CELLS[cell[0]][0])
+                       for cell, term in cells.items()}
+            results = {cell: future.result() for cell, future in futures.items()}
+        for (name, view), (proc, path) in results.items():
+            status, attempts, reason = TODAYS_CELLS[name][1:]
+            term, err = cells[(name, view)], proc.stderr.decode("utf-8", "replace")
+            with self.subTest(fault=name, view=view):
+                page = sitesim_page(path)
+                self.assertIn('data-testid="rich-card"' if view == "grid" else 'data-testid="listing-card"', page.body)
+                self.assertEqual(proc.returncode, status, err[-800:])
+                self.assertEqual(self.attempts("www.kijiji.ca", path), attempts)
+                rows = proc.stdout.decode("utf-8").split("\n")[:-2]
+                if reason is None:
+                    want = page.expect({}, None)
+                    self.assertGreater(len(want), 0)
+                    self.assertEqual([row.split("\t")[4] for row in rows], [ad["link"] for ad in want])
+                    self.assertNotIn("failed", err)
+                else:
+                    self.assertEqual(rows, [])
+                    self.assertIn("failed: %s in %s in City of Toronto: %s"
+                                  % (term, TODAYS_SECTIONS[view][1], reason), err)
+
+
+def sitesim_page(path):
+    """The simulator's page of today's Kijiji for path, built here."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(SIM)))
+    import sitesim
+    return sitesim.build_page("www.kijiji.ca", path, today=sitesim.world_sites("2026", "kijiji"))
+
+
 OLD_CITY, NEW_CITY = "http://toronto.kijiji.ca/", "https://www.kijiji.ca/b-city-of-toronto/l1700273"
 OLD_SECTION, NEW_SECTION = "KJ:27\\b-furniture", "KJ:644\\bikes"
 ADVICE = "press Download Sections and Cities... on Vemtrix Settings"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """vemtrix-cli against Kijiji as it is today (the simulator's --world 2026,
-over https): a search at KJLayout 2026 finds every ad of the listing cards
-with its price and the date from the page's data, and its deep scan fills
+over https): a search at KJLayout 2026 finds every ad of the listing cards,
+shown as a list (Bikes) or as a grid (Furniture) in the same run, with its
+price and the date from the page's data, and its deep scan fills
 each ad's text and date (removed ads marked expired); a run of 60 jobs
 against a site that answers 429 after 24 requests waits the 429s out and
 ends with every job done and none given up.
@@ -53,7 +54,7 @@ class TodaysKijijiSearch(SimulatedSitesCase):
         proc = self.run_search(terms, CITIES, "--set", "MaxThreads=1", "--set", "KijijiPaceMs=20", "--deep")
         err = proc.stderr.decode("latin-1")
         self.assertEqual(proc.returncode, 0, err[-800:])
-        rows, links = [], set()
+        rows, links, views = [], set(), set()
         for city, city_name in CITIES.items():
             for code, section_name in SECTIONS.items():
                 for term in terms.split(","):
@@ -61,6 +62,8 @@ class TodaysKijijiSearch(SimulatedSitesCase):
                         [CLI, "path", "--host", city, "--term", term, "--section", code] + TODAY,
                         stdout=subprocess.PIPE, check=True).stdout.decode().rstrip("\n").split("\t")
                     self.assertEqual(host, "https://www.kijiji.ca")
+                    body = sitesim.build_page("www.kijiji.ca", path, today=TODAYS_WORLD).body
+                    views.add((section_name, "grid" if 'data-testid="rich-card"' in body else "list"))
                     for ad in sitesim.expected_ads("www.kijiji.ca", path, {}, None, world=TODAYS_WORLD):
                         if ad["link"] in links:
                             continue
@@ -72,6 +75,8 @@ class TodaysKijijiSearch(SimulatedSitesCase):
                         else:
                             date, text = page["date"], page["text"]
                         rows.append([date, ad["title"], city_name, section_name, ad["link"], text, "Yes"])
+        # One run over both of the site's views: Furniture's pages are grids.
+        self.assertEqual(views, {("Bikes", "list"), ("Furniture", "grid")})
         lines = proc.stdout.decode("latin-1").split("\n")
         self.assertEqual(lines[-2], "%d results" % len(rows))
         self.assertEqual(lines[:-2], ["\t".join(escape(f) for f in row) for row in rows])

@@ -956,27 +956,35 @@ def element_text(item, mark):
 
 
 def read_kijiji_cards(page, key, titles):
-    """Today's Kijiji search page by the client's card rules."""
+    """Today's Kijiji search page by the client's card rules: its list cards,
+    or where it has none its grid's rich cards (id: the link's last segment,
+    text: the overlay's first paragraph)."""
+    grid = 'data-testid="listing-card"' not in page
+    mark, end, link_mark = (('data-testid="rich-card"', "</article>", 'data-testid="rich-card-link"') if grid else
+                            ('data-testid="listing-card"', "</section>", 'data-testid="listing-link"'))
     dates = entry_dates(page)
-    rows, seen, at = [], set(), page.find('data-testid="listing-card"')
+    rows, seen, at = [], set(), page.find(mark)
     while at >= 0:
-        item = page[at:page.find("</section>", at)]
-        at = page.find('data-testid="listing-card"', at + 1)
-        ident = between(item, 'data-listingid="', '"')
+        item = page[at:page.find(end, at)]
+        at = page.find(mark, at + 1)
+        link = between(item.split(link_mark, 1)[1], 'href="', '"')
+        ident = link.rsplit("/", 1)[1] if grid else between(item, 'data-listingid="', '"')
         if ident in seen:
             continue
         seen.add(ident)
-        title = element_text(item, 'data-testid="listing-link"')
+        title = element_text(item, link_mark)
         if titles and key not in sitesim.ascii_lower(title):
             continue
         price = element_text(item, 'data-testid="listing-price"')
         if price is None:
             price = element_text(item, 'data-testid="autos-listing-price"')
-        fields = [price, "(%s)" % element_text(item, 'data-testid="listing-location"'),
-                  element_text(item, 'data-testid="listing-description"')]
-        after = item.split('data-testid="listing-link"', 1)[1]
-        rows.append({"date": dates[ident], "title": title, "link": between(after, 'href="', '"'),
-                     "description": " ".join(fields)})
+        if grid:
+            overlay = item.split('data-testid="rich-card-image-overlay"', 1)[1]
+            text = re.sub(r"<[^>]*>", "", between(overlay, "<p>", "</p>")).strip()
+        else:
+            text = element_text(item, 'data-testid="listing-description"')
+        fields = [price, "(%s)" % element_text(item, 'data-testid="listing-location"'), text]
+        rows.append({"date": dates[ident], "title": title, "link": link, "description": " ".join(fields)})
     return rows
 
 
@@ -1014,6 +1022,32 @@ class TodaysKijijiTest(unittest.TestCase):
         self.assertEqual(len(listed), 40)
         self.assertEqual(len(set(row["link"] for row in listed)), 40)
         self.assertEqual(self.page(self.SEARCHES[3]).expect({}, None), [])
+
+    def test_a_grid_shows_the_ads_of_the_list(self):
+        # Furniture is a grid, Bikes a list; ?view= chooses for any page.
+        furniture = "/b-furniture/city-of-toronto/zzzmany/k0c235l1700273"
+        for target, view in ((furniture, "grid"), (self.SEARCHES[1], "list"), (furniture + "?view=list", "list"),
+                             (self.SEARCHES[1] + "?view=grid", "grid")):
+            with self.subTest(target=target):
+                body = self.page(target).raw().decode("latin-1")
+                self.assertIn('"pageViewType":"%s"' % view.upper(), body)
+                self.assertEqual('data-testid="rich-card"' in body, view == "grid")
+                self.assertEqual('data-testid="listing-card"' in body, view == "list")
+        for target in self.SEARCHES[:3] + [furniture]:
+            term = sitesim.url_decode(target.split("/")[-2])
+            grid, listed = self.page(target + "?view=grid"), self.page(target + "?view=list")
+            body = grid.raw().decode("latin-1")
+            for titles in (0, 1):
+                with self.subTest(target=target, titles=titles):
+                    want = listed.expect({"SearchTitles": titles}, None)
+                    self.assertEqual(grid.expect({"SearchTitles": titles}, None), want)
+                    self.assertEqual(read_kijiji_cards(body, sitesim.match_key(term), titles), want)
+        # What the grid's cards hold beside the ad: counters, ratings,
+        # badges, "View more"; its entries name StandardListing.
+        body = self.page(furniture).body
+        for shown in ('<span class="sc-cnt">1 / ', '<span class="sc-rv">5.0</span>', 'Verified</span>',
+                      'View more</span>', '"StandardListing:'):
+            self.assertIn(shown, body)
 
     def test_filters_walk_the_trees_and_addresses_need_the_sites_slugs(self):
         body = self.page("/b-canada/l0").body

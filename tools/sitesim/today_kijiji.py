@@ -3,6 +3,8 @@ www.kijiji.ca, over https, in UTF-8.
 
 Search pages /b-[CATSLUG/]LOCSLUG/[TERM/]{k0cCATlLOC | k0lLOC | cCATlLOC | lLOC}:
 listing cards (<section data-testid="listing-card" data-listingid="ID">),
+or for some sections (or ?view=grid) the same ads as a grid of rich cards
+(<article data-testid="rich-card">, the text in the picture's overlay),
 the top ads at their head repeating ads of the list, and the page's data
 (<script id="__NEXT_DATA__">) with each listing's dates and the category
 and location filters (AttributeValue label, value, parentValue, seoUrl).
@@ -32,6 +34,9 @@ HOST = "www.kijiji.ca"
 SITE = "https://" + HOST
 LIST_LIMIT = 40          # listings a search page shows
 TOP_LIMIT = 3            # top ads at the head of a page
+# Sections whose search pages the site shows as a grid of rich cards, not as
+# a list of listing cards (?view=grid or ?view=list chooses for any page).
+GRID_CATEGORIES = frozenset([235])
 
 # (id, label, slug, parent id): the location tree, ids as the site has them.
 LOCATIONS = [
@@ -138,7 +143,7 @@ def listing_type(cat):
     node = cat
     while node not in (None, 0, 34):
         node = CATEGORY[node][3]
-    return "RealEstateListing" if node == 34 else "BuyAndSellListing"
+    return "RealEstateListing" if node == 34 else "StandardListing"
 
 
 def listing_kind(cat, ad):
@@ -221,6 +226,46 @@ def card(index, ad, link, location, featured, term):
            highlighted(html_text(ad.desc), term)))
 
 
+def rich_card(index, ad, link, location, term):
+    """The same ad as a card of the grid: an <article>, its link
+    rich-card-link, no listing id but the link's, its text only in the
+    picture's overlay, beside a picture counter, a favourite button, and on
+    some cards a rating and a verified badge."""
+    if is_car(ad):
+        price = ('<div data-testid="autos-listing-price-container" class="sc-apc">'
+                 '<p data-testid="autos-listing-price" class="sc-ap">%s</p></div>' % price_text(ad))
+    else:
+        price = '<p data-testid="listing-price" class="sc-gp">%s</p>' % price_text(ad)
+    extras = ""
+    if ad.num % 3 == 0:
+        extras += '<div class="sc-ra"><span class="sc-rv">5.0</span><span class="sc-rc">(%d)</span></div>' % (ad.num % 40)
+    if ad.num % 4 == 0:
+        extras += '<span data-testid="verified-badge" class="sc-vb">Verified</span>'
+    return (
+        '<li data-testid="rich-card-list-item-%d" class="sc-gi"><article data-testid="rich-card" class="sc-rcard">'
+        '<div data-testid="rich-card-image-container" class="sc-ric">'
+        '<img src="https://media.kijiji.ca/api/v1/sim/images/%d.jpg" alt="%s"/>'
+        '<span class="sc-cnt">1 / %d</span>'
+        '<button data-testid="favourite-button" aria-label="Favourite" class="sc-fav"><svg viewBox="0 0 24 24">'
+        '<path d="M12 21 3 12a5 5 0 0 1 9-6 5 5 0 0 1 9 6z"/></svg></button>'
+        '<div data-testid="rich-card-image-overlay" class="sc-ov"><div class="sc-ov1"><div class="sc-ov2">'
+        '<p>%s</p></div><span class="sc-vm">View more</span></div></div></div>'
+        '<div class="sc-rb">%s<h3 data-testid="listing-title" class="sc-t">'
+        '<a data-testid="rich-card-link" href="%s" class="sc-l">%s</a></h3>'
+        '<p data-testid="listing-location" class="sc-lo">%s</p>%s</div></article></li>'
+        % (index, ad.num, html_text(ad.title), 1 + ad.num % 6, highlighted(html_text(ad.desc), term), price, link,
+           highlighted(html_text(ad.title), term), html_text(location), extras))
+
+
+def page_view(req, cat):
+    """"grid" or "list": the view a search page is shown in, as its
+    ?view= asks, else the section's (GRID_CATEGORIES show a grid)."""
+    view = req.query.get("view")
+    if view in ("grid", "list"):
+        return view
+    return "grid" if cat in GRID_CATEGORIES else "list"
+
+
 def search_parts(path):
     """(category, location, term) of a search page's path, or None: the last
     part says which parts come before it (a "c" the category's slug, "k0"
@@ -247,11 +292,15 @@ def search_page(req, found):
     cat, loc, term = found
     listed, tops = search_ads(cat, loc, term, req.news)
     location = LOCATION[loc][1]
+    view = page_view(req, cat)
     cards, entries, rows, refs = [], [], [], []
     for index, ad in enumerate(listed):
         link = ad_link(cat, loc, term, ad)
         kind = listing_kind(ad_category(cat), ad)
-        cards.append(card(index, ad, link, location, index < tops, term))
+        if view == "grid":
+            cards.append(rich_card(index, ad, link, location, term))
+        else:
+            cards.append(card(index, ad, link, location, index < tops, term))
         refs.append('{"__ref":"%s:%d"}' % (kind, ad.num))
         if index < tops or ad not in listed[:tops]:
             entries.append(
@@ -263,7 +312,10 @@ def search_page(req, found):
             parts = [price_text(ad), "(%s)" % html_text(location), html_text(ad.desc)]
             rows.append({"date": stamp(ad)[:10], "title": html_text(ad.title), "link": link,
                          "description": " ".join(parts)})
-    if listed:
+    if listed and view == "grid":
+        # One grid, the top ads at its head repeating ads of the list.
+        lists = '<ul data-testid="srp-grid-search-list" class="sc-grid">%s</ul>' % "".join(cards)
+    elif listed:
         lists = ('<ul data-testid="top-listings" class="sc-top">%s</ul>'
                  '<ul data-testid="srp-search-list" class="sc-list">%s</ul>'
                  % ("".join(cards[:tops]), "".join(cards[tops:])))
@@ -274,10 +326,11 @@ def search_page(req, found):
     data = ('{"props":{"pageProps":{"__APOLLO_STATE__":{"ROOT_QUERY":{"__typename":"Query"},'
             '"searchResultsPageByUrl:%s":{"__typename":"SearchResultsPage","controls":%s,'
             '"topListings":[%s],"mainListings({\\"pagination\\":{\\"limit\\":40,\\"offset\\":0}})":[%s],'
-            '"pagination":{"__typename":"Pagination","limit":%d,"offset":0,"totalCount":%d}}%s}}},'
+            '"pagination":{"__typename":"Pagination","limit":%d,"offset":0,"totalCount":%d},'
+            '"searchState":{"pageViewType":"%s","currentPage":1}}%s}}},'
             '"page":"/b-[...params]","buildId":"sim"}'
             % (json_text(req.target)[1:-1], filters(cat, loc), ",".join(refs[:tops]), ",".join(refs[tops:]), LIST_LIMIT,
-               len(listed) - tops, "".join("," + entry for entry in entries)))
+               len(listed) - tops, view.upper(), "".join("," + entry for entry in entries)))
     what = (term + " in " if term else "") + CATEGORY[cat][1] + " in " + location
     body = utf8(
         '<!DOCTYPE html><html lang="en"><head><meta charSet="utf-8"/><title>%s | Kijiji</title></head>'
