@@ -155,7 +155,7 @@ class TodayCraigslist(search.SimulatedSitesCase):
         self.assertEqual(proc.returncode, 3, proc.stderr.decode("latin-1")[-800:])
         proc = self.search("--settings", os.path.join(self.tmp.name, "missing.ini"))
         self.assertEqual(proc.returncode, 1)
-        self.assertIn(b"cannot read", proc.stderr)
+        self.assertIn(b"could not read", proc.stderr)
 
 
 if __name__ == "__main__":
