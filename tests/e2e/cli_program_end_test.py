@@ -73,8 +73,35 @@ class CliProgramEnd(search.SimulatedSitesCase):
 
     def test_ctrl_c_during_a_deep_scan(self):
         self.control("/__sim/fault?mode=hang&match=.html&secs=60")
-        self.interrupted(lambda: any("GET /" in e["raw"] and ".html " in e["raw"].split("\r\n")[0]
-                                     for e in self.control("/__sim/log")), "--deep")
+        self.interrupted(self.log_holds(".html HTTP/1.0"), "--deep")
+
+    def test_the_automatic_deep_scan_at_the_end(self):
+        """With AutoDeepScan on and no --deep, the tool ends while the scan's
+        ad pages hang, or Ctrl-C ends it there: either way its threads end
+        first."""
+        self.control("/__sim/fault?mode=hang&match=.html&secs=60")
+        args = [CLI, "search", "--vem", self.vem, "--catalogs", self.catalogs, "--connect-to", self.connect_to,
+                "--set", "DiscardSearches=0", "--set", "AutoDeepScan=1", "--no-retry-wait"]
+        proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+        held = self.log_holds(".html HTTP/1.0")
+        try:
+            deadline = time.monotonic() + 60
+            while proc.poll() is None and not held() and time.monotonic() < deadline:
+                time.sleep(0.05)
+            interrupted = proc.poll() is None
+            if interrupted:
+                time.sleep(0.3)
+                proc.send_signal(signal.SIGINT)
+            out, err = proc.communicate(timeout=30)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        err = err.decode("latin-1")
+        self.assertNotIn("Sanitizer", err)
+        # The search's summary is out before the scan ends: a Ctrl-C then
+        # stops the scan, whether the status tells it or not.
+        self.assertIn(proc.returncode, (0, 130) if interrupted else (0,), err)
 
     def test_ctrl_c_during_an_alert(self):
         self.control("/__sim/fault?mode=hang&match=ntfy.sh&secs=60")

@@ -24,52 +24,14 @@
 #include "harvest/update_check.h"
 #include "harvest/worker_runs.h"
 #include "platform/platform.h"
-#include "support/fake_sites.h"
+#include "support/hanging_sites.h"
 #include "support/recording_frontend.h"
 
 using namespace vemtrix;
+using vemtrix::testing::HangingSites;
 using vemtrix::testing::RecordingFrontend;
 
 namespace {
-
-// Sites that answer a search with a small feed while answerSearches is set
-// and hold every other request (and, without it, the searches too)
-// unanswered until released, or 10 s at most.
-class HangingSites {
- public:
-  HangingSites()
-      : server_([this](platform::TcpConnection& client, const std::string& request) {
-          const std::string path = vemtrix::testing::RequestPath(request);
-          if (answerSearches && path.rfind("/search/", 0) == 0) {
-            client.Send(vemtrix::testing::CraigslistFeed(vemtrix::testing::HeaderValue(request, "Host"), path, 3));
-            return;
-          }
-          held += 1;
-          for (int i = 0; i < 1000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-          if (!silent) client.Send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
-        }) {
-    SetHttpConnectTo("127.0.0.1", server_.Port());
-  }
-  ~HangingSites() {
-    released = true;
-    SetHttpConnectTo("", 0);
-    server_.Stop();
-  }
-  // Until a request is held; false after 10 s.
-  bool WaitForHeldRequest() {
-    for (int i = 0; i < 1000 && held == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return held > 0;
-  }
-
-  std::atomic<bool> answerSearches{false};
-  std::atomic<bool> released{false};
-  std::atomic<int> held{0};
-  // A held request, once released, gets no answer at all (else a 200).
-  std::atomic<bool> silent{false};
-
- private:
-  vemtrix::testing::LoopbackServer server_;
-};
 
 enum class Work { Search, DeepScan, Alert, UpdateCheck };
 
