@@ -324,7 +324,7 @@ TEST_F(MainWindowTest, ClosingInTheMiddleOfEveryKindOfWorkEndsItsThreadsFirst) {
     AppSettings().CheckForUpdates = kind == kUpdateCheck ? 1 : 0;
     AppSettings().AlertURL = kind == kAlert ? "http://ntfy.sh/bikes" : "";
     platform::SetSleepForTesting([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
-    bool underWay = false, closed = false;
+    bool underWay = false, closed = false, sendingShown = false, goRefused = false;
     std::chrono::steady_clock::duration closing{};
     Run([&](HWND window) {
       if (kind == kDeepScan) {
@@ -336,6 +336,18 @@ TEST_F(MainWindowTest, ClosingInTheMiddleOfEveryKindOfWorkEndsItsThreadsFirst) {
       }
       underWay = kind == kGiveUpBox ? WaitForMessageBox("Error", GetCurrentProcessId(), 30000) != nullptr
                                     : sites.WaitForHeldRequest();
+      if (kind == kAlert) {
+        // The run's end waits for its alert, and Go! is refused with a word.
+        const auto requestPart = [&] {
+          char text[512] = {};
+          SendMessageA(Find(window, kIdStatusBar), SB_GETTEXTA, ui::kStatusRequestPart, reinterpret_cast<LPARAM>(text));
+          return std::string(text);
+        };
+        sendingShown = WaitUntil([&] { return requestPart() == kSendingAlertText; }, 5000);
+        Click(window, kIdGo);
+        goRefused = WaitUntil([&] { return requestPart() == "Sending alert... Go! can start a search once it has gone."; }, 5000) &&
+                    TextOf(window, kIdGo) == "Abort" && SearchRunSendingAlerts();
+      }
       const auto began = std::chrono::steady_clock::now();
       PostMessageA(window, WM_COMMAND, kCmdClose, 0);
       if (Dirty.load() != 0) Answer("Really exit?", IDYES);
@@ -345,6 +357,8 @@ TEST_F(MainWindowTest, ClosingInTheMiddleOfEveryKindOfWorkEndsItsThreadsFirst) {
     });
     platform::SetSleepForTesting(nullptr);
     EXPECT_TRUE(underWay);
+    EXPECT_EQ(sendingShown, kind == kAlert);
+    EXPECT_EQ(goRefused, kind == kAlert);
     EXPECT_TRUE(closed);
     EXPECT_EQ(WorkThreadsRunning(), 0);
     EXPECT_EQ(FindAnyMessageBox(GetCurrentProcessId()), nullptr);
