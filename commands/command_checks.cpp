@@ -23,6 +23,11 @@ std::optional<CommandMessage> AskWhenUnsaved(const char* question) {
 
 }  // namespace
 
+std::optional<std::string> CheckGoWhileSendingAlerts() {
+  if (!SearchRunSendingAlerts()) return std::nullopt;
+  return std::string(kSendingAlertText) + " Go! can start a search once it has gone.";
+}
+
 bool RunActive() { return SearchIsRunning() || DeepScanActive.load() != 0; }
 
 std::optional<CommandMessage> CheckGoNameAndTerms(std::string_view name, std::string_view terms) {

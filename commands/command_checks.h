@@ -28,6 +28,11 @@ struct CommandMessage {
 std::optional<CommandMessage> CheckGoNameAndTerms(std::string_view name, std::string_view terms);
 std::optional<CommandMessage> CheckGoSelections(const SearchInputs& inputs);
 
+// Go! (or Abort) while a run's alerts are being sent: refused, with the
+// status bar's word for it, so that it never cancels them; the run ends
+// when they are sent or given up. Nothing when Go! may act.
+std::optional<std::string> CheckGoWhileSendingAlerts();
+
 // Load and New refuse while a run is active (the window then shows the
 // "Search Results" page); with unsaved results they ask first.
 std::optional<CommandMessage> CheckLoad();

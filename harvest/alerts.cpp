@@ -79,6 +79,12 @@ Outbox& TheOutbox() {
   return outbox;
 }
 
+// Whether the run found news its message is due for: not on the first run
+// of a search that had no rows, unless onFirstRun.
+bool NewsDue(const RunAlertSettings& settings, const AlertNews& news, bool firstRun) {
+  return (news.added > 0 || news.cheaper > 0) && (!firstRun || settings.onFirstRun);
+}
+
 }  // namespace
 
 bool ParseAlertKind(std::string_view text, AlertKind& kind) {
@@ -205,9 +211,8 @@ RunAlertSettings RunAlertSettingsFrom(const Settings& settings, const std::strin
 std::vector<std::string> SendRunAlerts(const RunAlertSettings& settings, const AlertNews& news, bool firstRun) {
   std::vector<std::string> failures;
   Outbox& outbox = TheOutbox();
-  const auto stop = [] { return SearchStopRequested(); };
-  const bool newsFound = news.added > 0 || news.cheaper > 0;
-  const bool due = newsFound && (!firstRun || settings.onFirstRun);
+  const auto stop = [] { return EndOfWorkRequested(); };
+  const bool due = NewsDue(settings, news, firstRun);
   // Each channel: its address set, its message waiting, how it sends, what
   // it takes at most, and the words before its reasons.
   struct Channel {
@@ -248,6 +253,16 @@ std::vector<std::string> SendRunAlerts(const RunAlertSettings& settings, const A
     }
   }
   return failures;
+}
+
+bool RunAlertsToSend(const RunAlertSettings& settings, const AlertNews& news, bool firstRun) {
+  const bool web = !Trim(settings.web.url).empty();
+  const bool mail = !Trim(settings.mail.to).empty();
+  if (!web && !mail) return false;
+  if (NewsDue(settings, news, firstRun)) return true;
+  Outbox& outbox = TheOutbox();
+  std::lock_guard<std::mutex> guard(outbox.lock);
+  return (web && !outbox.waiting.empty()) || (mail && !outbox.waitingMail.empty());
 }
 
 void ForgetWaitingAlerts() {

@@ -51,8 +51,8 @@ inline constexpr std::size_t kAlertAdsListed = 10;
 //   Vemtrix: "NAME": M new, K cheaper      (", K cheaper" only when K > 0)
 // then for each ad listed, after a blank line, its title, "PRICE, CITY" (or
 // the city alone) and its link on lines of their own; and "and N more" for
-// the ads that were not listed (more than ten, or no room left). Abort
-// (StopSearchRun) stops a message being sent.
+// the ads that were not listed (more than ten, or no room left). The
+// program's end (StopAllRuns) stops a message being sent; Abort does not.
 std::string AlertMessage(const AlertNews& news, std::size_t room = 1u << 20);
 
 // The text of the test alert the settings page sends.
@@ -110,6 +110,9 @@ RunAlertSettings RunAlertSettingsFrom(const Settings& settings, const std::strin
 // after "mail: "); each channel (the web address, the mail) on its own. A
 // target without an address drops any message waiting for it.
 std::vector<std::string> SendRunAlerts(const RunAlertSettings& settings, const AlertNews& news, bool firstRun);
+// Whether SendRunAlerts would send anything (a message waiting, or news due)
+// to a channel that has an address.
+bool RunAlertsToSend(const RunAlertSettings& settings, const AlertNews& news, bool firstRun);
 
 // For tests: forgets the message waiting.
 void ForgetWaitingAlerts();

@@ -366,12 +366,13 @@ void Launcher(LaunchRequest* request) {
       std::int32_t idle = 0;
       if (!slotBusy[slot].compare_exchange_strong(idle, 1)) continue;
       CountIn(workersRunning);
-      if (!platform::StartDetachedThread([slot, settings] { Worker(slot, settings); })) {
+      if (!StartWorkThread([slot, settings] { Worker(slot, settings); })) {
         slotBusy[slot] = 0;
         CountOut(workersRunning);
         continue;
       }
-      platform::SleepMs(1000);
+      // A second between two workers, ended by a stop.
+      platform::SleepMsUnless(1000, [&settings] { return StopRequested(settings); });
     }
   } while (!LeaveUnlessAskedAgain(*request));
   delete request;
@@ -500,7 +501,7 @@ void StartDeepScanLauncher(const DeepScanSettings& settings) {
     CountIn(launchersRunning);
   }
   DeepScanLaunchersStarted += 1;
-  if (!platform::StartDetachedThread([request] { Launcher(request); })) {
+  if (!StartWorkThread([request] { Launcher(request); })) {
     {
       std::lock_guard<std::mutex> guard(launches.lock);
       launches.running.erase(std::find(launches.running.begin(), launches.running.end(), request));

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "harvest/worker_runs.h"
+
 namespace vemtrix {
 namespace {
 
@@ -10,6 +12,8 @@ namespace {
 std::atomic<std::int32_t> SearchRunning{0};
 std::atomic<std::int32_t> AbortFlag{0};
 std::atomic<std::int32_t> DeepScanAbort{0};
+std::atomic<std::int32_t> EndOfWork{0};
+std::atomic<std::int32_t> SendingAlerts{0};
 
 static_assert(std::atomic<std::int32_t>::is_always_lock_free);
 
@@ -24,21 +28,42 @@ bool BeginSearchRun() {
   return true;
 }
 
-void EndSearchRun() { SearchRunning = 0; }
+void EndSearchRun() {
+  SendingAlerts = 0;
+  SearchRunning = 0;
+}
+
+void BeginSendingAlerts() { SendingAlerts = 1; }
+
+bool SearchRunSendingAlerts() { return SendingAlerts.load() != 0; }
 
 void StopSearchRun() { AbortFlag = 1; }
 
-bool SearchStopRequested() { return AbortFlag.load() != 0; }
+bool SearchStopRequested() { return AbortFlag.load() != 0 || EndOfWork.load() != 0; }
 
 void StopDeepScan() { DeepScanAbort = 1; }
 
-bool DeepScanStopRequested() { return DeepScanAbort.load() != 0; }
+bool DeepScanStopRequested() { return DeepScanAbort.load() != 0 || EndOfWork.load() != 0; }
 
 void AllowDeepScan() { DeepScanAbort = 0; }
 
 void StopAllRuns() {
+  EndOfWork = 1;
   AbortFlag = 1;
   DeepScanAbort = 1;
+}
+
+bool EndOfWorkRequested() { return EndOfWork.load() != 0; }
+
+bool EndAllWork(int timeoutMs) {
+  StopAllRuns();
+  return WaitForWorkThreads(timeoutMs);
+}
+
+void AllowWorkAgain() {
+  EndOfWork = 0;
+  AbortFlag = 0;
+  DeepScanAbort = 0;
 }
 
 }  // namespace vemtrix

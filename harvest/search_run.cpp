@@ -4,8 +4,6 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
-#include <list>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -14,6 +12,7 @@
 #include "core/current_search.h"
 #include "core/frontend.h"
 #include "core/text.h"
+#include "harvest/dispatch_queue.h"
 #include "harvest/run_control.h"
 #include "harvest/site_pace.h"
 #include "harvest/sites.h"
@@ -30,6 +29,7 @@ struct Slots {
   std::condition_variable freed;
   std::array<SearchJob, kMaxWorkerSlots + 1> jobs;  // 1-based; free when term is empty
   std::array<bool, kMaxWorkerSlots + 1> busy{};
+  std::array<bool, kMaxWorkerSlots + 1> inBox{};  // its worker's give-up message is on screen
   // When each slot's job began, and whether its length tells how long the
   // unpaced sites' searches take (a job at an unpaced site that asks).
   std::array<std::chrono::steady_clock::time_point, kMaxWorkerSlots + 1> began{};
@@ -37,7 +37,10 @@ struct Slots {
   UnpacedWorkTimes unpacedTimes;
 };
 
-// Never destroyed: detached workers may still be finishing at process exit.
+// How often a wait for the workers looks at Abort.
+constexpr int kStopLookMs = 100;
+
+// Never destroyed: a worker the program's end did not wait for finds it.
 Slots& TheSlots() {
   static Slots& slots = *new Slots;
   return slots;
@@ -213,11 +216,19 @@ void FreeSlot(int slot) {
 
 // The one give-up message of a job, or of a site given up; only one at a
 // time is on screen, and the others give up quietly.
-void ShowGiveUpMessage(const SearchRunSettings& settings, const std::string& text) {
+void ShowGiveUpMessage(int slot, const SearchRunSettings& settings, const std::string& text) {
   // A watched search runs unattended: its give-ups go to the summary only.
   if (settings.quietGiveUps || ErrorBoxShown.exchange(1) != 0) return;
   if (settings.audioPrompts) UI().Speak("Oh no! Search failed!");
+  const auto inBox = [slot](bool shown) {
+    Slots& slots = TheSlots();
+    std::lock_guard<std::mutex> guard(slots.lock);
+    slots.inBox[slot] = shown;
+    slots.freed.notify_all();
+  };
+  inBox(true);
   UI().ShowMessage("Error", text, MessageIcon::Error, MessageButtons::Ok);
+  inBox(false);
   ErrorBoxShown = 0;
 }
 
@@ -262,7 +273,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
     if (count == -1 && outcome.status == 403 && NoteRefusal(site)) {
       // The site's one message; its other jobs give up without one.
       NoteGivenUp(job, HttpFailureOf(outcome));
-      ShowGiveUpMessage(settings, std::string(Site(site).name) +
+      ShowGiveUpMessage(slot, settings, std::string(Site(site).name) +
                                       " has blocked my searches (403). Giving up its remaining searches, sorry.");
       break;
     }
@@ -275,7 +286,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
     if (count == -1) {
       if (++failures >= 5) {
         NoteGivenUp(job, HttpFailureOf(outcome));
-        ShowGiveUpMessage(settings, "I'm having trouble connecting to the search for " + job.term +
+        ShowGiveUpMessage(slot, settings, "I'm having trouble connecting to the search for " + job.term +
                                         " on the server " + job.city.text + " in the section " + job.sectionCode +
                                         ". Aborting search, sorry.");
         break;
@@ -305,9 +316,10 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
   FreeSlot(slot);
 }
 
-// Waits (polling every 150 ms, woken early when a worker frees one) for a
-// free slot among the first limit; freeCount: how many are free. Only the
-// dispatcher fills slots, so the slot stays free until it claims it.
+// Waits (woken when a worker frees one, and looking at Abort every 100 ms)
+// for a free slot among the first limit; freeCount: how many are free. 0
+// when Abort came first. Only the dispatcher fills slots, so the slot stays
+// free until it claims it.
 int WaitForFreeSlot(int limit, int& freeCount) {
   Slots& slots = TheSlots();
   std::unique_lock<std::mutex> guard(slots.lock);
@@ -320,7 +332,8 @@ int WaitForFreeSlot(int limit, int& freeCount) {
       freeCount += 1;
     }
     if (first != 0) return first;
-    slots.freed.wait_for(guard, std::chrono::milliseconds(150));
+    if (SearchStopRequested()) return 0;
+    slots.freed.wait_for(guard, std::chrono::milliseconds(kStopLookMs));
   }
 }
 
@@ -336,130 +349,53 @@ void ClaimSlot(int slot, const SearchJob& job, bool timed) {
 
 UnpacedWorkTimes& UnpacedSearchTimes() { return TheSlots().unpacedTimes; }
 
+// Waits until every worker has freed its slot. After Abort, whose downloads
+// and waits end within 150 ms, a worker whose give-up message waits for the
+// user is not waited for: the run ends, and its slot stays taken until the
+// message is answered.
 void WaitForAllSlotsFree() {
   Slots& slots = TheSlots();
   std::unique_lock<std::mutex> guard(slots.lock);
   for (;;) {
     bool anyBusy = false;
-    for (int slot = 1; slot <= kMaxWorkerSlots; ++slot) anyBusy = anyBusy || slots.busy[slot];
+    const bool stopped = SearchStopRequested();
+    for (int slot = 1; slot <= kMaxWorkerSlots; ++slot)
+      anyBusy = anyBusy || (slots.busy[slot] && !(stopped && slots.inBox[slot]));
     if (!anyBusy) return;
-    slots.freed.wait_for(guard, std::chrono::milliseconds(150));
+    slots.freed.wait_for(guard, std::chrono::milliseconds(kStopLookMs));
   }
-}
-
-// Where a job's first request goes and at what pace, worked out when the
-// dispatcher first looks at the job.
-struct JobGate {
-  bool known = false;
-  bool asksNothing = false;  // a job that cannot be asked fails at once
-  SiteId site = SiteId::None;
-  WebAddress host;
-  std::string hostKey;  // the host as the queue tells hosts apart
-  int paceMs = kUnpaced;
-};
-
-void KnowGate(JobGate& gate, const SearchJob& job, const QueryOptions& options) {
-  if (gate.known) return;
-  gate.known = true;
-  gate.site = SiteOfAddress(job.city.address);
-  gate.asksNothing = !RequestFault(job.city, job.sectionCode, options).empty() ||
-                     RequestPath(job.term, job.city, job.sectionCode, options).empty();
-  if (gate.asksNothing) return;
-  gate.host = RequestHost(job.city, options);
-  gate.hostKey = HostText(gate.host);
-  gate.paceMs = RequestPaceMs(gate.host, options);
-}
-
-// The jobs not started yet, in the plan's order, and what the dispatcher
-// knows of their sites.
-struct JobQueue {
-  std::list<std::size_t> waiting;  // indexes into the plan's jobs
-  std::vector<JobGate> gates;
-};
-
-// What a look over the queue found when no job may start: how long until
-// one may, the site whose pace the first one waits for (None for a hold),
-// and whether a job that could start was held back for a paced site's turn.
-struct QueueWait {
-  int waitMs = kPaceLookAgainMs;
-  SiteId pacedSite = SiteId::None;
-  bool keptForPace = false;
-};
-
-// The first job of the queue whose site may be asked now (its turn at a
-// paced site kept in kept), or the queue's end. A host found not ready stays
-// so for the rest of the look, so every host's jobs start in the plan's
-// order. With lastSlot (the dispatcher's last free slot, others busy), a
-// paced site's job goes before the unpaced ones, and an unpaced job does
-// not start when a paced site's turn comes before it would likely end
-// (unless a worker of the paced site's is at work, which frees its own).
-std::list<std::size_t>::iterator NextReadyJob(const SearchPlan& plan, JobQueue& queue, const QueryOptions& options,
-                                              bool lastSlot, PaceReservation& kept, QueueWait& wait) {
-  std::map<std::string, PaceReadiness> looked;
-  bool first = true;
-  auto unpacedReady = queue.waiting.end();
-  int pacedDueMs = -1;
-  for (auto at = queue.waiting.begin(); at != queue.waiting.end(); ++at) {
-    const SearchJob& job = plan.jobs[*at].job;
-    JobGate& gate = queue.gates[*at];
-    KnowGate(gate, job, options);
-    const bool paced = !gate.asksNothing && gate.paceMs != kUnpaced;
-    // Past an unpaced job that may start, only the paced sites' are looked at.
-    if (unpacedReady != queue.waiting.end() && !paced) continue;
-    // A job of a site given up fails without asking: nothing to wait for.
-    if (gate.asksNothing || SiteGivenUp(gate.site)) return at;
-    auto known = looked.find(gate.hostKey);
-    if (known == looked.end()) {
-      const PaceReadiness readiness = TryReservePaceTurn(gate.host, gate.paceMs, kept);
-      if (readiness.ready) {
-        if (paced || !lastSlot) return at;
-        unpacedReady = at;
-        continue;
-      }
-      known = looked.emplace(gate.hostKey, readiness).first;
-      wait.waitMs = std::min(wait.waitMs, readiness.waitMs);
-      if (paced && readiness.forPace && !readiness.inUse)
-        pacedDueMs = pacedDueMs < 0 ? readiness.waitMs : std::min(pacedDueMs, readiness.waitMs);
-    }
-    if (first && known->second.forPace) wait.pacedSite = gate.site;
-    first = false;
-  }
-  if (unpacedReady == queue.waiting.end()) return unpacedReady;
-  if (pacedDueMs >= 0 && UnpacedSearchTimes().KeepLastWorkerFor(pacedDueMs)) {
-    wait.keptForPace = true;
-    return queue.waiting.end();
-  }
-  return unpacedReady;
 }
 
 void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
   const int limit = WorkerSlotLimit(settings.maxThreads);
   bool aborted = false;
-  JobQueue queue;
-  queue.gates.resize(plan.jobs.size());
-  for (std::size_t i = 0; i < plan.jobs.size(); ++i) queue.waiting.push_back(i);
+  DispatchQueue queue(plan, settings.query, [](SiteId site) { return SiteGivenUp(site); });
   std::int64_t shown = -1;
   bool waitShown = false;
   UnpacedSearchTimes().Reset();
   // A worker takes the first job whose site may be asked now; a job whose
   // site's turn has not come stays queued and holds no slot.
-  while (!queue.waiting.empty()) {
+  while (!queue.Empty()) {
     if (SearchStopRequested()) {
       aborted = true;
       break;
     }
     // The progress is that of the first job not started.
-    if (const std::int64_t number = plan.jobs[queue.waiting.front()].number; number != shown) {
+    if (const std::int64_t number = plan.jobs[queue.FirstWaiting()].number; number != shown) {
       ShowProgressOf(number, plan.total);
       shown = number;
     }
     int freeSlots = 0;
     const int slot = WaitForFreeSlot(limit, freeSlots);
+    if (slot == 0) {
+      aborted = true;
+      break;
+    }
     const std::uint64_t seen = PaceChangeCount();
     PaceReservation kept;
     QueueWait wait;
-    const auto next = NextReadyJob(plan, queue, settings.query, limit > 1 && freeSlots == 1, kept, wait);
-    if (next == queue.waiting.end()) {
+    DispatchedJob next;
+    if (!queue.TakeReady(limit > 1 && freeSlots == 1, UnpacedSearchTimes(), kept, wait, next)) {
       // Held back for a turn while other jobs run: the run does not wait for the pace alone.
       if (!waitShown && !wait.keptForPace && wait.pacedSite != SiteId::None) {
         UI().ShowRequestLine(WaitingForPaceText(wait.pacedSite));
@@ -471,15 +407,13 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
       continue;
     }
     waitShown = false;
-    const SearchJob& job = plan.jobs[*next].job;
-    const JobGate& gate = queue.gates[*next];
-    const bool timed = !gate.asksNothing && gate.paceMs == kUnpaced && !SiteGivenUp(gate.site);
-    queue.waiting.erase(next);
+    const SearchJob& job = plan.jobs[next.index].job;
+    const bool timed = !next.asksNothing && next.paceMs == kUnpaced && !SiteGivenUp(next.site);
     ClaimSlot(slot, job, timed);
     // The worker alone holds the kept turn: a thread that does not start
     // gives it back as its body goes.
     auto handed = std::make_shared<PaceReservation>(std::move(kept));
-    if (!platform::StartDetachedThread([slot, job, settings, handed = std::move(handed)] {
+    if (!StartWorkThread([slot, job, settings, handed = std::move(handed)] {
           Worker(slot, job, settings, std::move(*handed));
         })) {
       FreeSlot(slot);
@@ -493,9 +427,6 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
   }
   WaitForAllSlotsFree();
   EndSearchTiming();
-  UI().SearchRunEnded();
-  UI().ShowProgress(ProgressPermille.load());
-  UI().ShowRequestLine(ErrorPagesSummary());
   RunSummary summary;
   summary.results = Results().Count();
   summary.jobs = static_cast<std::int32_t>(plan.jobs.size());
@@ -512,12 +443,20 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
     rowsAtStart = record.rowsAtStart;
     if (!summary.aborted) summary.notAsIn2009 = SitesNotAsIn2009(plan, summary.failed, settings.query);
   }
-  // A run the user stopped sends nothing; a message waiting stays for the next.
+  // A run the user stopped sends nothing; a message waiting stays for the
+  // next. The run ends once its alerts are sent or given up: until then
+  // Abort cannot reach them, and only the program's end stops them.
   if (!summary.aborted) {
-    summary.alertFailures =
-        SendRunAlerts(settings.alerts, NewsOfRun(settings.alerts.searchName, rowsAtStart, cheaperLinks, summary.added),
-                      rowsAtStart == 0);
+    const AlertNews news = NewsOfRun(settings.alerts.searchName, rowsAtStart, cheaperLinks, summary.added);
+    if (RunAlertsToSend(settings.alerts, news, rowsAtStart == 0)) {
+      BeginSendingAlerts();
+      UI().ShowRequestLine(kSendingAlertText);
+    }
+    summary.alertFailures = SendRunAlerts(settings.alerts, news, rowsAtStart == 0);
   }
+  UI().SearchRunEnded();
+  UI().ShowProgress(ProgressPermille.load());
+  UI().ShowRequestLine(ErrorPagesSummary());
   {
     RunRecord& record = TheRunRecord();
     std::lock_guard<std::mutex> guard(record.lock);
@@ -574,8 +513,7 @@ bool StartSearchPlan(SearchPlan plan, const SearchRunSettings& settings) {
   }
   StartSearchTiming();
   AppSettings().SuperSearches += 1;
-  if (!platform::StartDetachedThread(
-          [plan = std::move(plan), settings] { Dispatcher(plan, settings); })) {
+  if (!StartWorkThread([plan = std::move(plan), settings] { Dispatcher(plan, settings); })) {
     EndSearchRun();
     return false;
   }

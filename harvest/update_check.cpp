@@ -6,6 +6,8 @@
 #include "core/frontend.h"
 #include "core/settings.h"
 #include "harvest/http_get.h"
+#include "harvest/run_control.h"
+#include "harvest/worker_runs.h"
 #include "harvest/sites.h"
 #include "core/text.h"
 
@@ -72,21 +74,21 @@ std::string UpdateQuestion(std::int32_t newCode) {
 }
 
 void CheckForUpdate(std::int32_t versionCode, const std::string& userAgent) {
-  std::string page = HttpGet(PlainPage(kMakerHost, kMakerPagePath), HttpRedirect::Follow, HttpDisplay::Quiet, userAgent);
+  const auto ending = [] { return EndOfWorkRequested(); };
+  std::string page = HttpGet(PlainPage(kMakerHost, kMakerPagePath), HttpRedirect::Follow, HttpDisplay::Quiet, userAgent,
+                             nullptr, kHttpMaxResponseBytes, ending);
   std::int32_t newCode = PublishedVersionCode(page);
   // A page without the markers, or without a number between them, gives 0,
   // which no version code falls below.
-  if (versionCode >= newCode) return;
+  if (versionCode >= newCode || ending()) return;
   MessageAnswer answer =
       UI().ShowMessage("Update Available", UpdateQuestion(newCode), MessageIcon::Question, MessageButtons::YesNo);
   if (answer == MessageAnswer::Yes) UI().OpenInBrowser(MakerPageAddress());
 }
 
-platform::Thread StartUpdateCheck(std::int32_t versionCode) {
-  platform::Thread thread;
-  if (AppSettings().CheckForUpdates != 1) return thread;
-  thread.Start([versionCode, userAgent = AppSettings().UserAgent] { CheckForUpdate(versionCode, userAgent); });
-  return thread;
+bool StartUpdateCheck(std::int32_t versionCode) {
+  if (AppSettings().CheckForUpdates != 1) return false;
+  return StartWorkThread([versionCode, userAgent = AppSettings().UserAgent] { CheckForUpdate(versionCode, userAgent); });
 }
 
 }  // namespace vemtrix

@@ -33,13 +33,14 @@ std::string UpdateQuestion(std::int32_t newCode);
 // Fetches the maker's page, and when it publishes a version above
 // versionCode asks "Update Available" (Yes/No, no owner window) and on Yes
 // opens the product page through UI().OpenInBrowser. Ends silently on any
-// failure. Runs on the thread that calls it.
+// failure. The program's end (StopAllRuns) ends the download within about
+// 150 ms, and asks nothing after it. Runs on the thread that calls it.
 void CheckForUpdate(std::int32_t versionCode, const std::string& userAgent);
 
-// Starts CheckForUpdate on a thread of its own (1 MB stack) when the setting
-// CheckForUpdates is 1. The returned thread is not joinable when nothing was
-// started; dropping it leaves the check running on its own.
-// The user agent is taken from the settings now, on the calling thread.
-platform::Thread StartUpdateCheck(std::int32_t versionCode);
+// Starts CheckForUpdate on a work thread of its own (harvest/worker_runs.h:
+// the program's end waits for it) when the setting CheckForUpdates is 1;
+// whether it was started. The user agent is taken from the settings now,
+// on the calling thread.
+bool StartUpdateCheck(std::int32_t versionCode);
 
 }  // namespace vemtrix

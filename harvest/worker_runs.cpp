@@ -1,6 +1,9 @@
 #include "harvest/worker_runs.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <list>
+#include <mutex>
 
 #include "core/frontend.h"
 #include "harvest/sites.h"
@@ -12,6 +15,77 @@ std::atomic<std::int32_t> ErrorBoxShown{0};
 std::atomic<std::int32_t> ProgressPermille{0};
 std::atomic<std::int32_t> SearchJobsGivenUp{0};
 std::atomic<std::int32_t> DeepScanAdsGivenUp{0};
+
+namespace {
+
+struct WorkThread {
+  platform::Thread thread;
+  bool ended = false;  // its body has returned; it only leaves the system's thread now
+};
+
+struct WorkThreads {
+  std::mutex lock;
+  std::condition_variable ended;
+  std::list<WorkThread> threads;  // started and not joined yet
+};
+
+// Never destroyed: a thread the end did not wait for still finds it.
+WorkThreads& TheWorkThreads() {
+  static WorkThreads& threads = *new WorkThreads;
+  return threads;
+}
+
+// Joins the threads whose body has returned (they are at their last
+// instructions, so each join is immediate); the lock is held.
+void JoinEndedLocked(WorkThreads& all) {
+  for (auto at = all.threads.begin(); at != all.threads.end();) {
+    if (!at->ended) {
+      ++at;
+      continue;
+    }
+    at->thread.Join();
+    at = all.threads.erase(at);
+  }
+}
+
+}  // namespace
+
+bool StartWorkThread(std::function<void()> body) {
+  WorkThreads& all = TheWorkThreads();
+  std::lock_guard<std::mutex> guard(all.lock);
+  // The ended ones are joined as new ones start: the list stays as long as
+  // the threads at work.
+  JoinEndedLocked(all);
+  WorkThread& entry = all.threads.emplace_back();
+  auto run = [&entry, body = std::move(body)]() mutable {
+    body();
+    body = nullptr;  // what it captured goes before the thread counts as ended
+    WorkThreads& threads = TheWorkThreads();
+    std::lock_guard<std::mutex> ended(threads.lock);
+    entry.ended = true;
+    threads.ended.notify_all();
+  };
+  if (entry.thread.Start(std::move(run))) return true;
+  all.threads.pop_back();
+  return false;
+}
+
+bool WaitForWorkThreads(int timeoutMs) {
+  WorkThreads& all = TheWorkThreads();
+  std::unique_lock<std::mutex> guard(all.lock);
+  all.ended.wait_for(guard, std::chrono::milliseconds(std::max(timeoutMs, 0)), [&all] {
+    return std::all_of(all.threads.begin(), all.threads.end(), [](const WorkThread& t) { return t.ended; });
+  });
+  JoinEndedLocked(all);
+  return all.threads.empty();
+}
+
+int WorkThreadsRunning() {
+  WorkThreads& all = TheWorkThreads();
+  std::lock_guard<std::mutex> guard(all.lock);
+  return static_cast<int>(std::count_if(all.threads.begin(), all.threads.end(),
+                                        [](const WorkThread& t) { return !t.ended; }));
+}
 
 int WorkerSlotLimit(int maxThreads) { return std::min(std::max(maxThreads, 1), kMaxWorkerSlots); }
 

@@ -47,9 +47,21 @@ bool RetryCountdown(int slot, bool deepScan, const std::string& place, SiteId si
 bool TooManyRequestsCountdown(int slot, bool deepScan, const std::string& place, int seconds, SiteId site,
                               const std::function<bool()>& stopRequested);
 
+// The threads of the program's work: a search run's dispatcher and workers,
+// a deep scan's launchers and workers, the update check. Each is counted
+// from its start until its body has returned and what it captured is gone,
+// so the program's end (harvest/run_control.h's EndAllWork) can wait for
+// them before what they use is destroyed. False when the system could not
+// start it (its body is then dropped unrun).
+bool StartWorkThread(std::function<void()> body);
+// Waits up to timeoutMs for every work thread to end, and joins them; true
+// when none is left.
+bool WaitForWorkThreads(int timeoutMs);
+// How many work threads have not ended yet.
+int WorkThreadsRunning();
+
 // The end of a run's threads: a change made under the lock wakes every
-// waiter, and a waiter checks its condition at least every 150 ms. Never
-// destroyed: detached workers may still be finishing at process exit.
+// waiter, and a waiter checks its condition at least every 150 ms.
 struct EndSignal {
   template <typename Change>
   void Signal(Change change) {

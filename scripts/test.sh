@@ -71,19 +71,24 @@ if [ "$quick" = 1 ]; then
   exit 0
 fi
 
-step "thread sanitizer: the engine's concurrent paths"
+step "thread sanitizer: the engine's concurrent paths, the command line's end"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMTRIX_SANITIZE=thread \
   -DVEMTRIX_BUILD_BENCH=OFF >/dev/null
-cmake --build build/tsan -j "$jobs" --target vemtrix_thread_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build/tsan/tests/vemtrix_thread_tests --gtest_brief=1
+cmake --build build/tsan -j "$jobs" --target vemtrix_thread_tests vemtrix-cli
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+build/tsan/tests/vemtrix_thread_tests --gtest_brief=1
+# The command line ended by Ctrl-C in the middle of a search, a deep scan and an alert.
+VEMTRIX_CLI=build/tsan/vemtrix-cli python3 tests/e2e/cli_program_end_test.py
+unset TSAN_OPTIONS
 
-step "address and undefined-behaviour sanitizers: the native unit and thread tests"
+step "address and undefined-behaviour sanitizers: the native unit and thread tests, the command line's end"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMTRIX_SANITIZE=address,undefined \
   -DVEMTRIX_BUILD_BENCH=OFF >/dev/null
-cmake --build build/asan -j "$jobs" --target vemtrix_unit_tests vemtrix_thread_tests
+cmake --build build/asan -j "$jobs" --target vemtrix_unit_tests vemtrix_thread_tests vemtrix-cli
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 build/asan/tests/vemtrix_unit_tests --gtest_brief=1
 build/asan/tests/vemtrix_thread_tests --gtest_brief=1
+VEMTRIX_CLI=build/asan/vemtrix-cli python3 tests/e2e/cli_program_end_test.py
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 step "cross build (Windows)"

@@ -13,6 +13,8 @@
 #include "core/text.h"
 #include "harvest/alerts.h"
 #include "harvest/mail.h"
+#include "harvest/run_control.h"
+#include "harvest/worker_runs.h"
 #include "platform/platform.h"
 #include "ui/app_messages.h"
 #include "ui/control_table.h"
@@ -69,13 +71,16 @@ void SendTest(HWND dialog, bool mail) {
   SetText(GetDlgItem(dialog, kIdAlertTestResult), "");
   SetText(GetDlgItem(dialog, kIdMailTestResult), "");
   SetText(GetDlgItem(dialog, result), "Sending...");
-  platform::StartDetachedThread([dialog, mine, target, mailTarget, userAgent, mail, result] {
+  // A work thread: closing the program stops the message and waits for it.
+  StartWorkThread([dialog, mine, target, mailTarget, userAgent, mail, result] {
+    const auto ending = [] { return EndOfWorkRequested(); };
     std::string reason;
     if (mail) {
       reason = mailTarget.to.empty() ? std::string("no address to send to")
-                                     : SendMail(mailTarget, "Vemtrix: test alert", kTestAlertText);
+                                     : SendMail(mailTarget, "Vemtrix: test alert", kTestAlertText, ending);
     } else {
-      reason = target.url.empty() ? std::string("no address to send to") : SendAlert(target, kTestAlertText, userAgent);
+      reason = target.url.empty() ? std::string("no address to send to")
+                                  : SendAlert(target, kTestAlertText, userAgent, ending);
     }
     PostTask(dialog, [dialog, mine, reason, result] {
       if (mine == testGeneration.load()) SetText(GetDlgItem(dialog, result), reason.empty() ? "Sent." : reason);

@@ -18,6 +18,7 @@
 #include "harvest/run_control.h"
 #include "harvest/search_run.h"
 #include "harvest/update_check.h"
+#include "harvest/worker_runs.h"
 #include "commands/command_checks.h"
 #include "commands/output_commands.h"
 #include "commands/search_commands.h"
@@ -40,6 +41,10 @@ namespace {
 
 std::unordered_map<int, HWND> controls;
 int versionCode = 666;
+
+// How long closing waits for the work's threads at most: stopped, they end
+// within a second; one that does not is ended with the process.
+constexpr int kCloseWaitMs = 10000;
 
 // The resize layout places the help icon and the tabs.
 std::vector<ControlSpec> WindowRowTable() {
@@ -259,11 +264,14 @@ void RecentMenu() {
   }
 }
 
-// Waits, pumping messages, until no search run or deep scan is left, at most
-// timeoutMs. The workers must not outlive the data and the window.
+// Waits, pumping messages, until the threads of the work (search run, deep
+// scan, alerts, update check) have ended, at most timeoutMs; a question a
+// worker asks is answered with its default meanwhile. The workers must not
+// outlive the data and the window: stopped, each ends within a second.
 void WaitForWorkers(int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (RunActive() && std::chrono::steady_clock::now() < deadline) {
+  while (WorkThreadsRunning() > 0 && std::chrono::steady_clock::now() < deadline) {
+    Win32Frontend::Instance().DismissWorkerBoxes();
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
@@ -275,6 +283,7 @@ void WaitForWorkers(int timeoutMs) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  WaitForWorkThreads(0);  // joins those that ended
 }
 
 void CloseCommand() {
@@ -285,11 +294,11 @@ void CloseCommand() {
               MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   // From here the window is on its way out: a second close asks nothing, and
-  // while the workers stop no command can start new work.
+  // while the work stops no command can start new work.
   state.closeRequested = true;
   StopAllRuns();
-  if (RunActive()) EnableWindow(state.window, FALSE);
-  WaitForWorkers(10000);
+  if (WorkThreadsRunning() > 0) EnableWindow(state.window, FALSE);
+  WaitForWorkers(kCloseWaitMs);
   SaveWindowSettings();
   CloseSecondaryDialogs();
   state.closing = true;

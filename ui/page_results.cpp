@@ -309,6 +309,10 @@ bool HandleResultsNotify(NMHDR* header, LRESULT* result) {
 void GoCommand() {
   SelectPage(kPageResults);
   if (SearchIsRunning()) {
+    if (const auto refused = CheckGoWhileSendingAlerts()) {
+      ShowStatusText(kStatusRequestPart, *refused);
+      return;
+    }
     StopSearchRun();
     return;  // the run restores the window when it has stopped
   }

@@ -135,9 +135,35 @@ MessageAnswer Win32Frontend::ShowMessage(const std::string& caption, const std::
   }
   // On the window's thread the box belongs to the window (or the dialog open
   // over it); a worker's box has no owner and blocks only that worker.
-  HWND owner = OnWindowThread() ? BoxOwner(window_) : nullptr;
-  if (OnWindowThread()) Drain();
-  return ShowMessageBox(owner, caption, text, icon, buttons, modality);
+  if (OnWindowThread()) {
+    HWND owner = BoxOwner(window_);
+    Drain();
+    return ShowMessageBox(owner, caption, text, icon, buttons, modality);
+  }
+  const DWORD thread = GetCurrentThreadId();
+  {
+    std::lock_guard<std::mutex> guard(boxesLock_);
+    workerBoxes_[thread] = buttons == MessageButtons::Ok ? IDOK : IDNO;
+  }
+  const MessageAnswer answer = ShowMessageBox(nullptr, caption, text, icon, buttons, modality);
+  std::lock_guard<std::mutex> guard(boxesLock_);
+  workerBoxes_.erase(thread);
+  return answer;
+}
+
+void Win32Frontend::DismissWorkerBoxes() {
+  std::lock_guard<std::mutex> guard(boxesLock_);
+  for (const auto& [thread, answer] : workerBoxes_) {
+    EnumThreadWindows(
+        thread,
+        [](HWND box, LPARAM answer) -> BOOL {
+          wchar_t name[16] = {};
+          if (GetClassNameW(box, name, 16) > 0 && lstrcmpW(name, L"#32770") == 0)
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(answer), BN_CLICKED), 0);
+          return TRUE;
+        },
+        static_cast<LPARAM>(answer));
+  }
 }
 
 std::optional<std::string> Win32Frontend::ChooseFile(const FileDialogRequest& request) {

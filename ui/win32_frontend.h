@@ -34,6 +34,9 @@ class Win32Frontend : public Frontend {
   void Detach();
   // Window thread: applies every queued change.
   void Drain();
+  // Window thread, while closing: answers every box a worker shows (Ok, or
+  // No to a question), so the worker goes on to its end.
+  void DismissWorkerBoxes();
   // Window thread: the summary of the last search run applied by Drain.
   const RunSummary& LastSummary() const { return lastSummary_; }
 
@@ -84,6 +87,9 @@ class Win32Frontend : public Frontend {
   void Queue(Change change);
 
   WindowQueue<Pending> queue_;
+  // The workers showing a box now: their thread and the answer a close gives.
+  std::mutex boxesLock_;
+  std::map<DWORD, int> workerBoxes_;
   HWND window_ = nullptr;
   std::atomic<DWORD> windowThread_{0};
   std::atomic<bool> attached_{false};

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "harvest/http_get.h"
 #include "harvest/sites.h"
+#include "harvest/worker_runs.h"
 #include "support/fake_sites.h"
 #include "support/loopback_server.h"
 #include "support/recording_frontend.h"
@@ -178,15 +179,13 @@ TEST_F(UpdateCheckTest, FailuresAndPagesWithoutAVersionAskNothing) {
 TEST_F(UpdateCheckTest, RunsOnItsOwnThreadOnlyWhenSwitchedOn) {
   page.Publish("2.11");
   AppSettings().CheckForUpdates = 0;
-  platform::Thread none = StartUpdateCheck(210);
-  EXPECT_FALSE(none.Joinable());
+  EXPECT_FALSE(StartUpdateCheck(210));
   platform::SleepMs(100);
   EXPECT_TRUE(page.Server().Requests().empty());
 
   AppSettings().CheckForUpdates = 1;
-  platform::Thread check = StartUpdateCheck(210);
-  ASSERT_TRUE(check.Joinable());
-  check.Join();
+  ASSERT_TRUE(StartUpdateCheck(210));
+  ASSERT_TRUE(WaitForWorkThreads(10000));
   EXPECT_EQ(page.Server().Requests().size(), 1u);
   ASSERT_EQ(frontend.Messages().size(), 1u);
   EXPECT_NE(frontend.Messages()[0].text.find("(2.11)"), std::string::npos);

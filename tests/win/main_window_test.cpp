@@ -9,6 +9,8 @@
 #include "harvest/sites.h"
 #include "harvest/worker_runs.h"
 #include "support/fake_sites.h"
+#include "support/hanging_sites.h"
+#include "harvest/run_control.h"
 #include "ui/logic/result_order.h"
 #include "ui/window_state.h"
 #include "win/window_fixture.h"
@@ -299,6 +301,71 @@ TEST_F(MainWindowTest, ClosingDuringARunAsksOnlyOnce) {
   EXPECT_EQ(firstQuestion, "You have unsaved results. Are you sure you want to exit without saving?");
   EXPECT_FALSE(askedAgain);
   EXPECT_TRUE(closed);
+}
+
+// Closing the window in the middle of each kind of work (a search, a deep
+// scan, a run's alert, the update check, each waiting for an answer that
+// would take 10 s; and a job's give-up message on screen): the work stops,
+// every thread of it has ended when the window is gone, and the close does
+// not wait for the answer.
+TEST_F(MainWindowTest, ClosingInTheMiddleOfEveryKindOfWorkEndsItsThreadsFirst) {
+  enum Kind { kSearch, kDeepScan, kAlert, kUpdateCheck, kGiveUpBox };
+  const char* names[] = {"search", "deep scan", "alert", "update check", "give-up message"};
+  for (int kind = kSearch; kind <= kGiveUpBox; ++kind) {
+    SCOPED_TRACE(names[kind]);
+    AllowWorkAgain();
+    LoadSettingsAndCatalogs();
+    Results().Create();
+    testing::HangingSites sites;
+    sites.answerSearches = kind == kDeepScan || kind == kAlert;
+    sites.released = kind == kGiveUpBox;  // every request fails at once
+    sites.silent = kind == kGiveUpBox;
+    AppSettings().MaxThreads = 1;
+    AppSettings().CheckForUpdates = kind == kUpdateCheck ? 1 : 0;
+    AppSettings().AlertURL = kind == kAlert ? "http://ntfy.sh/bikes" : "";
+    platform::SetSleepForTesting([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    bool underWay = false, closed = false, sendingShown = false, goRefused = false;
+    std::chrono::steady_clock::duration closing{};
+    Run([&](HWND window) {
+      if (kind == kDeepScan) {
+        Click(window, kIdGo);
+        WaitUntil([&] { return TextOf(window, kIdGo) == "Go!" && ListCount(window) == 6; });
+        Click(window, kIdDeepScan);
+      } else if (kind != kUpdateCheck) {
+        Click(window, kIdGo);
+      }
+      underWay = kind == kGiveUpBox ? WaitForMessageBox("Error", GetCurrentProcessId(), 30000) != nullptr
+                                    : sites.WaitForHeldRequest();
+      if (kind == kAlert) {
+        // The run's end waits for its alert, and Go! is refused with a word.
+        const auto requestPart = [&] {
+          char text[512] = {};
+          SendMessageA(Find(window, kIdStatusBar), SB_GETTEXTA, ui::kStatusRequestPart, reinterpret_cast<LPARAM>(text));
+          return std::string(text);
+        };
+        sendingShown = WaitUntil([&] { return requestPart() == kSendingAlertText; }, 5000);
+        Click(window, kIdGo);
+        goRefused = WaitUntil([&] { return requestPart() == "Sending alert... Go! can start a search once it has gone."; }, 5000) &&
+                    TextOf(window, kIdGo) == "Abort" && SearchRunSendingAlerts();
+      }
+      const auto began = std::chrono::steady_clock::now();
+      PostMessageA(window, WM_COMMAND, kCmdClose, 0);
+      if (Dirty.load() != 0) Answer("Really exit?", IDYES);
+      closed = WaitForWindowGone(window, 15000);
+      closing = std::chrono::steady_clock::now() - began;
+      Dirty = 0;
+    });
+    platform::SetSleepForTesting(nullptr);
+    EXPECT_TRUE(underWay);
+    EXPECT_EQ(sendingShown, kind == kAlert);
+    EXPECT_EQ(goRefused, kind == kAlert);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(WorkThreadsRunning(), 0);
+    EXPECT_EQ(FindAnyMessageBox(GetCurrentProcessId()), nullptr);
+    // Far from the 10 s the request would have held it.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(closing).count(), 8000);
+  }
+  AllowWorkAgain();
 }
 
 TEST_F(MainWindowTest, SaveAndLoadGoThroughTheFileDialogsAndKeepOnlyTheBareName) {

@@ -19,6 +19,7 @@
 #include "commands/start_up.h"
 #include "core/result_store.h"
 #include "core/settings.h"
+#include "harvest/run_control.h"
 #include "platform/platform.h"
 #include "ui/main_window.h"
 #include "win/test_files.h"
@@ -185,6 +186,8 @@ inline void CancelLeftOverDialogs(HWND window) {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A window closed earlier in this process ended all work: work may run again.
+    AllowWorkAgain();
     folder_ = FreshTempFolder("main_window");
     if (!folder_.empty() && folder_.back() == '\\') folder_.pop_back();
     platform::SetProgramDirectory(folder_ + "\\");

@@ -62,6 +62,9 @@ class SearchConsole : public ConsoleFrontend {
 // The status of a shell command that Ctrl-C stopped.
 constexpr int kExitInterrupted = 130;
 
+// How long the end waits for the threads of the work at most.
+constexpr int kEndOfWorkWaitMs = 10000;
+
 // How long one minute of --repeat lasts: 60 seconds, or, for tests of the
 // repeat that cannot wait minutes, the milliseconds VEMTRIX_CLI_MINUTE_MS names.
 int MinuteMs() {
@@ -287,6 +290,15 @@ int RunSearch(const Arguments& args) {
                                                                          : kExitDone;
     if (!repeating || interrupted != 0 || (runs > 0 && run >= runs)) break;
     if (!WaitMinutes(repeatMinutes)) break;
+  }
+  // Every thread of the work ends before what it uses goes (this console, the
+  // store, the settings): stopped, each ends within a second. One that does
+  // not (it never should) is left running, and the program leaves without
+  // destroying anything under it.
+  if (!EndAllWork(kEndOfWorkWaitMs)) {
+    std::cerr << "vemtrix-cli: the search's threads did not end; leaving them\n";
+    std::fflush(nullptr);
+    std::_Exit(interruptedRun != 0 ? kExitInterrupted : status);
   }
   SetFrontend(nullptr);
   std::signal(SIGINT, SIG_DFL);

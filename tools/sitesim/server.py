@@ -282,7 +282,8 @@ class SiteSimulator:
         """Reads a POST (head and Content-Length body), records it in
         self.posts ({host, path, content_type, user_agent, body, tls, status})
         and answers 200 with {"ok": true}; a fault rule whose match is in the
-        host or path makes it answer 403, 404 or 500 instead, or close."""
+        host or path makes it answer 403, 404 or 500 instead, or close (after
+        `secs` of silence for "hang")."""
         data = read_until(conn, data, (b"\r\n\r\n",))
         head, _, body = data.partition(b"\r\n\r\n")
         lines = head.decode("latin-1").split("\r\n")
@@ -312,6 +313,8 @@ class SiteSimulator:
                                "body": body[:length].decode("utf-8", "replace"), "tls": secure,
                                "status": status})
             del self.posts[:-1000]
+        if mode == "hang":
+            self.stop_event.wait(float(self._param(rule, "hang_secs")))
         if status == 0:
             return
         if status != 200:
