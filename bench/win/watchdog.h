@@ -4,7 +4,8 @@
 // is over, whatever the benchmark's own threads are doing (waiting for a
 // window that never comes, or for an answer to a message the window never
 // answers). Giving up says what was awaited and which windows were on the
-// display, saves a screenshot of the display in the current folder, ends
+// display, saves a screenshot of the display beside the benchmark's program
+// (PROGRAM_gave_up.png in build/win/bench/win), ends
 // the program the benchmark started, if any, and ends the benchmark with
 // status 1.
 #pragma once
@@ -74,9 +75,10 @@ inline void ExpectNothing() {
   std::fprintf(stderr, "%s: gave up after %.0f s waiting for %s\n", program.c_str(), seconds, what.c_str());
   std::fprintf(stderr, "%s: windows on the display: %s\n", program.c_str(),
                windows.empty() ? "none" : windows.c_str());
-  char here[MAX_PATH] = {};
-  GetCurrentDirectoryA(sizeof here, here);
-  const std::string picture = std::string(here) + "\\" + program + "_gave_up.png";
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string picture = self;
+  picture = picture.substr(0, picture.find_last_of("\\/") + 1) + program + "_gave_up.png";
   if (uitest::SaveWindowPng(GetDesktopWindow(), picture))
     std::fprintf(stderr, "%s: the display is in %s\n", program.c_str(), picture.c_str());
   std::fflush(stdout);

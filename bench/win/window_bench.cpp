@@ -24,6 +24,7 @@
 #include "commands/start_up.h"
 #include "core/frontend.h"
 #include "core/result_store.h"
+#include "commands/run_summary.h"
 #include "commands/search_commands.h"
 #include "core/settings.h"
 #include "platform/platform.h"
@@ -110,6 +111,7 @@ int main() {
   double open = 0, jump = 0, sort = 0, priceSort = 0, priceSortBack = 0, keystroke = 0, stall = 0, refill = 0;
   double runEnd = 0, runEndStall = 0;
   std::string runState;
+  std::string runTold;
   std::string matches;
   std::size_t orderBytes = 0;
   int rows = 0;
@@ -191,7 +193,9 @@ int main() {
     bench::Expect("the quick filter \"Search inside search results\" to open", 10);
     PostMessageA(FindWindowA(nullptr, "Vemtrix v2.10"), WM_COMMAND, kIdFilter, 0);
     HWND filter = nullptr;
-    while ((filter = FindWindowA(nullptr, "Search inside search results")) == nullptr)
+    // Shown, its boxes made and set up (the window exists before them).
+    while ((filter = FindWindowA(nullptr, "Search inside search results")) == nullptr || !IsWindowVisible(filter) ||
+           GetDlgItem(filter, kIdQuickFilterBox) == nullptr)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     HWND box = GetDlgItem(filter, kIdQuickFilterBox);
     // With a price range: every refill also reads the prices.
@@ -215,8 +219,8 @@ int main() {
         Clock::time_point ping = Clock::now();
         DWORD_PTR ignored = 0;
         SendMessageTimeoutA(filter, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+        GetDlgItemTextA(filter, kIdQuickMatchCount, count, sizeof count);  // waits for the window too
         stall = std::max(stall, Ms(ping, Clock::now()));
-        GetDlgItemTextA(filter, kIdQuickMatchCount, count, sizeof count);
         if (!changed && std::string(count) != shownBefore) {
           changed = true;
           refill = std::max(refill, Ms(at, Clock::now()));
@@ -233,8 +237,8 @@ int main() {
            loadSeconds);
     // A repeated run ends: its workers have added the new ads (as they do,
     // from their own threads) and the run hands over its summary. Timed
-    // until the list holds them, bold at the top, and is drawn, pinging the
-    // window meanwhile.
+    // until the list holds them, bold at the top, and is drawn, and the
+    // window has taken the summary in, pinging the window meanwhile.
     for (int i = 0; i < kNewAds; ++i) {
       char title[64], link[96];
       std::snprintf(title, sizeof title, "New bike %02d for sale $%d", i, 100 + i);
@@ -245,15 +249,29 @@ int main() {
     summary.results = Results().Count();
     summary.added = kNewAds;
     summary.jobs = 1;
+    // What the status bar tells once the window has taken the summary in
+    // (and "; not saved" after it if the save failed).
+    const std::string summaryShown = RunSummaryText(summary);
     at = Clock::now();
     UI().ShowRunSummary(summary);
     UI().SearchRunEnded();
     for (;;) {
+      // Every message here waits for the window: the longest round is the stall.
       Clock::time_point ping = Clock::now();
       DWORD_PTR ignored = 0;
       SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+      // Shown, and the summary taken in: a watched search is saved then,
+      // and the status bar tells the summary.
+      char told[1024] = {};
+      if (LOWORD(SendMessageA(ui::Main().status, SB_GETTEXTLENGTHA, ui::kStatusRequestPart, 0)) < sizeof told)
+        SendMessageA(ui::Main().status, SB_GETTEXTA, ui::kStatusRequestPart, reinterpret_cast<LPARAM>(told));
+      const bool shown = SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == kRows &&
+                         ui::RowIsNew(ui::Main().order.RowAt(0)) && std::string(told).rfind(summaryShown, 0) == 0;
       runEndStall = std::max(runEndStall, Ms(ping, Clock::now()));
-      if (SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == kRows && ui::RowIsNew(ui::Main().order.RowAt(0))) break;
+      if (shown) {
+        runTold = told;
+        break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     RedrawWindow(list, nullptr, nullptr, RDW_UPDATENOW);
@@ -293,9 +311,9 @@ int main() {
               keystroke, stall);
   std::printf("quick filter: list up to date at most %.0f ms after a keystroke (%s matches at the end)\n", refill,
               matches.c_str());
-  std::printf("a repeated run's end: %d new ads bold at the top %.0f ms after its summary; longest stall %.1f ms "
-              "(goal <= 250); run state \"%s\"\n",
-              kNewAds, runEnd, runEndStall, runState.c_str());
+  std::printf("a repeated run's end: %d new ads bold at the top and the watched search saved %.0f ms after its "
+              "summary; longest stall %.1f ms (goal <= 250); run state \"%s\"; status \"%s\"\n",
+              kNewAds, runEnd, runEndStall, runState.c_str(), runTold.c_str());
   std::printf("list memory per row               %8.2f bytes (goal <= 16)\n",
               rows > 0 ? static_cast<double>(orderBytes) / rows : 0.0);
   return 0;
