@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/short_form.h"
 #include "harvest/query_site.h"
 #include "sites/craigslist/craigslist.h"
 #include "sites/kijiji/kijiji.h"
@@ -262,17 +263,27 @@ void BM_DaypeRss(benchmark::State& state) {
             [](const std::string& page, AdLists& out) { return ParseDaypeRss(page, kToday, out); });
 }
 
-BENCHMARK(BM_CraigslistRss)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+// Pages of 1 and 4 MB; the short form: a page of 1 MB, parsed once.
+void OneAndFourMegabytes(benchmark::internal::Benchmark* b) {
+  b->Arg(1)->Unit(benchmark::kMillisecond);
+  if (bench::ShortForm()) {
+    b->Iterations(1);
+  } else {
+    b->Arg(4);
+  }
+}
+
+BENCHMARK(BM_CraigslistRss)->Apply(OneAndFourMegabytes);
 // 0: a list of 350 items (about 150 KB), the longest the site shows.
-BENCHMARK(BM_CraigslistStaticList)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CraigslistStaticListUnclosed)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KijijiRss)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KijijiHtml)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KijijiCards)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KijijiGrid)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BackpageHtml)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DaypeHtml)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DaypeRss)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CraigslistStaticList)->Arg(0)->Apply(OneAndFourMegabytes);
+BENCHMARK(BM_CraigslistStaticListUnclosed)->Apply(OneAndFourMegabytes);
+BENCHMARK(BM_KijijiRss)->Apply(OneAndFourMegabytes);
+BENCHMARK(BM_KijijiHtml)->Apply(OneAndFourMegabytes);
+BENCHMARK(BM_KijijiCards)->Apply(OneAndFourMegabytes);
+BENCHMARK(BM_KijijiGrid)->Apply(OneAndFourMegabytes);
+BENCHMARK(BM_BackpageHtml)->Apply(OneAndFourMegabytes);
+BENCHMARK(BM_DaypeHtml)->Apply(OneAndFourMegabytes);
+BENCHMARK(BM_DaypeRss)->Apply(OneAndFourMegabytes);
 
 }  // namespace
 }  // namespace vemtrix

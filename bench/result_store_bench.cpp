@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/short_form.h"
 #include "core/result_store.h"
 #include "core/settings.h"
 
@@ -58,7 +59,7 @@ void BM_AppendMillion(benchmark::State& state) {
     state.counters["heap_bytes_per_row"] = static_cast<double>(heapInUse() - heapBefore) / n;
   }
 }
-BENCHMARK(BM_AppendMillion)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendMillion)->Arg(vemtrix::bench::FullOrShort(1000000, 20000))->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A title of three to eight words in mixed case, like a real ad's.
 std::string TitleFor(std::uint32_t seed) {
@@ -114,12 +115,13 @@ void BM_SortColumn(benchmark::State& state) {
     if (store.Count() != n) state.SkipWithError("rows were lost");
   }
 }
+const int kSortedRows = vemtrix::bench::FullOrShort(1000000, 20000);
 BENCHMARK(BM_SortColumn)
-    ->Args({1000000, 0})
-    ->Args({1000000, 1})
-    ->Args({1000000, 2})
-    ->Args({1000000, 3})
-    ->Args({1000000, 4})
+    ->Args({kSortedRows, 0})
+    ->Args({kSortedRows, 1})
+    ->Args({kSortedRows, 2})
+    ->Args({kSortedRows, 3})
+    ->Args({kSortedRows, 4})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/short_form.h"
 #include "commands/search_commands.h"
 #include "core/current_search.h"
 #include "core/frontend.h"
@@ -113,7 +114,7 @@ void BM_SaveAndLoadMillion(benchmark::State& state) {
   platform::DeleteFileAt(SearchFilePath("plain"));
   platform::SetProgramDirectory("");
 }
-BENCHMARK(BM_SaveAndLoadMillion)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SaveAndLoadMillion)->Arg(bench::FullOrShort(1000000, 20000))->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 // the floor of the requests Kijiji was really asked (a removed ad's page
 // takes two). And the CPU the deep scan spends while its rows wait for a
 // paced site's turn.
+// The short form runs each once, at a pace and latency of 50 to 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/short_form.h"
 #include "catalogs/catalog_files.h"
 #include "commands/search_commands.h"
 #include "core/result_store.h"
@@ -35,6 +37,7 @@
 namespace {
 
 using namespace vemtrix;
+using bench::FullOrShort;
 
 constexpr int kLatencyMs = 50;
 
@@ -81,7 +84,7 @@ void BM_SearchRun240Jobs(benchmark::State& state) {
   SetHttpConnectTo("127.0.0.1", sim.Port());
   RunSearches(state, "");
 }
-BENCHMARK(BM_SearchRun240Jobs)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchRun240Jobs)->Iterations(FullOrShort(3, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same over TLS: the cities' hosts begin with "https://", the simulator's
 // certificate comes from a CA made here and trusted through SSL_CERT_FILE.
@@ -100,7 +103,7 @@ void BM_SearchRun240JobsHttps(benchmark::State& state) {
   unsetenv("SSL_CERT_FILE");
   std::system(("rm -rf '" + folder + "'").c_str());
 }
-BENCHMARK(BM_SearchRun240JobsHttps)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchRun240JobsHttps)->Iterations(FullOrShort(3, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The simulator serving today's www.kijiji.ca over TLS (the other sites as in
 // 2009, over plain http), its certificate from a CA made in a folder of its
@@ -169,7 +172,7 @@ void ReportAgainst(benchmark::State& state, double seconds, double floor) {
 // 40 jobs (4 cities, 2 sections, 5 terms) on today's www.kijiji.ca over TLS,
 // 12 workers at a pace of 500 ms: the pace alone should set the time.
 void BM_SearchRun40JobsPaced(benchmark::State& state) {
-  constexpr int kPaceMs = 500;
+  const int kPaceMs = FullOrShort(500, 50);
   TodaysKijiji sites({});
   if (!sites.Started()) {
     state.SkipWithError("the test certificates or the site simulator could not be made");
@@ -193,8 +196,8 @@ void BM_SearchRun40JobsPaced(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchRun40JobsPaced)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-constexpr int kMixedLatencyMs = 800;
-constexpr int kMixedPaceMs = 1000;
+const int kMixedLatencyMs = FullOrShort(800, 100);
+const int kMixedPaceMs = FullOrShort(1000, 100);
 
 // Three Kijiji cities of today first, then twelve Craigslist cities of 2009,
 // each searched for four terms in one section: 12 paced searches, 48 others.
@@ -313,10 +316,10 @@ void BM_DeepScanWaitingForPace(benchmark::State& state) {
     while (!TryReservePaceTurn(SecurePage("www.kijiji.ca", ""), 1000, held).ready) platform::SleepMs(50);
     AllowDeepScan();
     StartDeepScanLauncher(DeepScanSettingsFrom(AppSettings()));
-    platform::SleepMs(4000);  // every worker started (one a second) and waiting
+    platform::SleepMs(FullOrShort(4000, 1000));  // every worker started (one a second) and waiting
     const std::clock_t cpuStart = std::clock();
     const auto start = std::chrono::steady_clock::now();
-    platform::SleepMs(3000);
+    platform::SleepMs(FullOrShort(3000, 1000));
     const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpuPerSecond = cpu / wall;
@@ -328,7 +331,12 @@ void BM_DeepScanWaitingForPace(benchmark::State& state) {
   }
   state.counters["cpu_per_s"] = cpuPerSecond;
 }
-BENCHMARK(BM_DeepScanWaitingForPace)->Arg(25000)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The short form: 1,000 rows only.
+void WaitingRows(benchmark::internal::Benchmark* b) {
+  if (!bench::ShortForm()) b->Arg(25000);
+  b->Arg(1000);
+}
+BENCHMARK(BM_DeepScanWaitingForPace)->Apply(WaitingRows)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -35,6 +35,7 @@ struct Gates {
   std::map<std::string, Gate> byHost;
   std::map<SiteId, Clock::time_point> siteHeldUntil;
   int blockedHoldMs = 0;  // 0: kBlockedHoldSeconds
+  int holdSecondMs = 0;   // 0: 1000
 };
 
 // Wakes every waiter; the gates' lock is held.
@@ -271,8 +272,16 @@ void HoldOffHost(const WebAddress& host, int seconds) {
   Gates& gates = TheGates();
   std::lock_guard<std::mutex> guard(gates.lock);
   Gate& gate = gates.byHost[HostKey(host)];
-  gate.holdUntil = std::max(gate.holdUntil, Clock::now() + std::chrono::seconds(std::max(seconds, 0)));
+  const int secondMs = gates.holdSecondMs > 0 ? gates.holdSecondMs : 1000;
+  gate.holdUntil = std::max(gate.holdUntil,
+                            Clock::now() + std::chrono::milliseconds(std::int64_t{std::max(seconds, 0)} * secondMs));
   NotifyLocked(gates);
+}
+
+void SetHoldSecondMs(int milliseconds) {
+  Gates& gates = TheGates();
+  std::lock_guard<std::mutex> guard(gates.lock);
+  gates.holdSecondMs = std::max(milliseconds, 0);
 }
 
 void HoldOffSite(SiteId site, int milliseconds) {

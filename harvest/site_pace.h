@@ -144,6 +144,10 @@ class UnpacedWorkTimes {
 
 // Holds every turn at host back for seconds from now (a 429's wait).
 void HoldOffHost(const WebAddress& host, int seconds);
+// How long a second of that hold lasts, in milliseconds: 1000, or what
+// SetHoldSecondMs set (0 restores it). The program never sets it; tests
+// do, so as not to wait out minutes that a site asked for.
+void SetHoldSecondMs(int milliseconds);
 
 // Holds every turn at every host of site back for milliseconds from now.
 void HoldOffSite(SiteId site, int milliseconds);

@@ -2,7 +2,10 @@
 // its main window lists a current search of 25,000 results, against
 // LoadSearch alone on the same file in this process, and against a start
 // whose current search is empty (what Wine and the window cost by
-// themselves). Reports; never fails.
+// themselves). Reports; judges nothing. A start that does not show its
+// window and results within 30 s ends the benchmark with status 1 (see
+// bench/win/watchdog.h). The short form (VEMTRIX_BENCH_SHORT=1) starts the
+// program once each way, with 1,000 results.
 //
 // Run: bench/startup_bench.sh
 #include <windows.h>
@@ -14,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/short_form.h"
 #include "bench/win/small_catalogs.h"
+#include "bench/win/watchdog.h"
 #include "commands/search_commands.h"
 #include "commands/start_up.h"
 #include "core/result_store.h"
@@ -24,8 +29,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRows = 25000;
-constexpr int kRuns = 5;
+const int kRows = vemtrix::bench::FullOrShort(25000, 1000);
+const int kRuns = vemtrix::bench::FullOrShort(5, 1);
 constexpr int kIdList = 1008;
 
 double Ms(Clock::time_point from, Clock::time_point to) {
@@ -96,18 +101,24 @@ HWND ListOf(HWND window) {
 }
 
 // Milliseconds from starting the program in folder until its main window
-// is visible and lists rows results; -1 when that did not happen in a minute.
+// is visible and lists rows results.
 double TimeStart(const std::string& folder, int rows) {
+  vemtrix::bench::Expect("Vemtrix.exe, started in " + folder + ", to show its window listing " +
+                             std::to_string(rows) + " results",
+                         30);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   std::string line = "\"" + folder + "Vemtrix.exe\"";
   Clock::time_point start = Clock::now();
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup, &process))
-    return -1;
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup, &process)) {
+    std::fprintf(stderr, "startup_bench: %s could not be started\n", line.c_str());
+    ExitProcess(1);
+  }
+  vemtrix::bench::WatchChild(process.hProcess);
   double took = -1;
   HWND window = nullptr;
-  while (Ms(start, Clock::now()) < 60000) {
+  for (;;) {
     window = MainWindowOf(process.dwProcessId);
     HWND list = window != nullptr ? ListOf(window) : nullptr;
     DWORD_PTR count = 0;
@@ -118,8 +129,10 @@ double TimeStart(const std::string& folder, int rows) {
     }
     Sleep(2);
   }
+  vemtrix::bench::ExpectNothing();
   if (window != nullptr) PostMessageA(window, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(process.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+  vemtrix::bench::WatchChild(nullptr);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return took;
@@ -137,6 +150,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: startup_bench VEMTRIX_EXE\n");
     return 2;
   }
+  bench::StartWatchdog("startup_bench");
   char temp[MAX_PATH] = {};
   GetTempPathA(sizeof temp, temp);
   std::string big = std::string(temp) + "vemtrix_startup_bench\\";

@@ -1,11 +1,16 @@
 // Sending a run's alert against an in-process loopback server: the POST,
-// the first-run rule, and a message that fails waiting for one more try.
+// the first-run rule, a message that fails waiting for one more try, and
+// Abort during a mail.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "harvest/alerts.h"
 #include "harvest/http_get.h"
+#include "harvest/mail.h"
+#include "harvest/run_control.h"
 #include "support/loopback_server.h"
 
 using namespace vemtrix;
@@ -22,10 +27,14 @@ class RunAlertsTest : public ::testing::Test {
   }
 
   std::atomic<bool> refusing{false};
-  // A server that refuses (500) while refusing is set, else takes the alert.
+  std::atomic<bool> noContent{false};
+  // A server that refuses (500) while refusing is set, else takes the alert:
+  // with "200 OK", or "204 No Content" (a Discord webhook's answer) while
+  // noContent is set.
   LoopbackServer server{[this](platform::TcpConnection& client, const std::string&) {
-    client.Send(refusing ? "HTTP/1.0 500 Oops\r\nContent-Length: 0\r\n\r\n"
-                         : "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    client.Send(refusing    ? "HTTP/1.0 500 Oops\r\nContent-Length: 0\r\n\r\n"
+                : noContent ? "HTTP/1.0 204 No Content\r\n\r\n"
+                            : "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
   }};
 
   RunAlertSettings Settings() {
@@ -66,6 +75,48 @@ TEST_F(RunAlertsTest, NewsIsPostedOnceAndNothingElseIs) {
   EXPECT_NE(requests[0].find("\r\nContent-Type: text/plain; charset=utf-8\r\n"), std::string::npos);
   const std::string text = AlertMessage(News(0, 1), AlertRoom(settings.web));
   EXPECT_NE(requests[0].find("\r\nContent-Length: " + std::to_string(text.size()) + "\r\n"), std::string::npos);
+
+  // "204 No Content" has taken the message too: nothing waits for the next run.
+  noContent = true;
+  EXPECT_TRUE(SendRunAlerts(settings, News(1, 0), false).empty());
+  EXPECT_TRUE(SendRunAlerts(settings, News(0, 0), false).empty());
+  EXPECT_EQ(server.Requests().size(), 3u);
+}
+
+// Abort while a mail is under way: a server that greets and then says
+// nothing (the mail would wait 10 s for each reply) is left at once.
+TEST_F(RunAlertsTest, AbortEndsAMailUnderWay) {
+  using Clock = std::chrono::steady_clock;
+  std::atomic<bool> over{false};
+  LoopbackServer silent(
+      [&over](platform::TcpConnection& client, const std::string&) {
+        client.Send("220 mail.example.org ESMTP\r\n");
+        while (!over) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      },
+      LoopbackServer::Opening::ServerSpeaks);
+  ASSERT_TRUE(silent.Listening());
+  RunAlertSettings settings;
+  settings.mail.to = "me@example.org";
+  settings.mail.server = "127.0.0.1:" + std::to_string(silent.Port());
+  settings.mail.security = SmtpSecurity::None;
+  settings.searchName = "bikes";
+
+  ASSERT_TRUE(BeginSearchRun());
+  std::thread abort([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    StopSearchRun();
+  });
+  const Clock::time_point start = Clock::now();
+  const std::vector<std::string> failures = SendRunAlerts(settings, News(1, 0), false);
+  const auto took = Clock::now() - start;
+  abort.join();
+  over = true;
+  EndSearchRun();
+  ASSERT_TRUE(BeginSearchRun());  // a run's Abort is over for the tests after this one
+  EndSearchRun();
+  EXPECT_LT(took, std::chrono::milliseconds(2000));
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].rfind("alert not sent: mail: ", 0), 0u) << failures[0];
 }
 
 TEST_F(RunAlertsTest, AMessageNotSentIsTriedOnceMoreAtTheNextRunThenDropped) {

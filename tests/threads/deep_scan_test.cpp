@@ -395,6 +395,26 @@ TEST_F(DeepScanTest, AbortEndsAnAdPageStillComing) {
   EXPECT_EQ(Results().Field(1, kFieldFullText), "");
 }
 
+// Closing the window or Ctrl-C (StopAllRuns) ends a deep scan started on
+// its own as Abort DS does: the page under way is left, no other is asked.
+TEST_F(DeepScanTest, ClosingTheWindowEndsADeepScanOnItsOwn) {
+  using Clock = std::chrono::steady_clock;
+  AppSettings().MaxThreads2 = 1;
+  sites.slowHostMs = 2500;
+  for (const char* ad : {"1", "2", "3"}) AddAd(std::string("http://slow.craigslist.org/apa/") + ad + ".html");
+  StartOrStopDeepScan(AppSettings());
+  while (sites.Server().Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const Clock::time_point closedAt = Clock::now();
+  StopAllRuns();
+  WaitForDeepScanEnd();
+  const auto took = Clock::now() - closedAt;
+  ASSERT_TRUE(BeginSearchRun());  // the search's Abort is over for the tests after this one
+  EndSearchRun();
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
+  EXPECT_EQ(sites.Server().Requests().size(), 1u);
+  EXPECT_EQ(Results().CountRowsNeedingText(false), 3);
+}
+
 TEST_F(DeepScanTest, TheCommandAbortsAnActiveScan) {
   DeepScanActive = 1;
   StartOrStopDeepScan(AppSettings());

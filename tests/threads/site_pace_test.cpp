@@ -418,6 +418,53 @@ TEST_F(SitePaceTest, TooManyRequestsIsWaitedOutAndAskedAgain) {
   EXPECT_EQ(HttpFailure(outcome), "stopped");
 }
 
+// A site that answers 429 with "Retry-After: 60" again and again is waited
+// out twice, 120 s in all, then given up; a wait of an hour is neither
+// waited nor held against the host: its other pages are asked at once.
+// Here a second of the site's hold lasts 5 ms.
+TEST_F(SitePaceTest, TooManyRequestsIsGivenUpAfterTwoMinutesAndAnHourHoldsNothingBack) {
+  SetHoldSecondMs(5);
+  LoopbackServer server([](platform::TcpConnection& client, const std::string& request) {
+    if (request.rfind("GET /hour ", 0) == 0) {
+      client.Send("HTTP/1.0 429 Too Many Requests\r\nRetry-After: 3600\r\nContent-Length: 0\r\n\r\n");
+    } else if (request.rfind("GET /busy ", 0) == 0) {
+      client.Send("HTTP/1.0 429 Too Many Requests\r\nRetry-After: 60\r\nContent-Length: 0\r\n\r\n");
+    } else {
+      client.Send("HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\npage");
+    }
+  });
+  ASSERT_TRUE(server.Listening());
+  SetHttpConnectTo("127.0.0.1", server.Port());
+
+  std::vector<int> waits;
+  const auto waitOut = [&waits](int seconds) {
+    waits.push_back(seconds);
+    return true;
+  };
+  HttpOutcome outcome;
+  PacedHttpGet(0, waitOut, Page("www.kijiji.ca", "/busy"), HttpRedirect::Follow, HttpDisplay::Quiet,
+               kDefaultUserAgent, &outcome);
+  EXPECT_EQ(waits, (std::vector<int>{60, 60}));
+  EXPECT_TRUE(outcome.tooManyWaits);
+  EXPECT_EQ(server.Requests().size(), 3u);
+
+  waits.clear();
+  PacedHttpGet(0, waitOut, Page("calgary.kijiji.ca", "/hour"), HttpRedirect::Follow, HttpDisplay::Quiet,
+               kDefaultUserAgent, &outcome);
+  EXPECT_TRUE(waits.empty());
+  EXPECT_EQ(outcome.waitRefusedSeconds, 3600);
+  // Held for the hour, this would wait until the stop below.
+  const Clock::time_point asked = Clock::now();
+  const std::string page =
+      PacedHttpGet(0, waitOut, Page("calgary.kijiji.ca", "/b-x/l0"), HttpRedirect::Follow, HttpDisplay::Quiet,
+                   kDefaultUserAgent, &outcome, kHttpMaxResponseBytes,
+                   [asked] { return Clock::now() - asked > std::chrono::seconds(5); });
+  EXPECT_EQ(outcome.status, 200);
+  EXPECT_TRUE(page.ends_with("page"));
+  EXPECT_LT(MsBetween(asked, Clock::now()), 2000);
+  SetHoldSecondMs(0);
+}
+
 TEST_F(SitePaceTest, TheWaitIsCountedDownOnTheWorkersRowAndAbortEndsIt) {
   vemtrix::testing::RecordingFrontend ui;
   int slept = 0;

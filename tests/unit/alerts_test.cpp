@@ -43,6 +43,13 @@ TEST(AlertMessage, NamesTheSearchCountsAndListsTenAdsAtMost) {
   EXPECT_EQ(twelve.find("Bike 11"), std::string::npos);
   EXPECT_EQ(twelve.substr(twelve.size() - 10), "and 2 more");
 
+  // A run hands over the first ten of its 25 new ads: the others are counted.
+  AlertNews many = NewsWith(10);
+  many.added = 25;
+  const std::string counted = AlertMessage(many);
+  EXPECT_EQ(counted.substr(0, counted.find('\n')), "Vemtrix: \"weekly bikes\": 25 new");
+  EXPECT_TRUE(counted.ends_with("bik/10.html\n\nand 15 more")) << counted;
+
   // A kind that takes less lists fewer and counts the rest.
   const std::string short_ = AlertMessage(NewsWith(12), 200);
   EXPECT_LE(short_.size(), 200u);
