@@ -254,7 +254,8 @@ std::string DiscardCutoffDate() {
 namespace {
 
 // Calls line(text) for each line of the file at path in UTF-8: a file that
-// begins with a byte-order mark is UTF-8, one without Windows-1252.
+// begins with a byte-order mark is UTF-8; without one each line is read as
+// UndeclaredTextInUtf8 reads it.
 bool ForEachTextLine(const std::string& path, const std::function<bool(std::string_view)>& line) {
   bool first = true;
   bool utf8 = false;
@@ -266,7 +267,7 @@ bool ForEachTextLine(const std::string& path, const std::function<bool(std::stri
       if (utf8) bytes.remove_prefix(kUtf8ByteOrderMark.size());
     }
     if (IsAscii(bytes)) return line(bytes);
-    decoded = utf8 ? ValidUtf8(bytes) : Windows1252ToUtf8(bytes);
+    decoded = utf8 ? ValidUtf8(bytes) : UndeclaredTextInUtf8(bytes);
     return line(decoded);
   });
 }
