@@ -25,8 +25,38 @@ std::int32_t Clamp(std::int64_t value, std::int32_t low, std::int32_t high) {
   return static_cast<std::int32_t>(value);
 }
 
-// Applies one key (already lower-cased) and its non-empty value.
+// hex of the blob platform::ProtectForUser makes of clear; empty where it
+// cannot be protected.
+std::string ProtectedHex(const std::string& clear) {
+  std::string blob;
+  if (clear.empty() || !platform::ProtectForUser(clear, blob)) return std::string();
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (char c : blob) {
+    hex += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+    hex += kHex[static_cast<unsigned char>(c) & 0xF];
+  }
+  return hex;
+}
+
+// The clear text of a ProtectedHex; empty when it is not one this user's
+// system can read.
+std::string UnprotectedHex(const std::string& hex) {
+  if (hex.empty() || hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
+    return std::string();
+  }
+  std::string blob;
+  for (std::size_t i = 0; i < hex.size(); i += 2) blob += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  std::string clear;
+  return platform::UnprotectForUser(blob, clear) ? clear : std::string();
+}
+
+// Applies one key (already lower-cased) and its non-empty value. A text
+// value holding a control character (a CR that would end a request's header
+// line, a tab) is refused and the setting keeps its default; only the
+// templates, which go into pages and never into a request, take any text.
 void ApplySetting(Settings& s, const std::string& key, const std::string& value) {
+  if (key != "htmlheader" && key != "htmlitem" && !IsSettingText(value)) return;
   struct IntKey {
     const char* key;
     std::int32_t Settings::*field;
@@ -84,8 +114,10 @@ void ApplySetting(Settings& s, const std::string& key, const std::string& value)
   else if (key == "kijijipacems") s.KijijiPaceMs = Clamp(LeadingNumber(value), 0, kMaxKijijiPaceMs);
   else if (key == "gonesites") s.GoneSites = value;
   else if (key == "alerturl") s.AlertURL = value;
+  else if (key == "alerturlprotected") s.AlertURL = UnprotectedHex(value);
   else if (key == "alertkind") s.AlertKind = ToLower(value);
   else if (key == "alertchat") s.AlertChat = value;
+  else if (key == "alertchatprotected") s.AlertChat = UnprotectedHex(value);
   else if (key == "alertonfirstrun") s.AlertOnFirstRun = LeadingNumber(value) != 0 ? 1 : 0;
   else if (key == "mailto") s.MailTo = value;
   else if (key == "smtpserver") s.SmtpServer = value;
@@ -100,28 +132,21 @@ std::int32_t LayoutOf(std::int64_t value) { return value == kLayout2026 ? kLayou
 
 std::int32_t ClampThreadCount(std::int64_t count) { return Clamp(count, 1, kMaxWorkerSlots); }
 
+bool IsSettingText(std::string_view value) {
+  for (char c : value) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
 std::string SmtpPassword(const Settings& s) {
   if (!s.SmtpPasswordGiven.empty()) return s.SmtpPasswordGiven;
-  const std::string& hex = s.SmtpPasswordProtected;
-  if (hex.empty() || hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
-    return std::string();
-  }
-  std::string blob;
-  for (std::size_t i = 0; i < hex.size(); i += 2) blob += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  std::string password;
-  return platform::UnprotectForUser(blob, password) ? password : std::string();
+  return UnprotectedHex(s.SmtpPasswordProtected);
 }
 
 bool KeepSmtpPassword(Settings& s, const std::string& password) {
-  s.SmtpPasswordProtected.clear();
-  std::string blob;
-  if (password.empty() || !platform::ProtectForUser(password, blob)) return password.empty();
-  static const char kHex[] = "0123456789abcdef";
-  for (char c : blob) {
-    s.SmtpPasswordProtected += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
-    s.SmtpPasswordProtected += kHex[static_cast<unsigned char>(c) & 0xF];
-  }
-  return true;
+  s.SmtpPasswordProtected = ProtectedHex(password);
+  return password.empty() || !s.SmtpPasswordProtected.empty();
 }
 
 Settings& AppSettings() {
@@ -223,9 +248,18 @@ std::string FormatSettingsText(const Settings& s, const WindowSizeAtSave& window
   if (LayoutOf(s.KJLayout) != kLayout2009) number("KJLayout", LayoutOf(s.KJLayout));
   if (s.KijijiPaceMs != defaults.KijijiPaceMs) number("KijijiPaceMs", s.KijijiPaceMs);
   if (!s.GoneSites.empty()) line("GoneSites", s.GoneSites);
-  if (!s.AlertURL.empty()) line("AlertURL", s.AlertURL);
+  // The alert address holds the service's secret (a bot's token, a
+  // webhook's key), and the chat's ID goes with it: both are kept protected
+  // for the user where the system can (in clear where it cannot).
+  const auto secret = [&line](const char* key, const char* protectedKey, const std::string& value) {
+    if (value.empty()) return;
+    const std::string hex = ProtectedHex(value);
+    if (hex.empty()) line(key, value);
+    else line(protectedKey, hex);
+  };
+  secret("AlertURL", "AlertURLProtected", s.AlertURL);
   if (s.AlertKind != defaults.AlertKind) line("AlertKind", s.AlertKind);
-  if (!s.AlertChat.empty()) line("AlertChat", s.AlertChat);
+  secret("AlertChat", "AlertChatProtected", s.AlertChat);
   if (s.AlertOnFirstRun != defaults.AlertOnFirstRun) number("AlertOnFirstRun", s.AlertOnFirstRun);
   if (!s.MailTo.empty()) line("MailTo", s.MailTo);
   if (!s.SmtpServer.empty()) line("SmtpServer", s.SmtpServer);
@@ -263,6 +297,10 @@ bool IsSettingsKey(const std::string& key) {
     return ReplaceAll(text, "\r\n", "\n");
   }();
   std::string lowered = ToLower(key);
+  // Where the system protects them, the alert's keys are written under their protected names.
+  for (const char* key : {"alerturl", "alertchat", "alerturlprotected", "alertchatprotected"}) {
+    if (lowered == key) return true;
+  }
   return !lowered.empty() && lowered.find_first_of(":\r\n") == std::string::npos &&
          known.find("\n" + lowered + ": ") != std::string::npos;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/site_id.h"
 
@@ -122,7 +123,9 @@ struct Settings {
   // web address (empty: nowhere) and its kind ("ntfy", "discord", "slack" or
   // "telegram", with the chat's ID for a Telegram bot); with AlertOnFirstRun
   // the first run of a search without rows sends them too. Written only when
-  // set.
+  // set; the address and the chat's ID as AlertURLProtected and
+  // AlertChatProtected (hex of platform::ProtectForUser) where the system
+  // protects them for the user, and a clear value read is written back so.
   std::string AlertURL;
   std::string AlertKind = "ntfy";
   std::string AlertChat;
@@ -146,6 +149,11 @@ struct Settings {
   std::int64_t ProgramStartTime = 0;  // seconds since local midnight
   std::int64_t ProgramStartDay = 0;   // Julian Day Number
 };
+
+// Whether value may be a setting's text: no control character (a CR or LF
+// would end a request's header line). A setting read from the file or a
+// box that holds one is refused.
+bool IsSettingText(std::string_view value);
 
 // The mail password: the one given (SmtpPasswordGiven), else the protected
 // one read back; empty when there is none or it cannot be read here.

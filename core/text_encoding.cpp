@@ -115,22 +115,47 @@ bool FitsWindows1252(std::string_view text) {
   return true;
 }
 
+namespace {
+
+// Whether some line of bytes holds a byte above ASCII and is valid UTF-8:
+// such a line would be read back as UTF-8 (UndeclaredTextInUtf8), so the
+// text is not written in Windows-1252.
+bool HoldsUtf8Line(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) end = bytes.size();
+    const std::string_view line = bytes.substr(at, end - at);
+    if (!IsAscii(line) && IsValidUtf8(line)) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// The Windows-1252 bytes text is written as; false when it is written in
+// UTF-8: a character lacks a byte, or the bytes would read back as something
+// else (valid UTF-8 such as "Ã©"'s, or "ï»¿"'s byte-order mark).
+bool Windows1252FileBytes(std::string_view text, std::string& bytes) {
+  bytes.clear();
+  if (!FitsWindows1252(text)) return false;
+  // A character's Windows-1252 byte is never longer than its UTF-8 form.
+  bytes.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) bytes += static_cast<char>(Windows1252Byte(NextCodePoint(text, at)));
+  return IsAscii(text) || (!HoldsUtf8Line(bytes) && !bytes.starts_with(kUtf8ByteOrderMark));
+}
+
+}  // namespace
+
+bool NeedsUtf8File(std::string_view text) {
+  std::string bytes;
+  return !Windows1252FileBytes(text, bytes);
+}
+
 std::string FileBytesFor(std::string text) {
   if (IsAscii(text)) return text;
-  // Text whose Windows-1252 bytes would begin as a byte-order mark does
-  // ("ï»¿") is written in UTF-8 too, or it would be read back as such.
-  if (!FitsWindows1252(text) || text.starts_with("\xC3\xAF\xC2\xBB\xC2\xBF")) {
-    text = ValidUtf8(text);
-    text.insert(0, kUtf8ByteOrderMark);
-    return text;
-  }
-  // A character's Windows-1252 byte is never longer than its UTF-8 form, so
-  // the text is turned in place.
-  std::size_t written = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    text[written++] = static_cast<char>(Windows1252Byte(NextCodePoint(text, at)));
-  }
-  text.resize(written);
+  std::string bytes;
+  if (Windows1252FileBytes(text, bytes)) return bytes;
+  text = ValidUtf8(text);
+  text.insert(0, kUtf8ByteOrderMark);
   return text;
 }
 
@@ -150,11 +175,16 @@ std::string Windows1252FormBytes(std::string_view text) {
   return out;
 }
 
+std::string UndeclaredTextInUtf8(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  return Windows1252ToUtf8(bytes);
+}
+
 std::string TextOfFileBytes(std::string_view bytes) {
   if (bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
     return ValidUtf8(bytes.substr(kUtf8ByteOrderMark.size()));
   }
-  return Windows1252ToUtf8(bytes);
+  return UndeclaredTextInUtf8(bytes);
 }
 
 std::string FoldCase(std::string_view text) {
@@ -266,7 +296,10 @@ std::string PageTextInUtf8(std::string_view page, std::string_view contentType, 
   }
   charset = CharsetOfContentType(contentType);
   if (charset == PageCharset::Unknown) charset = CharsetDeclaredIn(page);
-  if (charset == PageCharset::Unknown) charset = undeclared;
+  if (charset == PageCharset::Unknown) {
+    if (undeclared == PageCharset::Windows1252) return UndeclaredTextInUtf8(page);
+    charset = undeclared;
+  }
   switch (charset) {
     case PageCharset::Windows1252: return Windows1252ToUtf8(page);
     case PageCharset::Latin9: {

@@ -38,16 +38,22 @@ bool FitsWindows1252(std::string_view text);
 
 // The bytes a text file is written as: Windows-1252 when every character
 // fits it (exactly the bytes of before), otherwise a byte-order mark and
-// UTF-8.
+// UTF-8; UTF-8 too when the Windows-1252 bytes would read back as other text
+// (a line of them valid UTF-8, or a start like a byte-order mark).
 std::string FileBytesFor(std::string text);
-// Whether FileBytesFor(text) is UTF-8 (some character lacks a Windows-1252 byte).
-inline bool NeedsUtf8File(std::string_view text) { return !FitsWindows1252(text); }
+// Whether FileBytesFor(text) is UTF-8.
+bool NeedsUtf8File(std::string_view text);
 // The bytes a form on a Windows-1252 page sends for text (a search term of
 // a site of 2009): each character's byte, one the code page lacks as the
 // numeric reference "&#N;" browsers send for it.
 std::string Windows1252FormBytes(std::string_view text);
+// Text that declares no charset: UTF-8 when the bytes are valid UTF-8 and
+// hold a byte above ASCII (what today's editors and pages write), otherwise
+// Windows-1252 (a Windows-1252 text with such bytes is almost never valid
+// UTF-8, so the files and pages of 2009 read as they always did).
+std::string UndeclaredTextInUtf8(std::string_view bytes);
 // The text of a file's bytes: UTF-8 after a byte-order mark (invalid
-// sequences U+FFFD), Windows-1252 without one.
+// sequences U+FFFD), UndeclaredTextInUtf8 without one.
 std::string TextOfFileBytes(std::string_view bytes);
 
 // Text for comparing without regard to letter case: capital letters become
@@ -75,8 +81,9 @@ PageCharset CharsetOfContentType(std::string_view contentType);
 PageCharset CharsetDeclaredIn(std::string_view page);
 
 // The page's text in UTF-8: read in the charset its Content-Type names,
-// else the one it declares itself, else `undeclared`. Invalid sequences
-// become U+FFFD; a UTF-8 byte-order mark goes.
+// else the one it declares itself, else `undeclared` (Windows-1252 as
+// UndeclaredTextInUtf8 reads it: valid UTF-8 stays UTF-8). Invalid
+// sequences become U+FFFD; a UTF-8 byte-order mark goes.
 std::string PageTextInUtf8(std::string_view page, std::string_view contentType, PageCharset undeclared);
 
 }  // namespace vemtrix

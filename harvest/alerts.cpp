@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "core/text_encoding.h"
 #include "core/web_address.h"
+#include "harvest/deep_scan.h"
 #include "harvest/http_get.h"
 #include "harvest/mail.h"
 #include "harvest/run_control.h"
@@ -50,6 +51,59 @@ void AppendJsonString(std::string& out, std::string_view text) {
     }
   }
   out += '"';
+}
+
+// Text from outside (an ad's title, city, price; the search's name) as the
+// kind's receiver shows it word for word: Slack reads "&", "<" and ">" as
+// its own markup ("<!channel>", "<URL|text>"); Discord reads Markdown
+// ("[text](URL)", "**", "||", "> ", "# ") and mentions, and each of those
+// characters escaped with a backslash shows as itself. ntfy, Telegram
+// (no parse mode) and mail take plain text.
+std::string InWords(AlertKind kind, std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if (kind == AlertKind::Slack) {
+      if (c == '&') out += "&amp;";
+      else if (c == '<') out += "&lt;";
+      else if (c == '>') out += "&gt;";
+      else out += c;
+    } else if (kind == AlertKind::Discord) {
+      static constexpr std::string_view kMarkdown = "\\`*_~|<>#-[]()@:.!+=";
+      if (kMarkdown.find(c) != std::string_view::npos) out += '\\';
+      out += c;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// An ad's link as a message carries it: only a link the program would ask
+// itself (a web address on a site's own host), with every character a chat
+// might read as its own markup percent-encoded (the address stays the
+// same); any other link is told, not given.
+inline constexpr const char* kLinkNotFromSite = "(link not from the site)";
+std::string LinkInWords(AlertKind kind, std::string_view link) {
+  WebAddress page;
+  const std::string line(Trim(link));
+  if (!AdLinkTarget(line, page)) return kLinkNotFromSite;
+  static constexpr std::string_view kKept = "-._~:/?#&=%+,;$!'";
+  std::string out;
+  for (char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        kKept.find(c) != std::string_view::npos) {
+      out += c;
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  // Slack still reads "&" as the start of an entity.
+  return kind == AlertKind::Slack ? InWords(kind, out) : out;
 }
 
 AlertKind KindOf(const AlertTarget& target) {
@@ -98,18 +152,20 @@ bool ParseAlertKind(std::string_view text, AlertKind& kind) {
   return false;
 }
 
-std::string AlertMessage(const AlertNews& news, std::size_t room) {
-  std::string text = "Vemtrix: \"" + ValidUtf8(OneLine(news.searchName)) + "\": " + std::to_string(news.added) + " new";
+std::string AlertMessage(const AlertNews& news, std::size_t room, AlertKind kind) {
+  std::string text =
+      "Vemtrix: \"" + InWords(kind, ValidUtf8(OneLine(news.searchName))) + "\": " + std::to_string(news.added) + " new";
   if (news.cheaper > 0) text += ", " + std::to_string(news.cheaper) + " cheaper";
   const std::size_t total =
       std::max(news.ads.size(), static_cast<std::size_t>(std::max(news.added, 0) + std::max(news.cheaper, 0)));
   std::size_t listed = 0;
   for (const AlertAd& ad : news.ads) {
     if (listed == kAlertAdsListed) break;
-    const std::string city = ValidUtf8(OneLine(ad.city));
-    std::string block = "\n\n" + Shortened(ValidUtf8(OneLine(ad.title)), 300) + "\n";
-    block += ad.price.empty() ? city : ad.price + (city.empty() ? "" : ", " + city);
-    block += "\n" + OneLine(ad.link);
+    const std::string city = InWords(kind, ValidUtf8(OneLine(ad.city)));
+    const std::string price = InWords(kind, ValidUtf8(OneLine(ad.price)));
+    std::string block = "\n\n" + InWords(kind, Shortened(ValidUtf8(OneLine(ad.title)), 300)) + "\n";
+    block += price.empty() ? city : price + (city.empty() ? "" : ", " + city);
+    block += "\n" + LinkInWords(kind, ad.link);
     // Room is kept for the line that counts the ads left out.
     const std::size_t left = total - listed - 1;
     const std::size_t tail = left > 0 ? 2 + 9 + std::to_string(left).size() : 0;
@@ -155,7 +211,8 @@ bool BuildAlertRequest(const AlertTarget& target, const std::string& text, Alert
       request.contentType = "application/json";
       request.body = kind == AlertKind::Discord ? "{\"content\":" : "{\"text\":";
       AppendJsonString(request.body, text);
-      request.body += "}";
+      // No mention pings anyone (Discord); no Markdown formats the text (Slack).
+      request.body += kind == AlertKind::Discord ? ",\"allowed_mentions\":{\"parse\":[]}}" : ",\"mrkdwn\":false}";
       break;
     case AlertKind::Telegram: {
       const std::string chat(Trim(target.chat));
@@ -220,17 +277,18 @@ std::vector<std::string> SendRunAlerts(const RunAlertSettings& settings, const A
     std::string* waiting;
     std::function<std::string(const std::string&)> send;
     std::size_t room;
+    AlertKind kind;  // how the ads' words are written
     const char* label;
   };
   const Channel channels[] = {
       {!Trim(settings.web.url).empty(), &outbox.waiting,
        [&](const std::string& text) { return SendAlert(settings.web, text, settings.userAgent, stop); },
-       AlertRoom(settings.web), ""},
+       AlertRoom(settings.web), KindOf(settings.web), ""},
       {!Trim(settings.mail.to).empty(), &outbox.waitingMail,
        [&](const std::string& text) {
          return SendMail(settings.mail, text.substr(0, text.find('\n')), text, stop);
        },
-       std::size_t{1} << 20, "mail: "},
+       std::size_t{1} << 20, AlertKind::Ntfy, "mail: "},
   };
   for (const Channel& channel : channels) {
     std::string waiting;
@@ -244,7 +302,7 @@ std::vector<std::string> SendRunAlerts(const RunAlertSettings& settings, const A
       if (!reason.empty()) failures.push_back("alert not sent: " + std::string(channel.label) + reason + " (given up)");
     }
     if (!due) continue;
-    const std::string text = AlertMessage(news, channel.room);
+    const std::string text = AlertMessage(news, channel.room, channel.kind);
     const std::string reason = channel.send(text);
     if (!reason.empty()) {
       failures.push_back("alert not sent: " + std::string(channel.label) + reason);

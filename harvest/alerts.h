@@ -18,8 +18,9 @@
 namespace vemtrix {
 
 // What the web address takes: ntfy (the text as a plain POST), a chat
-// webhook taking JSON {"content": ...} (Discord) or {"text": ...} (Slack),
-// or a Telegram bot (/bot<token>/sendMessage with chat_id and text).
+// webhook taking JSON {"content": ..., "allowed_mentions": {"parse": []}}
+// (Discord) or {"text": ..., "mrkdwn": false} (Slack), or a Telegram bot
+// (/bot<token>/sendMessage with chat_id and text, no parse mode).
 enum class AlertKind { Ntfy, Discord, Slack, Telegram };
 inline constexpr const char* kAlertKindNames[] = {"ntfy", "discord", "slack", "telegram"};
 // "ntfy", "discord", "slack" or "telegram" in any letter case; false for
@@ -53,7 +54,10 @@ inline constexpr std::size_t kAlertAdsListed = 10;
 // the city alone) and its link on lines of their own; and "and N more" for
 // the ads that were not listed (more than ten, or no room left). The
 // program's end (StopAllRuns) stops a message being sent; Abort does not.
-std::string AlertMessage(const AlertNews& news, std::size_t room = 1u << 20);
+// The text from outside (name, titles, prices, cities) is written so that
+// kind's receiver shows its words and reads none of it as a mention, a link
+// or formatting; a link not on a site's own host is "(link not from the site)".
+std::string AlertMessage(const AlertNews& news, std::size_t room = 1u << 20, AlertKind kind = AlertKind::Ntfy);
 
 // The text of the test alert the settings page sends.
 inline constexpr const char* kTestAlertText =

@@ -1,6 +1,8 @@
 #include "harvest/mail.h"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "core/text.h"
 #include "core/text_encoding.h"
@@ -97,20 +99,76 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// SMTP takes lines of at most 998 bytes before their CR LF.
+constexpr std::size_t kMailLineLimit = 998;
+
+// The subject as a head line takes it: plain when it is short ASCII, else
+// as RFC 2047's encoded words of UTF-8 (each at most 75 characters, never a
+// character cut in two), folded onto lines of their own.
+std::string SubjectField(const std::string& subject) {
+  if (IsAscii(subject) && subject.size() <= 900) return subject;
+  constexpr std::size_t kBytesPerWord = 45;  // 60 Base64 digits: 75 characters with "=?UTF-8?B?" and "?="
+  std::string field;
+  for (std::size_t at = 0; at < subject.size();) {
+    std::size_t end = std::min(subject.size(), at + kBytesPerWord);
+    while (end < subject.size() && end > at + 1 && (static_cast<unsigned char>(subject[end]) & 0xC0) == 0x80) --end;
+    if (!field.empty()) field += "\r\n ";
+    field += "=?UTF-8?B?" + Base64(std::string_view(subject).substr(at, end - at)) + "?=";
+    at = end;
+  }
+  return field;
+}
+
+// A line of text as quoted-printable lines of at most 76 characters (a
+// soft break "=" ends all but the last).
+void AppendQuotedPrintable(std::string_view line, std::vector<std::string>& lines) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    std::string token(1, static_cast<char>(byte));
+    const bool last = i + 1 == line.size();
+    if ((byte < 33 && !((byte == ' ' || byte == '\t') && !last)) || byte == '=' || byte > 126) {
+      token = {'=', kHex[byte >> 4], kHex[byte & 0xF]};
+    }
+    if (out.size() + token.size() > 75) {
+      lines.push_back(out + "=");
+      out.clear();
+    }
+    out += token;
+  }
+  lines.push_back(out);
+}
+
+}  // namespace
+
 std::string MailData(const std::string& from, const std::string& to, const std::string& subject,
                      const std::string& text) {
   std::string oneLine;
   for (char c : subject) oneLine += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-  std::string data = "From: <" + from + ">\r\nTo: <" + to + ">\r\nSubject: " +
-                     (IsAscii(oneLine) ? oneLine : "=?UTF-8?B?" + Base64(oneLine) + "?=") +
-                     "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                     "Content-Transfer-Encoding: 8bit\r\n\r\n";
-  std::string_view rest = text;
-  while (!rest.empty()) {
+  std::vector<std::string_view> lines;
+  bool fits = true;
+  for (std::string_view rest = text; !rest.empty();) {
     const std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    fits = fits && line.size() + 1 <= kMailLineLimit;  // with a doubled dot
+    lines.push_back(line);
+  }
+  // The text as it is while every line fits; quoted-printable when one is
+  // too long for SMTP (a link of thousands of bytes), so that it arrives whole.
+  std::vector<std::string> body;
+  for (std::string_view line : lines) {
+    if (fits) body.emplace_back(line);
+    else AppendQuotedPrintable(line, body);
+  }
+  std::string data = "From: <" + from + ">\r\nTo: <" + to + ">\r\nSubject: " + SubjectField(oneLine) +
+                     "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                     "Content-Transfer-Encoding: " + (fits ? "8bit" : "quoted-printable") + "\r\n\r\n";
+  for (const std::string& line : body) {
     if (!line.empty() && line.front() == '.') data += '.';
     data += line;
     data += "\r\n";

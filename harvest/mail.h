@@ -31,9 +31,10 @@ std::string SendMail(const MailTarget& target, const std::string& subject, const
                      const std::function<bool()>& stop = {});
 
 // The mail's text as sent after DATA: the head (From, To, Subject in UTF-8
-// as RFC 2047 has it when it is not ASCII, MIME plain text in UTF-8), a
-// blank line, the text with CR LF line ends and every line that starts with
-// "." given one more, then the ending "." line.
+// as RFC 2047 has it when it is not ASCII or too long, MIME plain text in
+// UTF-8), a blank line, the text with CR LF line ends (quoted-printable when
+// a line would pass SMTP's 998 bytes) and every line that starts with "."
+// given one more, then the ending "." line.
 std::string MailData(const std::string& from, const std::string& to, const std::string& subject,
                      const std::string& text);
 

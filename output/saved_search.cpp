@@ -279,7 +279,8 @@ namespace {
 
 // Calls line(text) for each line of a file's bytes in UTF-8 (without its
 // LF, and without a CR before it): a file that begins with a byte-order mark
-// is UTF-8, one without Windows-1252. Stops early when line returns false.
+// is UTF-8; without one each line is read as UndeclaredTextInUtf8 reads it.
+// Stops early when line returns false.
 void ForEachTextLine(std::string_view bytes, const std::function<bool(std::string_view)>& line) {
   const bool utf8 = bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark;
   if (utf8) bytes.remove_prefix(kUtf8ByteOrderMark.size());
@@ -293,7 +294,7 @@ void ForEachTextLine(std::string_view bytes, const std::function<bool(std::strin
       if (!line(text)) return;
       continue;
     }
-    decoded = utf8 ? ValidUtf8(text) : Windows1252ToUtf8(text);
+    decoded = utf8 ? ValidUtf8(text) : UndeclaredTextInUtf8(text);
     if (!line(decoded)) return;
   }
 }

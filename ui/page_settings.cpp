@@ -243,8 +243,12 @@ void ApplySettingsCommand() {
       ShowClamped(kIdMaxThreads2, ThreadCountFromBox(ControlText(kIdMaxThreads2), settings.MaxThreads2));
   settings.RepeatMinutes =
       ShowClamped(kIdRepeatMinutes, RepeatMinutesFromBox(ControlText(kIdRepeatMinutes), settings.RepeatMinutes));
+  // A control character would reach every request's head: such a text is
+  // refused, and the box shows the one kept.
+  const std::string agent = ControlText(kIdUserAgent);
+  if (IsSettingText(agent)) settings.UserAgent = agent;
+  else SetControlText(kIdUserAgent, settings.UserAgent);
   SettingsLoading = false;
-  settings.UserAgent = ControlText(kIdUserAgent);
   SaveWindowSettings();
   ApplySiteVisibility();  // shows or hides the trees and lays the window out again
 }

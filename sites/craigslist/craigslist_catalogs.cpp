@@ -91,8 +91,10 @@ std::string WithSlash(const std::string& location) {
 // Fetches a geography page (no redirect followed) and calls
 // city(link, label, redirected) for each city it names: the one a redirect
 // points to (a location of one character names none), or each listed link
-// with its label. A place not in use logs notInUseLine. False when the page
-// could not be downloaded (reported; the run ends).
+// with its label. The page comes over plain http, so a listed link that is
+// not on one of Craigslist's own domains is left out, and the log says so.
+// A place not in use logs notInUseLine. False when the page could not be
+// downloaded (reported; the run ends).
 template <typename City>
 bool ForEachGeographyCity(const std::string& path, const std::string& userAgent, const std::string& notInUseLine,
                           City city) {
@@ -106,7 +108,16 @@ bool ForEachGeographyCity(const std::string& path, const std::string& userAgent,
   } else if (geo.kind == GeographyPage::Redirect) {
     if (geo.location.size() > 1) city(geo.location, std::string(), true);
   } else {
-    for (const auto& [link, label] : geo.links) city(link, label, false);
+    for (const auto& [link, label] : geo.links) {
+      WebAddress address;
+      if (ParseWebLink(link, address) && OnSiteFamily(SiteId::Craigslist, address)) {
+        city(link, label, false);
+      } else {
+        std::string shown = link.substr(0, 200);
+        for (char& c : shown) c = static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+        Log("   Left out, not on a Craigslist domain: " + shown + "\r\n");
+      }
+    }
   }
   return true;
 }

@@ -11,15 +11,20 @@ namespace {
 
 // Craigslist runs a domain per country ("craigslist.ca", "craigslist.co.uk",
 // "craigslist.com.au"); those count only where the catalogs list a city on
-// them.
-bool IsCountryCode(std::string_view label) {
-  return label.size() == 2 && label[0] >= 'a' && label[0] <= 'z' && label[1] >= 'a' && label[1] <= 'z';
-}
+// them, and only the ones it really runs: a page read over plain http (a
+// geography list anyone on the path can answer) cannot make
+// "craigslist.tk" one of the site's own.
+constexpr std::string_view kCountryDomains[] = {
+    "org",    "ca",     "co.uk",  "com.au", "co.nz",  "co.in",  "com.mx", "com.ph", "com.cn", "com.tw",
+    "com.sg", "com.tr", "co.za",  "co.kr",  "co.th",  "jp",     "es",     "ch",     "gr",     "de",
+    "fr",     "it",     "nl",     "pt",     "se",     "at",     "fi",     "pl",     "hk",
+};
 
 bool IsDomainSuffix(std::string_view suffix) {
-  if (suffix == "org" || IsCountryCode(suffix)) return true;
-  if (suffix.substr(0, 3) == "co." && IsCountryCode(suffix.substr(3))) return true;
-  return suffix.substr(0, 4) == "com." && IsCountryCode(suffix.substr(4));
+  for (std::string_view known : kCountryDomains) {
+    if (suffix == known) return true;
+  }
+  return false;
 }
 
 // The master rows already read "... (All)".

@@ -65,6 +65,27 @@ class WatchedSearch(search.SimulatedSitesCase):
         return out.split("\n")[:-1], summary, int(counts.group(1))
 
 
+def alert_args(kind, url=None):
+    """(the options, the environment's additions) that send alerts to the
+    address of kind (the address itself goes in VEMTRIX_ALERT_URL)."""
+    extra = ["--alert-kind", kind] + (["--alert-chat", "-42"] if kind == "telegram" else [])
+    return extra, {"VEMTRIX_ALERT_URL": url or KINDS[kind][0]}
+
+
+def shown_text(kind, post):
+    """The text the receiver of kind shows of a recorded POST: Slack's
+    entities and Discord's backslash escapes read back."""
+    if kind == "ntfy":
+        return post["body"]
+    body = json.loads(post["body"])
+    text = body["content" if kind == "discord" else "text"]
+    if kind == "slack":
+        return text.replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&")
+    if kind == "discord":
+        return re.sub(r"\\([!-/:-@\[-`{-~])", r"\1", text)
+    return text
+
+
 class CliAlerts(WatchedSearch):
     def test_cheaper_ads_are_printed_marked_saved_and_counted(self):
         lines, summary, cheaper = self.second_run()
@@ -97,28 +118,31 @@ class CliAlerts(WatchedSearch):
         for kind, (url, path, content_type) in KINDS.items():
             with self.subTest(kind=kind):
                 self.setUp()
-                extra = ["--alert-url", url, "--alert-kind", kind] + (["--alert-chat", "-42"] if kind == "telegram" else [])
-                self.run_cli(*extra)  # the first run of a search without rows: nothing is sent
+                extra, env = alert_args(kind)
+                env = dict(self.env, **env)
+                self.run_cli(*extra, env=env)  # the first run of a search without rows: nothing is sent
                 self.assertEqual(self.control("/__sim/posts"), [])
                 self.control("/__sim/publish?match=seattle")
                 self.control("/__sim/cut?match=boston&percent=10")
-                out, err = self.run_cli("--new-only", *extra)
+                out, err = self.run_cli("--new-only", *extra, env=env)
                 self.assertNotIn("alert not sent", err)
                 posts = self.control("/__sim/posts")
                 self.assertEqual(len(posts), 1, posts)
                 post = posts[0]
                 self.assertEqual((post["host"], post["path"], post["content_type"], post["tls"]),
                                  (url.split("/")[2], path, content_type, True))
-                if kind == "ntfy":
-                    text = post["body"]
-                else:
+                if kind != "ntfy":
                     body = json.loads(post["body"])
-                    key = {"discord": "content", "slack": "text", "telegram": "text"}[kind]
-                    expected_keys = {key, "chat_id"} if kind == "telegram" else {key}
+                    expected_keys = {"discord": {"content", "allowed_mentions"}, "slack": {"text", "mrkdwn"},
+                                     "telegram": {"chat_id", "text"}}[kind]
                     self.assertEqual(set(body), expected_keys)
                     if kind == "telegram":
                         self.assertEqual(body["chat_id"], "-42")
-                    text = body[key]
+                    if kind == "discord":
+                        self.assertEqual(body["allowed_mentions"], {"parse": []})
+                    if kind == "slack":
+                        self.assertIs(body["mrkdwn"], False)
+                text = shown_text(kind, post)
                 cheaper = len(out.split("\n")) - 3
                 self.assertTrue(text.startswith('Vemtrix: "watched": 2 new, %d cheaper\n\n' % cheaper), text)
                 printed = [line.split("\t") for line in out.split("\n")[:-1]]
@@ -128,13 +152,54 @@ class CliAlerts(WatchedSearch):
                     self.assertTrue(text.endswith("\n\nand %d more" % (len(printed) - 10)), text)
                 self.assertIn(" (was ", text)
 
+    def test_hostile_titles_reach_each_kind_as_words_and_links_off_the_sites_not_at_all(self):
+        """A feed whose new ads' titles speak a chat's markup (a mention of
+        everyone, links whose text is a Craigslist address) and whose first
+        ad links off the sites: each kind's receiver shows the titles' words,
+        reads no mention, link or formatting in them, and gets no link off
+        the sites."""
+        sys.path.insert(0, os.path.dirname(os.path.abspath(search.SIM)))
+        from faults import MARKUP_TITLE, OFFSITE_LINK
+        for kind in KINDS:
+            with self.subTest(kind=kind):
+                self.setUp()
+                extra, env = alert_args(kind)
+                env = dict(self.env, **env)
+                self.run_cli(*extra, env=env)
+                self.control("/__sim/publish?match=seattle")
+                self.control("/__sim/publish?match=boston")
+                self.control("/__sim/fault?mode=markup-title&match=seattle")
+                self.control("/__sim/fault?mode=offsite-link&match=boston")
+                out, err = self.run_cli("--new-only", *extra, env=env)
+                self.assertNotIn("alert not sent", err)
+                self.assertIn(OFFSITE_LINK, out)  # the ad is kept, its link as the site gave it
+                posts = self.control("/__sim/posts")
+                self.assertEqual(len(posts), 1, posts)
+                text = shown_text(kind, posts[0])
+                self.assertIn("\n\n" + MARKUP_TITLE, text)
+                self.assertIn("\n(link not from the site)", text)
+                self.assertNotIn("evil.example/phish.html", text)
+                raw = posts[0]["body"] if kind == "ntfy" else json.loads(posts[0]["body"])[
+                    "content" if kind == "discord" else "text"]
+                if kind == "slack":
+                    # Slack's mentions and links are "<...>": none is left.
+                    self.assertNotIn("<", raw)
+                    self.assertNotIn(">", raw)
+                    self.assertIn("&lt;!channel&gt; @everyone", raw)
+                if kind == "discord":
+                    # Every Markdown and mention character is escaped.
+                    unescaped = re.sub(r"\\[!-/:-@\[-`{-~]", "", raw)
+                    for line in unescaped.split("\n"):
+                        if not line.startswith("http://") and line != "(link not from the site)":
+                            self.assertEqual(re.findall(r"[*_~`|<>\[\]()@#]", line), [], line)
+
     def test_a_refusing_server_leaves_the_watch_running_and_is_tried_once_more(self):
         url, _, _ = KINDS["ntfy"]
         self.control("/__sim/fault?mode=500&match=ntfy.sh")
         self.run_cli()
         self.control("/__sim/publish?match=seattle")  # news for the first run of the watch
-        env = dict(self.env, VEMTRIX_CLI_MINUTE_MS="1000")
-        out, err = self.run_cli("--alert-url", url, "--alert-kind", "ntfy", "--repeat", "1", "--runs", "3", env=env)
+        env = dict(self.env, VEMTRIX_CLI_MINUTE_MS="1000", VEMTRIX_ALERT_URL=url)
+        out, err = self.run_cli("--alert-kind", "ntfy", "--repeat", "1", "--runs", "3", env=env)
         summaries = [l for l in err.split("\n") if l.startswith("Search ")]
         self.assertEqual(len(summaries), 3, err)
         self.assertEqual(summaries[0].split(": ", 1)[1].split(";")[0].split(", ")[1], "2 new")
@@ -151,16 +216,22 @@ class CliAlerts(WatchedSearch):
         url, _, _ = KINDS["slack"]
         self.run_cli(env=env)
         self.control("/__sim/publish?match=seattle")
-        out, err = self.run_cli("--alert-url", url, "--alert-kind", "slack", env=env)
+        out, err = self.run_cli("--alert-kind", "slack", env=dict(env, VEMTRIX_ALERT_URL=url))
         self.assertIn("; alert not sent: certificate not trusted", self.summary(err))
         self.assertEqual(self.control("/__sim/posts"), [])
 
     def test_wrong_alert_options_are_usage_errors(self):
-        for extra in (["--alert-url", "https://ntfy.sh/x"], ["--alert-kind", "ntfy"],
-                      ["--alert-url", "ntfy.sh/x", "--alert-kind", "ntfy"],
-                      ["--alert-url", "https://ntfy.sh/x", "--alert-kind", "pager"],
-                      ["--alert-url", "https://api.telegram.org/bot1:a", "--alert-kind", "telegram"]):
-            proc = subprocess.run([CLI, "search", "--vem", self.vem] + extra, capture_output=True, timeout=30)
+        """The address is taken from the environment only, never from the
+        command line (where the process list shows it)."""
+        env = {k: v for k, v in self.env.items() if k != "VEMTRIX_ALERT_URL"}
+        for url, extra in ((None, ["--alert-kind", "ntfy"]), ("https://ntfy.sh/x", ["--alert-chat", "5"]),
+                           ("https://ntfy.sh/x", ["--alert-url", "https://ntfy.sh/x", "--alert-kind", "ntfy"]),
+                           ("ntfy.sh/x", ["--alert-kind", "ntfy"]),
+                           ("https://ntfy.sh/x", ["--alert-kind", "pager"]),
+                           ("https://api.telegram.org/bot1:a", ["--alert-kind", "telegram"])):
+            run_env = dict(env, VEMTRIX_ALERT_URL=url) if url else env
+            proc = subprocess.run([CLI, "search", "--vem", self.vem] + extra, capture_output=True, timeout=30,
+                                  env=run_env)
             self.assertEqual(proc.returncode, 2, extra)
             self.assertIn(b"usage:", proc.stderr)
 

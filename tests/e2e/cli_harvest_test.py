@@ -124,6 +124,31 @@ class CliHarvest(unittest.TestCase):
             self.assertGreaterEqual(found, position, expected)
             position = found
 
+    def test_a_plain_http_answer_cannot_plant_a_city_the_program_then_trusts(self):
+        """Anyone on the path of the geography pages (plain http) answers them
+        with lookalike cities listed first: the files are the world's own,
+        the log names each city left out, and a link on the planted domain
+        is refused afterwards."""
+        folder = self.folder("planted")
+        self.control("/__sim/fault?mode=planted-city&match=geo.craigslist.org")
+        done = self.harvest(folder)
+        self.assertEqual(done.returncode, 0, done.stderr.decode("latin-1"))
+        for name in FILES:
+            with self.subTest(file=name):
+                self.assertEqual(read(os.path.join(folder, name)), self.expected[name])
+                self.assertNotIn(b"planted", read(os.path.join(folder, name)))
+        for host in (b"planted.craigslist.tk", b"planted.craigslist.org.attacker.example"):
+            self.assertIn(b"   Left out, not on a Craigslist domain: http://" + host + b"/\r\n", done.stdout)
+        self.control("/__sim/reset")
+        for link in ("http://planted.craigslist.tk/fuo/1234567890.html",
+                     "http://planted.craigslist.org.attacker.example/fuo/1234567890.html"):
+            proc = subprocess.run([CLI, "deep", "--link", link, "--catalogs", folder,
+                                   "--connect-to", "127.0.0.1:%d" % self.port, "--no-retry-wait"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+            self.assertEqual(proc.returncode, 3, link)
+            self.assertIn(b"not the site's own address", proc.stderr)
+        self.assertEqual(json.loads(self.control("/__sim/log")), [])
+
     def test_a_page_that_keeps_failing_ends_the_run_and_keeps_earlier_files(self):
         folder = self.folder("failing")
         with open(os.path.join(folder, "KJcitylist.csv"), "wb") as f:

@@ -4,6 +4,8 @@ site simulator, the second run's news mailed to a real SMTP server on
 loopback (Debian's python3-aiosmtpd, mail_server.py) with STARTTLS or TLS and
 AUTH, its certificate from a CA made for the test.
 """
+import email
+import email.policy
 import glob
 import json
 import os
@@ -96,6 +98,32 @@ class CliMail(alerts.WatchedSearch):
                 self.assertIn("\r\nContent-Type: text/plain; charset=utf-8\r\n", mail["data"])
                 for line in out.split("\n")[:-1]:
                     self.assertIn("\r\n" + line.split("\t")[4] + "\r\n", mail["data"])
+
+    def test_a_link_of_3000_bytes_arrives_whole_through_a_server_that_holds_to_the_line_limit(self):
+        """The server refuses a mail with a line over SMTP's 1,000 bytes
+        ("500 Line too long"): the body goes quoted-printable and arrives
+        whole, the 3,000-byte link in it."""
+        port, folder = self.start_server("starttls")
+        env = dict(self.env, VEMTRIX_SMTP_PASSWORD=PASSWORD)
+        self.run_cli(env=env)
+        self.control("/__sim/publish?match=seattle")
+        self.control("/__sim/fault?mode=long-link&match=seattle")
+        out, err = self.run_cli("--new-only", "--mail-to", "me@example.org", "--smtp", "localhost:%d" % port,
+                                "--smtp-user", USER, "--smtp-starttls", env=env)
+        self.assertNotIn("alert not sent", err)
+        links = [line.split("\t")[4] for line in out.split("\n")[:-1]]
+        long_links = [link for link in links if len(link) == 3000]
+        self.assertTrue(long_links, links)  # the new ad of each term
+        mails = self.mails(folder)
+        self.assertEqual(len(mails), 1, err)
+        data = mails[0]["data"]
+        self.assertTrue(all(len(line) <= 998 for line in data.split("\r\n")))
+        message = email.message_from_string(data, policy=email.policy.default)
+        self.assertEqual(message["Content-Transfer-Encoding"], "quoted-printable")
+        body = message.get_content()
+        for link in long_links:
+            self.assertIn(link, body.splitlines())
+        self.assertTrue(body.startswith('Vemtrix: "watched": '), body[:200])
 
     def test_a_refused_login_and_a_plain_connection_send_nothing_and_say_why(self):
         port, folder = self.start_server("starttls")

@@ -35,12 +35,13 @@ class CliProgramEnd(search.SimulatedSitesCase):
         with urllib.request.urlopen("http://127.0.0.1:%d%s" % (self.port, target), timeout=30) as answer:
             return json.loads(answer.read())
 
-    def interrupted(self, held, *extra):
+    def interrupted(self, held, *extra, env=None):
         """Runs the saved search with extra, sends Ctrl-C once held() says a
         request hangs, and returns the tool's standard error."""
         args = [CLI, "search", "--vem", self.vem, "--catalogs", self.catalogs, "--connect-to", self.connect_to,
                 "--set", "DiscardSearches=0", "--no-retry-wait"] + list(extra)
-        proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+        proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=dict(self.env, **(env or {})))
         try:
             deadline = time.monotonic() + 60
             while not held() and proc.poll() is None and time.monotonic() < deadline:
@@ -106,8 +107,8 @@ class CliProgramEnd(search.SimulatedSitesCase):
     def test_ctrl_c_during_an_alert(self):
         self.control("/__sim/fault?mode=hang&match=ntfy.sh&secs=60")
         err = self.interrupted(lambda: len(self.control("/__sim/posts")) > 0,
-                               "--alert-url", "http://ntfy.sh/ended", "--alert-kind", "ntfy",
-                               "--set", "AlertOnFirstRun=1")
+                               "--alert-kind", "ntfy", "--set", "AlertOnFirstRun=1",
+                               env={"VEMTRIX_ALERT_URL": "http://ntfy.sh/ended"})
         self.assertIn("Sending alert...", err)
 
 

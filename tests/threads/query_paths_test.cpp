@@ -62,12 +62,15 @@ TEST(Sites, Table) {
 }
 
 // A host is a site's only on the site's own domains: its first, the others
-// of its family that the loaded catalogs list a city on, none of a site
-// that is gone; on the web's ports or a test's; by the name in any case.
+// of its family that the loaded catalogs list a city on (Craigslist's only
+// among the country domains it really runs, whatever a catalog lists), none
+// of a site that is gone; on the web's ports or a test's; by the name in any
+// case.
 TEST(Sites, AHostIsASitesOnlyOnItsOwnDomainsAndPorts) {
   LoadCatalogText(CityCatalog(SiteId::Craigslist),
                   "\"Region\",\"CountryCode\",\"CountryName\",\"CityName\",\"CityURL\"\r\n"
-                  "\"North America\",\"CA\",\"Canada\",\"Toronto\",\"http://Toronto.Craigslist.CA/\"\r\n");
+                  "\"North America\",\"CA\",\"Canada\",\"Toronto\",\"http://Toronto.Craigslist.CA/\"\r\n"
+                  "\"Asia\",\"TK\",\"Tokelau\",\"Planted\",\"http://planted.craigslist.tk/\"\r\n");
   LoadCatalogText(CityCatalog(SiteId::Kijiji),
                   "\"Country\",\"State\",\"City\",\"URL\"\r\n"
                   "\"United States\",\"California\",\"Los Angeles\",\"http://losangeles.kijiji.com/\"\r\n");
@@ -91,6 +94,7 @@ TEST(Sites, AHostIsASitesOnlyOnItsOwnDomainsAndPorts) {
       {"https://toronto.kijiji.ca:8443/path", SiteId::Kijiji},  // the test's own port
       // Only looking like a site's.
       {"router.craigslist.tk", SiteId::None},
+      {"planted.craigslist.tk", SiteId::None},  // listed, but no domain Craigslist runs
       {"x.craigslist.zz", SiteId::None},
       {"london.craigslist.co.uk", SiteId::None},
       {"x.craigslist.com.au", SiteId::None},

@@ -273,13 +273,15 @@ TEST(CatalogFiles, SectionCodesWithASpaceOrControlCharacterAreLeftOutAndNamed) {
   EXPECT_TRUE(CatalogProblems().empty());
 }
 
-// Files with a byte-order mark are read as UTF-8, those without as Windows-1252.
+// Files with a byte-order mark are read as UTF-8, those without as UTF-8
+// when their bytes are (as today's editors save them), else as
+// Windows-1252 (the files of 2009).
 TEST(CatalogFiles, LoadSettingsAndCatalogsReadsTheProgramFolder) {
   std::string dir = CatalogFolder(
       "program", {{CatalogId::DaCities, "h\r\n\"US\",\"NY\",\"New York\",\"Alban\xE9\",\"u\"\r\n"},
-                  {CatalogId::KjCities, "\xEF\xBB\xBFh\r\n\"Canada\",\"Qu\xC3\xA9" "bec\",\"Montr\xC3\xA9" "al \xE4\xBA\x8C\",\"u\"\r\n"}});
-  ASSERT_TRUE(platform::WriteWholeFile(dir + "vemtrix.ini",
-                                       "\xEF\xBB\xBFMaxThreads: 7\r\nCurrentSearchName: caf\xC3\xA9 \xE4\xBA\x8C\r\n"));
+                  {CatalogId::KjCities, "\xEF\xBB\xBFh\r\n\"Canada\",\"Qu\xC3\xA9" "bec\",\"Montr\xC3\xA9" "al \xE4\xBA\x8C\",\"u\"\r\n"},
+                  {CatalogId::BpCities, "h\r\n\"Canada\",\"QC\",\"Qu\xC3\xA9" "bec\",\"Montr\xC3\xA9" "al\",\"u\"\r\n"}});
+  ASSERT_TRUE(platform::WriteWholeFile(dir + "vemtrix.ini", "MaxThreads: 7\r\nCurrentSearchName: caf\xC3\xA9 \xE4\xBA\x8C\r\n"));
   platform::SetProgramDirectory(dir);
   AppSettings().MaxThreads = 1;
   LoadSettingsAndCatalogs();
@@ -289,6 +291,8 @@ TEST(CatalogFiles, LoadSettingsAndCatalogsReadsTheProgramFolder) {
   EXPECT_EQ(CityCatalog(SiteId::Daype).Field(1, DaCityColumn::CityName), "Alban\xC3\xA9");
   EXPECT_EQ(CityCatalog(SiteId::Kijiji).Field(1, KjCityColumn::State), "Qu\xC3\xA9" "bec");
   EXPECT_EQ(CityCatalog(SiteId::Kijiji).Field(1, KjCityColumn::City), "Montr\xC3\xA9" "al \xE4\xBA\x8C");
+  EXPECT_EQ(CityCatalog(SiteId::Backpage).Field(1, BpCityColumn::StateName), "Qu\xC3\xA9" "bec");
+  EXPECT_EQ(CityCatalog(SiteId::Backpage).Field(1, BpCityColumn::CityName), "Montr\xC3\xA9" "al");
   EXPECT_EQ(CityCatalog(SiteId::Craigslist).Count(), 0);
   EXPECT_EQ(AppSettings().MaxThreads, 7);
   EXPECT_EQ(AppSettings().CurrentSearchName, "caf\xC3\xA9 \xE4\xBA\x8C");

@@ -473,5 +473,34 @@ TEST(RealPages, EveryPageOfTheFolderReadsAsTheTableSays) {
   for (const std::string& name : inFolder) EXPECT_EQ(inTable.count(name), 1u) << name << " is not in the table";
 }
 
+// Read as a download of it is at either layout, whether the page declares
+// its charset or not (the New York list was saved without its head): every
+// character whole, none read twice ("\xC3\xA2\xE2\x82\xAC" is "â€", how the
+// first bytes of "’" or "‼" read in Windows-1252).
+TEST(RealPages, EveryPageReadsWholeAtBothLayouts) {
+  const std::filesystem::path folder = VEMTRIX_REALPAGES_DIR;
+  std::error_code error;
+  if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
+    REAL_PAGES_MISSING("the folder " + folder.string());
+  }
+  for (const int layout : {kLayout2009, kLayout2026}) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      std::string bytes;
+      if (!entry.is_regular_file() || name == "SOURCES.md" || !ReadRealPage(name, bytes)) continue;
+      SCOPED_TRACE(name + " at " + std::to_string(layout));
+      const std::string page = ResponseInUtf8(bytes, UndeclaredCharsetOf(layout));
+      EXPECT_EQ(page.find("\xEF\xBF\xBD"), std::string::npos);
+      EXPECT_EQ(page.find("\xC3\x83"), std::string::npos);
+      EXPECT_EQ(page.find("\xC3\xA2\xE2\x82\xAC"), std::string::npos);
+      if (name == "craigslist_search_newyork-mnh-apa_2026_trimmed.html") {
+        EXPECT_EQ(page, bytes);
+        EXPECT_NE(page.find("title=\"\xE2\x80\xBC\xEF\xB8\x8FNO FEE"), std::string::npos);
+        EXPECT_NE(page.find("Hell\xE2\x80\x99s Kitchen"), std::string::npos);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vemtrix

@@ -345,6 +345,27 @@ TEST_F(SavedSearchTest, ReadsBothOlderLayouts) {
   EXPECT_EQ(Results().Count(), 0);
 }
 
+// A file without a byte-order mark reads as UTF-8 when its bytes are (as
+// today's editors save it), as Windows-1252 otherwise (as in 2009).
+TEST_F(SavedSearchTest, AFileWithoutAMarkReadsWholeInEitherEncoding) {
+  AppSettings().DiscardSearches = 0;
+  Write("utf8", "Qu\xC3\xA9" "bec \xE4\xBA\x8C\r\n\"no lists\"\r\nbik\r\ncaf\xC3\xA9\r\n"
+                "\"2009-01-01\",\"\xE2\x80\xBC\xEF\xB8\x8FNO FEE Hell\xE2\x80\x99s Kitchen\",\"c\",\"s\",\"http://a/1\",\"\"\r\n");
+  ASSERT_TRUE(LoadSearch("utf8", true, AppSettings()));
+  EXPECT_EQ(CurrentSearch().name, "Qu\xC3\xA9" "bec \xE4\xBA\x8C");
+  EXPECT_EQ(CurrentSearch().terms, "caf\xC3\xA9");
+  ASSERT_EQ(Results().Count(), 1);
+  EXPECT_EQ(Results().Field(1, kFieldTitle), "\xE2\x80\xBC\xEF\xB8\x8FNO FEE Hell\xE2\x80\x99s Kitchen");
+
+  Write("cp1252", "Qu\xE9" "bec\r\n\"no lists\"\r\nbik\r\ncaf\xE9\r\n"
+                  "\"2009-01-01\",\"\x93" "Caf\xE9\x94 \x80" "5\",\"c\",\"s\",\"http://a/2\",\"\"\r\n");
+  ASSERT_TRUE(LoadSearch("cp1252", true, AppSettings()));
+  EXPECT_EQ(CurrentSearch().name, "Qu\xC3\xA9" "bec");
+  EXPECT_EQ(CurrentSearch().terms, "caf\xC3\xA9");
+  ASSERT_EQ(Results().Count(), 1);
+  EXPECT_EQ(Results().Field(1, kFieldTitle), "\xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D \xE2\x82\xAC" "5");
+}
+
 // A file that cannot be a saved search is refused as it is, and the search
 // on screen stays: its name, terms, ticks and results.
 TEST_F(SavedSearchTest, AFileThatIsNoSavedSearchIsRefusedAndChangesNothing) {

@@ -157,6 +157,41 @@ TEST(SettingsFile, WatchingKeysAppearOnlyWhenSet) {
   EXPECT_FALSE(IsSettingsKey("Repeat"));
 }
 
+// A control character (a CR would end a request's header line) never gets
+// into a setting a request or a mail command takes; the templates keep theirs.
+TEST(SettingsFile, ATextWithAControlCharacterIsRefusedWhereItIsRead) {
+  const Settings s = ParseSettingsText(
+      "UserAgent: Evil/1.0\rX-Injected: 1\r\nAlertURL: https://ntfy.sh/a\x01" "b\r\nAlertChat: 5\tx\r\n"
+      "MailTo: me@x.org\x7F\r\nSmtpServer: mail.x.org:25\x0B\r\nCurrentSearchName: bikes\r\nHTMLitem: a\tb\r\n");
+  EXPECT_EQ(s.UserAgent, kDefaultUserAgent);
+  EXPECT_EQ(s.AlertURL, "");
+  EXPECT_EQ(s.AlertChat, "");
+  EXPECT_EQ(s.MailTo, "");
+  EXPECT_EQ(s.SmtpServer, "");
+  EXPECT_EQ(s.CurrentSearchName, "bikes");
+  EXPECT_EQ(s.HTMLitem, "a\tb");
+  EXPECT_EQ(ParseSettingsText("UserAgent: Mozilla/5.0 (X11) \xC3\xA9\r\n").UserAgent, "Mozilla/5.0 (X11) \xC3\xA9");
+  EXPECT_FALSE(IsSettingText("a\nb"));
+  EXPECT_TRUE(IsSettingText("a b"));
+}
+
+// The alert address holds a secret: kept protected where the system can
+// (under Windows), in clear here where it cannot; a protected value that is
+// not this user's reads as none.
+TEST(SettingsFile, TheAlertAddressAndChatAreKeptAsTheSystemCanProtectThem) {
+  Settings s = DefaultSettings();
+  s.AlertURL = "https://api.telegram.org/bot1:SECRET";
+  s.AlertChat = "-42";
+  const std::string written = FormatSettingsText(s, Window(398, 365, 0, 0, 5000, 5000), 0);
+  EXPECT_NE(written.find("\r\nAlertURL: https://api.telegram.org/bot1:SECRET\r\nAlertChat: -42\r\n"), std::string::npos);
+  const Settings back = ParseSettingsText("AlertURLProtected: 0badc0de\r\nAlertChatProtected: zz\r\n");
+  EXPECT_EQ(back.AlertURL, "");
+  EXPECT_EQ(back.AlertChat, "");
+  EXPECT_TRUE(IsSettingsKey("AlertURLProtected"));
+  EXPECT_TRUE(IsSettingsKey("alertchatprotected"));
+  EXPECT_TRUE(IsSettingsKey("AlertURL"));
+}
+
 TEST(SettingsFile, AtLeastOneSiteStaysOn) {
   Settings s = ParseSettingsText("SearchCraigslist: 0\r\nSearchKijiji: 0\r\n");
   EXPECT_EQ(s.SearchCraigslist, 1);

@@ -56,6 +56,9 @@ TEST(PageCharsets, EachPageReadsAsItsDeclarationSays) {
        Answer("text/html", "<body><p>charset=utf-8</p>" + latin1), PageCharset::Windows1252,
        "<body><p>charset=utf-8</p>" + utf8},
       {"none: a layout of 2009", Answer("text/html", latin1), PageCharset::Windows1252, utf8},
+      {"none, but valid UTF-8: read as UTF-8 at a layout of 2009 too", Answer("text/html", utf8 + chinese),
+       PageCharset::Windows1252, utf8 + chinese},
+      {"a page without a head, valid UTF-8", chinese, PageCharset::Windows1252, chinese},
       {"none: a layout of today", Answer("text/html", utf8), PageCharset::Utf8, utf8},
       {"a byte-order mark outweighs every label", Answer("text/html; charset=iso-8859-1", "\xEF\xBB\xBF" + utf8),
        PageCharset::Windows1252, utf8},
@@ -100,12 +103,21 @@ TEST(TextFiles, WindowsTextAsBeforeOtherTextInUtf8WithAByteOrderMark) {
   // Any other character: UTF-8 after a byte-order mark.
   const std::string chinese = "Caf\xC3\xA9 \xE4\xBA\x8C\xE6\x89\x8B";
   EXPECT_EQ(FileBytesFor(chinese), "\xEF\xBB\xBF" + chinese);
-  // Read back: with the mark as UTF-8, without it as Windows-1252.
+  // Read back: with the mark as UTF-8; without it as UTF-8 when the bytes
+  // are valid UTF-8 (today's editors save so), else as Windows-1252.
   EXPECT_EQ(TextOfFileBytes(FileBytesFor(chinese)), chinese);
   EXPECT_EQ(TextOfFileBytes("Caf\xE9 \x80" "5"), "Caf\xC3\xA9 \xE2\x82\xAC" "5");
   EXPECT_EQ(TextOfFileBytes("\xEF\xBB\xBF" "bad \xFF"), "bad \xEF\xBF\xBD");
-  // Text that would begin like the mark in Windows-1252 is written in UTF-8, so it reads back whole.
-  EXPECT_EQ(TextOfFileBytes(FileBytesFor("\xC3\xAF\xC2\xBB\xC2\xBF" "x")), "\xC3\xAF\xC2\xBB\xC2\xBF" "x");
+  EXPECT_EQ(TextOfFileBytes("Qu\xC3\xA9" "bec\r\n" + chinese), "Qu\xC3\xA9" "bec\r\n" + chinese);
+  EXPECT_EQ(TextOfFileBytes("Qu\xC3\xA9" "bec \xE9"), "Qu\xC3\x83\xC2\xA9" "bec \xC3\xA9");  // not UTF-8 as a whole
+  // Text whose Windows-1252 bytes would read back as other text (begin
+  // like the mark; a line of them valid UTF-8) is written in UTF-8.
+  for (const std::string& text : {std::string("\xC3\xAF\xC2\xBB\xC2\xBF" "x"), std::string("Caf\xC3\xA9\r\n\xC3\x83\xC2\xA9"),
+                                 std::string("\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xA9")}) {
+    EXPECT_TRUE(NeedsUtf8File(text));
+    EXPECT_EQ(TextOfFileBytes(FileBytesFor(text)), text);
+  }
+  EXPECT_FALSE(NeedsUtf8File("Caf\xC3\xA9\r\nna\xC3\xAF" "ve"));
 }
 
 TEST(TextFiles, WideTextOfTheSystemCallsAndBack) {

@@ -362,6 +362,24 @@ TEST_F(WatchingTest, NewAndCheaperAdsGoToTheWebAddressAndTheMailAndARefusalLeave
   EXPECT_EQ(thirdState, "Next search at 14:03") << "the watch goes on";
 }
 
+// The alert's address (it holds the service's secret) and chat are kept
+// protected for the Windows user, as the mail password is; a clear value of
+// an older file is read and written back protected.
+TEST(AlertSettings, TheAddressAndChatAreKeptProtectedForTheUser) {
+  const Settings clear = ParseSettingsText(
+      "AlertURL: https://api.telegram.org/bot1:SECRET\r\nAlertKind: telegram\r\nAlertChat: -4242\r\n");
+  ASSERT_EQ(clear.AlertURL, "https://api.telegram.org/bot1:SECRET");
+  const std::string written = FormatSettingsText(clear, WindowSizeAtSave(), 0);
+  EXPECT_EQ(written.find("SECRET"), std::string::npos) << written;
+  EXPECT_EQ(written.find("4242"), std::string::npos) << written;
+  EXPECT_NE(written.find("\r\nAlertURLProtected: "), std::string::npos) << written;
+  EXPECT_NE(written.find("\r\nAlertChatProtected: "), std::string::npos) << written;
+  const Settings back = ParseSettingsText(written);
+  EXPECT_EQ(back.AlertURL, "https://api.telegram.org/bot1:SECRET");
+  EXPECT_EQ(back.AlertChat, "-4242");
+  EXPECT_EQ(back.AlertKind, "telegram");
+}
+
 // The run-state part says what the window's state is: a deep scan that ends
 // while the next run is due leaves "Next search at", and a Go! during the
 // wait that is refused leaves no next run on show.

@@ -131,21 +131,23 @@ void PrintRows(std::int32_t first, std::int32_t last, bool onlyNews) {
   std::fflush(stdout);
 }
 
-// --alert-url URL --alert-kind KIND [--alert-chat ID]: where each run's news
-// goes, over the settings'; false (usage printed into status) when they do
-// not make an address alerts can go to.
+// --alert-kind KIND [--alert-chat ID], the address from VEMTRIX_ALERT_URL
+// (it holds the service's secret, so it never shows in the process list):
+// where each run's news goes, over the settings'; false (usage printed into
+// status) when they do not make an address alerts can go to.
 bool ApplyAlertOptions(const Arguments& args, int& status) {
-  const bool url = args.options.count("alert-url") != 0;
-  if (!url && (args.options.count("alert-kind") || args.options.count("alert-chat"))) {
-    status = Usage("--alert-kind and --alert-chat go with --alert-url");
+  const bool kind = args.options.count("alert-kind") != 0;
+  if (!kind && args.options.count("alert-chat")) {
+    status = Usage("--alert-chat goes with --alert-kind");
     return false;
   }
-  if (!url) return true;
-  if (!args.options.count("alert-kind")) {
-    status = Usage("--alert-url needs --alert-kind ntfy|discord|slack|telegram");
+  if (!kind) return true;
+  const char* url = std::getenv("VEMTRIX_ALERT_URL");
+  if (url == nullptr || *url == '\0') {
+    status = Usage("--alert-kind needs the alert address in VEMTRIX_ALERT_URL");
     return false;
   }
-  const AlertTarget target{Option(args, "alert-url"), Option(args, "alert-kind"), Option(args, "alert-chat")};
+  const AlertTarget target{url, Option(args, "alert-kind"), Option(args, "alert-chat")};
   AlertRequest request;
   std::string problem;
   if (!BuildAlertRequest(target, "", request, problem)) {
@@ -199,7 +201,7 @@ int RunSearch(const Arguments& args) {
   const bool saved = args.options.count("vem") != 0;
   if (!CheckOptions(args,
                     {"terms", "cities", "sections", "catalogs", "set", "settings", "connect-to", "deep", "vem", "no-retry-wait",
-                     "time-cap", "new-only", "repeat", "runs", "alert-url", "alert-kind", "alert-chat",
+                     "time-cap", "new-only", "repeat", "runs", "alert-kind", "alert-chat",
                      "mail-to", "smtp", "smtp-starttls", "smtp-tls", "smtp-user"},
                     saved ? std::vector<std::string>{} : std::vector<std::string>{"terms", "cities", "sections"},
                     status) ||

@@ -18,9 +18,17 @@ from simtext import html_text
 # Fault modes that change the page itself (it is still a 200): ad titles that
 # name a redirect, a redirect's lines in the body, and links that are no web
 # address, hold a request of their own or point away from the site.
-HOSTILE_MODES = ("title302", "location-body", "file-link", "crlf-link", "loopback-link")
+HOSTILE_MODES = ("title302", "location-body", "file-link", "crlf-link", "loopback-link",
+                 "markup-title", "offsite-link", "long-link", "planted-city")
 FILE_LINK = "file:///C:/marker.bat"
 ATTACKER_DOMAIN = "attacker.example"
+# markup-title: what a chat would read as a mention, a disguised link or formatting.
+MARKUP_TITLE = ("<!channel> @everyone **FREE** bike <https://evil.example/phish|https://seattle.craigslist.org/bik/1.html> "
+                "[https://seattle.craigslist.org/bik/2.html](https://evil.example/p2) ")
+OFFSITE_LINK = "https://evil.example/phish.html"
+LONG_LINK_BYTES = 3000
+# planted-city: lookalike cities a plain-http geography page lists first.
+PLANTED_CITIES = ("http://planted.craigslist.tk/", "http://planted.craigslist.org.attacker.example/")
 
 
 @dataclasses.dataclass
@@ -48,6 +56,11 @@ def hostile_link(req, index, link):
         if index == 0:
             return "http://127.0.0.1:%d/%s" % (hostile.port, path)
         return "http://%s.%s/%s" % (req.host, ATTACKER_DOMAIN, path)
+    if hostile.mode == "offsite-link" and index == 0:
+        return OFFSITE_LINK
+    if hostile.mode == "long-link" and index == 0:
+        query = "?q=" + "x" * (LONG_LINK_BYTES - len(link) - 3)
+        return link + query
     return link
 
 
@@ -63,7 +76,19 @@ def listed(req, ads, link_of, links=True):
             link = hostile_link(req, index, link)
         if req.hostile is not None and req.hostile.mode == "title302":
             ad = dataclasses.replace(ad, title="302 Found - " + ad.title)
+        if req.hostile is not None and req.hostile.mode == "markup-title":
+            ad = dataclasses.replace(ad, title=MARKUP_TITLE + ad.title)
         yield ad, link
+
+
+def with_planted_cities(page):
+    """planted-city: a geography page's list with the lookalike cities first,
+    as anyone on the path of a plain-http answer can make it."""
+    marker = '<div id="list">'
+    if marker not in page.body:
+        return page
+    links = "".join('<a href="%s">planted</a><br>\n' % link for link in PLANTED_CITIES)
+    return dataclasses.replace(page, body=page.body.replace(marker, marker + links, 1))
 
 
 def with_location_lines(page, req):

@@ -12,7 +12,7 @@ import today_catalogs
 import today_craigslist
 import today_kijiji
 from ads import SITE_NOW
-from faults import with_location_lines
+from faults import with_location_lines, with_planted_cities
 from maker import MAKER_HOST, PROGRAM_VERSION, maker_page
 from pages import EXPIRED, error_page, make_request, site_page
 from simtext import ascii_lower
@@ -72,6 +72,8 @@ def build_page(host, target, published=PROGRAM_VERSION, news=(), hostile=None, t
     page = _page_of(req, published)
     if hostile is not None and hostile.mode == "location-body" and page.status == 200:
         page = with_location_lines(page, req)
+    if hostile is not None and hostile.mode == "planted-city" and page.status == 200:
+        page = with_planted_cities(page)
     return page
 
 

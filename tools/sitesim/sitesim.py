@@ -32,7 +32,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # The names tests read from here, besides the command line.
 import catalog_world  # noqa: E402,F401
 from ads import MANY_COUNT  # noqa: E402,F401
-from faults import FILE_LINK, HOSTILE_MODES, MODES, Hostile, redirect_target, tls_context  # noqa: E402,F401
+from faults import (FILE_LINK, HOSTILE_MODES, LONG_LINK_BYTES, MARKUP_TITLE, MODES, OFFSITE_LINK,  # noqa: E402,F401
+                    Hostile, redirect_target, tls_context)
 from maker import PROGRAM_VERSION  # noqa: E402
 from pages import match_key  # noqa: E402,F401
 from server import SiteSimulator  # noqa: E402

@@ -395,6 +395,14 @@ class PageContentTest(unittest.TestCase):
                     if mode == "title302":
                         for row in want:
                             row["title"] = "302 Found - " + row["title"]
+                    elif mode == "markup-title":
+                        # The markup before each title, as each page escapes its text.
+                        for row, read in zip(want, got):
+                            self.assertTrue(read["title"].endswith(row["title"]), read["title"])
+                            self.assertIn("@everyone **FREE** bike", read["title"])
+                            row["title"] = read["title"]
+                    elif mode == "planted-city":
+                        pass  # geography pages only
                     elif mode == "location-body":
                         lines = "\r\n302 Found\r\nLocation: http://other.%s%s\r\n" % (
                             host, sitesim.redirect_target(path, 1))
@@ -402,6 +410,11 @@ class PageContentTest(unittest.TestCase):
                     elif kind != "dah":  # Daype's HTML finds ads by their links: left alone
                         if mode == "file-link":
                             want[0]["link"] = "file:///C:/marker.bat"
+                        elif mode == "offsite-link":
+                            want[0]["link"] = sitesim.OFFSITE_LINK
+                        elif mode == "long-link":
+                            link = want[0]["link"]
+                            want[0]["link"] = link + "?q=" + "x" * (sitesim.LONG_LINK_BYTES - len(link) - 3)
                         elif mode == "crlf-link":
                             want[0]["link"] = ("http://%s/x\r\nPOST /y HTTP/1.0\r\nHost: %s\r\n"
                                                "Content-Length: 0\r\n\r\n" % (host, host))
