@@ -268,7 +268,9 @@ RunAlertSettings RunAlertSettingsFrom(const Settings& settings, const std::strin
 std::vector<std::string> SendRunAlerts(const RunAlertSettings& settings, const AlertNews& news, bool firstRun) {
   std::vector<std::string> failures;
   Outbox& outbox = TheOutbox();
-  const auto stop = [] { return EndOfWorkRequested(); };
+  // Abort (the window refuses Go! and Abort while alerts go, so only a stop
+  // the user or the program asks for on purpose) and the program's end.
+  const auto stop = [] { return SearchStopRequested(); };
   const bool due = NewsDue(settings, news, firstRun);
   // Each channel: its address set, its message waiting, how it sends, what
   // it takes at most, and the words before its reasons.

@@ -52,8 +52,8 @@ inline constexpr std::size_t kAlertAdsListed = 10;
 //   Vemtrix: "NAME": M new, K cheaper      (", K cheaper" only when K > 0)
 // then for each ad listed, after a blank line, its title, "PRICE, CITY" (or
 // the city alone) and its link on lines of their own; and "and N more" for
-// the ads that were not listed (more than ten, or no room left). The
-// program's end (StopAllRuns) stops a message being sent; Abort does not.
+// the ads that were not listed (more than ten, or no room left). Abort and
+// the program's end (StopAllRuns) stop a message being sent.
 // The text from outside (name, titles, prices, cities) is written so that
 // kind's receiver shows its words and reads none of it as a mention, a link
 // or formatting; a link not on a site's own host is "(link not from the site)".

@@ -408,7 +408,8 @@ TEST_F(DeepScanTest, ClosingTheWindowEndsADeepScanOnItsOwn) {
   StopAllRuns();
   WaitForDeepScanEnd();
   const auto took = Clock::now() - closedAt;
-  ASSERT_TRUE(BeginSearchRun());  // the search's Abort is over for the tests after this one
+  AllowWorkAgain();  // the program's end is over for the tests after this one
+  ASSERT_TRUE(BeginSearchRun());
   EndSearchRun();
   EXPECT_LT(took, std::chrono::milliseconds(1500));
   EXPECT_EQ(sites.Server().Requests().size(), 1u);

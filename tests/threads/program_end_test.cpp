@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKindOfWork, ProgramEndTest,
 // The run ends after its alerts: "Sending alert..." meanwhile, Go! refused
 // with that word (Abort does not reach the alert), and only then the run's
 // end reaches the window.
-TEST_F(ProgramEndTest, ARunEndsAfterItsAlertsAndAbortDoesNotCancelThem) {
+TEST_F(ProgramEndTest, ARunEndsAfterItsAlertsAndGoIsRefusedMeanwhile) {
   sites.answerSearches = true;
   AppSettings().AlertURL = "http://ntfy.sh/bikes";
   AppSettings().AlertOnFirstRun = 1;
@@ -139,8 +139,6 @@ TEST_F(ProgramEndTest, ARunEndsAfterItsAlertsAndAbortDoesNotCancelThem) {
   const auto refused = CheckGoWhileSendingAlerts();
   ASSERT_TRUE(refused.has_value());
   EXPECT_EQ(refused->rfind(kSendingAlertText, 0), 0u);
-  // An Abort that raced Go!'s check stops nothing of the alert.
-  StopSearchRun();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   sites.released = true;
   WaitForSearchRunEnd();
