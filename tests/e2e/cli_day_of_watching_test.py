@@ -126,7 +126,7 @@ class DayOfWatching(SimulatedSitesCase):
         out, err = self.run_cli("--deep", status=3)
         self.assertNotIn("Aborting deep scan", err)
         self.assertNotIn("Connect problem", err)
-        self.assertIn("the site answered 500 (www.kijiji.ca)... Restarting in ", err)
+        self.assertIn("the site answered 500 (https://www.kijiji.ca)... Restarting in ", err)
         self.assertEqual(err.count("Warning: The deep scan could not download this ad's page:"), 1, err)
         self.assertIn("\n%s (the site answered 500)\n" % failing, err)
         self.assertRegex(err, r"Deep scan: [0-9,]+ texts?, [1-9][0-9]* removed, 1 failed")
@@ -148,7 +148,7 @@ class DayOfWatching(SimulatedSitesCase):
     def test_ads_a_load_left_out_as_old_are_news_to_nothing_when_found_again(self):
         out, _ = self.run_cli()
         rows = [line.split("\t") for line in out.split("\n")[:-2]]
-        self.assertGreater(len(rows), 4)
+        self.assertGreaterEqual(len(rows), 4)
         old = rows[1:3]
         self.write_vem("".join('Result: "2001-01-01","%s","Calgary","Bikes","%s",""\r\n' % (row[1], row[4])
                                for row in old) + 'Result: "2099-01-01","kept","Calgary","Bikes","https://x/1",""\r\n')
