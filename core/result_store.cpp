@@ -163,6 +163,12 @@ bool ResultStore::WasLeftOutAsOld(std::string_view link) const {
   return !leftOutAsOld_.empty() && leftOutAsOld_.count(std::string(Trim(link))) != 0;
 }
 
+bool ResultStore::IsNews(std::int32_t row) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return row >= 1 && row <= static_cast<std::int32_t>(rows_.size()) &&
+         !rows_[static_cast<std::size_t>(row - 1)].Get(kFieldNewFlag).empty();
+}
+
 void ResultStore::Create() { CreateWithCapacity(AppSettings().MaxResults); }
 
 void ResultStore::Clear() {
@@ -229,11 +235,15 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
   row.city = std::string(city);
   row.section = std::string(section);
   row.link = std::string(trimmedLink);
-  row.newFlag = "Yes";
+  // An ad a load left out as old, found again, is added but is no news: the
+  // new flag is what every counter, output and alert reads as news.
+  const bool news = !WasLeftOutAsOld(row.link);
+  if (news) row.newFlag = "Yes";
 
   std::int32_t added = 0;
   std::int32_t total = 0;
-  std::int32_t cheaperRow = 0;
+  std::int32_t changedRow = 0;
+  PriceChange change = PriceChange::None;
   {
     std::lock_guard<std::mutex> guard(lock_);
     // The duplicate check runs under the lock, so two workers holding the
@@ -242,9 +252,10 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
     const std::uint32_t same = index_.FindExact(row.link);
     if (same != LinkIndex::kNone) {
       // The same ad again: news only when it got cheaper (and not gone).
-      if ((!removed_.empty() && removed_.count(row.link) != 0) ||
-          !TakeLowerPriceLocked(same, options, row.title, description)) return true;
-      cheaperRow = static_cast<std::int32_t>(same) + 1;
+      if (!removed_.empty() && removed_.count(row.link) != 0) return true;
+      change = TakeNewPriceLocked(same, options, row.title, description);
+      if (change == PriceChange::None) return true;
+      changedRow = static_cast<std::int32_t>(same) + 1;
     } else if (index_.ContainsSubstring(row.link, static_cast<std::uint32_t>(rows_.size()))) {
       return true;
     } else if (!removed_.empty() && removed_.count(row.link) != 0) {
@@ -260,15 +271,15 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
         EnsureIndexedLocked();
         added = total + 1;
         total = added;
-        NewThisRun += 1;
+        if (news) NewThisRun += 1;
         AppSettings().SuperResults += 1;
       }
     }
   }
-  if (cheaperRow != 0) {
+  if (changedRow != 0) {
     Dirty = 1;
-    if (cheaper != nullptr) *cheaper = true;
-    UI().ResultChanged(cheaperRow);
+    if (cheaper != nullptr) *cheaper = change == PriceChange::Cheaper;
+    UI().ResultChanged(changedRow);
     return true;
   }
   if (added < 0) {
@@ -282,12 +293,12 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
   return true;
 }
 
-bool ResultStore::TakeLowerPriceLocked(std::size_t index, const AppendOptions& options, std::string_view title,
-                                       std::string_view description) {
+ResultStore::PriceChange ResultStore::TakeNewPriceLocked(std::size_t index, const AppendOptions& options,
+                                                        std::string_view title, std::string_view description) {
   PackedRow& packed = rows_[index];
   const std::int32_t was = packed.price;
   const std::int32_t now = PriceOfAd(title, description);
-  if (was == kNoPrice || now == kNoPrice || now >= was) return false;
+  if (was == kNoPrice || now == kNoPrice || now == was) return PriceChange::None;
   SearchResult fields = packed.Unpack();
   fields.title = std::string(title);
   // A text that still names the old price is the ad as it was: the row takes
@@ -300,16 +311,26 @@ bool ResultStore::TakeLowerPriceLocked(std::size_t index, const AppendOptions& o
   packed.price = now;
   LowerHints(index);
   auto known = drops_.find(fields.link);
+  if (now > was) {
+    // Dearer than the row's price: no drop to tell of, even below a former
+    // price (the drop the user saw is over).
+    if (known != drops_.end()) drops_.erase(known);
+    return PriceChange::Dearer;
+  }
   // Drops the user has not seen yet are told from the price last seen.
   const std::int32_t former = known != drops_.end() && known->second.unseen ? known->second.was : was;
   drops_[fields.link] = PriceDrop{former, true};
-  return true;
+  return PriceChange::Cheaper;
 }
 
 std::int32_t ResultStore::FormerPriceLocked(std::int32_t row) const {
   if (drops_.empty() || row < 1 || row > static_cast<std::int32_t>(rows_.size())) return kNoPrice;
-  auto found = drops_.find(std::string(rows_[static_cast<std::size_t>(row - 1)].Get(kFieldLink)));
-  return found == drops_.end() ? kNoPrice : found->second.was;
+  const PackedRow& packed = rows_[static_cast<std::size_t>(row - 1)];
+  auto found = drops_.find(std::string(packed.Get(kFieldLink)));
+  // A former price is told only above the price now (a text stored since
+  // may have given the row another).
+  if (found == drops_.end() || packed.price == kNoPrice || found->second.was <= packed.price) return kNoPrice;
+  return found->second.was;
 }
 
 std::int32_t ResultStore::FormerPrice(std::int32_t row) const {
@@ -317,13 +338,14 @@ std::int32_t ResultStore::FormerPrice(std::int32_t row) const {
   return FormerPriceLocked(row);
 }
 
-std::string ResultStore::PriceShown(std::int32_t row) const {
+std::string ResultStore::PriceShown(std::int32_t row, std::string_view sign) const {
   std::lock_guard<std::mutex> guard(lock_);
   if (row < 1 || row > static_cast<std::int32_t>(rows_.size())) return std::string();
   const std::int32_t price = rows_[static_cast<std::size_t>(row - 1)].price;
   if (price == kNoPrice) return std::string();
   const std::int32_t former = FormerPriceLocked(row);
-  return FormatCount(price) + (former == kNoPrice ? std::string() : " (was " + FormatCount(former) + ")");
+  const std::string shown = std::string(sign) + FormatCount(price);
+  return former == kNoPrice ? shown : shown + " (was " + std::string(sign) + FormatCount(former) + ")";
 }
 
 std::int32_t ResultStore::RowOfLink(std::string_view link) {
@@ -335,9 +357,8 @@ std::int32_t ResultStore::RowOfLink(std::string_view link) {
 
 bool ResultStore::IsUnseenDrop(std::int32_t row) const {
   std::lock_guard<std::mutex> guard(lock_);
-  if (drops_.empty() || row < 1 || row > static_cast<std::int32_t>(rows_.size())) return false;
-  auto found = drops_.find(std::string(rows_[static_cast<std::size_t>(row - 1)].Get(kFieldLink)));
-  return found != drops_.end() && found->second.unseen;
+  if (FormerPriceLocked(row) == kNoPrice) return false;
+  return drops_.find(std::string(rows_[static_cast<std::size_t>(row - 1)].Get(kFieldLink)))->second.unseen;
 }
 
 std::vector<std::int32_t> ResultStore::UnseenDropRows() const {
@@ -346,7 +367,9 @@ std::vector<std::int32_t> ResultStore::UnseenDropRows() const {
   if (drops_.empty()) return rows;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     auto found = drops_.find(std::string(rows_[i].Get(kFieldLink)));
-    if (found != drops_.end() && found->second.unseen) rows.push_back(static_cast<std::int32_t>(i + 1));
+    if (found != drops_.end() && found->second.unseen && FormerPriceLocked(static_cast<std::int32_t>(i + 1)) != kNoPrice) {
+      rows.push_back(static_cast<std::int32_t>(i + 1));
+    }
   }
   return rows;
 }
@@ -505,7 +528,8 @@ std::int32_t ResultStore::CountRowsNeedingText(bool overrideRss) const {
 }
 
 ResultStore::TakenRow ResultStore::TakeRowForDeepScan(bool overrideRss,
-                                                      const std::function<bool(std::string_view link)>& mayTake) {
+                                                      const std::function<bool(std::string_view link)>& mayTake,
+                                                      const std::function<bool(std::string_view link)>& skip) {
   std::lock_guard<std::mutex> guard(lock_);
   TakenRow taken;
   auto take = [&](std::size_t i) {
@@ -525,6 +549,10 @@ ResultStore::TakenRow ResultStore::TakeRowForDeepScan(bool overrideRss,
     std::size_t firstDown = rows_.size();
     for (std::size_t i = hint; i < rows_.size(); ++i) {
       if (!needs(rows_[i].Get(kFieldFullText))) continue;
+      if (skip && skip(rows_[i].Get(kFieldLink))) {
+        firstDown = std::min(firstDown, i);  // a later scan takes it
+        continue;
+      }
       if (mayTake && !mayTake(rows_[i].Get(kFieldLink))) {
         firstDown = std::min(firstDown, i);
         taken.turnedDown = true;
@@ -588,6 +616,11 @@ std::int32_t ResultStore::StoreDeepScanText(const TakenRow& taken, std::string_v
     }
     packed.Set(fields);
     if (packed.price == kNoPrice) packed.price = listed;
+    // The page's price at or above the former one: the drop is over.
+    if (!drops_.empty()) {
+      auto drop = drops_.find(fields.link);
+      if (drop != drops_.end() && packed.price != kNoPrice && drop->second.was <= packed.price) drops_.erase(drop);
+    }
   }
   Dirty = 1;
   UI().ResultChanged(found);

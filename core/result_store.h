@@ -95,12 +95,14 @@ class ResultStore {
   // only after an overflow (the worker then stops its page and job).
   // added (when given) tells whether a row was added.
   //
-  // An ad whose link equals a stored row's, listed at a lower price than the
-  // row's, is a price drop: the row takes the ad's title and price (and its
-  // feed text, unless the row's text already gives the new price), and the
+  // An ad whose link equals a stored row's, listed at another price than the
+  // row's, takes the ad's title and price (and its feed text, unless the
+  // row's text already gives the new price). A lower price is a drop: the
   // price it had is remembered as the row's former price (PriceDrop), not
-  // yet seen. cheaper (when given) tells whether that happened. A higher or
-  // equal price, or none on either side, changes nothing.
+  // yet seen, and cheaper (when given) tells so; every drop below the
+  // price now counts, the second as well as the first. A higher price
+  // forgets the row's former price. An equal price, or none on either side,
+  // changes nothing.
   bool AddFromSearch(const AppendOptions& options, std::string_view date, std::string_view title, std::string_view link,
                      std::string_view description, std::string_view city, std::string_view section,
                      bool* added = nullptr, bool* cheaper = nullptr);
@@ -116,12 +118,15 @@ class ResultStore {
                            std::int32_t listedPrice = kNoPrice);
 
   // The link of a result a load left out as older than two months. Found
-  // again by a later run, that ad is added like any other but is no news to
-  // the user watching: runs do not count it as new, the window does not show
-  // it bold or announce it. Forgotten when the table is created afresh (a
-  // load, New, Clear).
+  // again by a later run, that ad is added like any other but is no news:
+  // its new flag stays empty and NewThisRun does not count it (IsNews).
+  // Forgotten when the table is created afresh (a load, New, Clear).
   void RememberLeftOutAsOld(std::string_view link);
   bool WasLeftOutAsOld(std::string_view link) const;
+  // Whether row `row` is news: added by a search run since the last load or
+  // new search, and not an ad a load left out as old (its new flag is set).
+  // The one meaning of "new" for the counters, the outputs and the alerts.
+  bool IsNews(std::int32_t row) const;
 
   // The links of ads a deep scan found removed by their site. A run that
   // finds such an ad on a list again (the list pages lag behind) does not add
@@ -149,11 +154,13 @@ class ResultStore {
     std::int32_t was = kNoPrice;  // the price before the drop
     bool unseen = false;          // found by a run and not yet shown to the user
   };
-  // The former price of row `row`; kNoPrice when its price never dropped.
+  // The former price of row `row`; kNoPrice when its price never dropped,
+  // or the former price is not above the price now.
   std::int32_t FormerPrice(std::int32_t row) const;
   // The price as the user reads it: with thousands separators ("1,200"),
-  // "450 (was 500)" for an ad that got cheaper, empty for none.
-  std::string PriceShown(std::int32_t row) const;
+  // "450 (was 500)" for an ad that got cheaper, empty for none. With sign
+  // (a currency sign), before every amount: "$450 (was $500)".
+  std::string PriceShown(std::int32_t row, std::string_view sign = {}) const;
   // The row whose link equals link; 0 when none.
   std::int32_t RowOfLink(std::string_view link);
   // Whether row `row` got cheaper and the user has not seen it yet.
@@ -208,7 +215,9 @@ class ResultStore {
   // In one step: the first row with an empty full text (else, with
   // overrideRss, the first holding feed text) gets "Pending". With mayTake,
   // only a row whose link it accepts; the rows it turns down stay as they are.
-  TakenRow TakeRowForDeepScan(bool overrideRss, const std::function<bool(std::string_view link)>& mayTake = {});
+  // Rows whose link skip names are passed over as if done (not turned down).
+  TakenRow TakeRowForDeepScan(bool overrideRss, const std::function<bool(std::string_view link)>& mayTake = {},
+                              const std::function<bool(std::string_view link)>& skip = {});
   // Gives a taken row its old full text back (when it still reads "Pending").
   void ReturnTakenRow(const TakenRow& taken);
   // Stores a downloaded text in the row whose link contains linkPart (the
@@ -296,9 +305,10 @@ class ResultStore {
   std::vector<RemovedAd> removedInOrder_;
   bool keepRemovedInFile_ = false;
   std::unordered_map<std::string, PriceDrop> drops_;
-  // Takes the lower price of an ad found again at rows_[index] (see AddFromSearch).
-  bool TakeLowerPriceLocked(std::size_t index, const AppendOptions& options, std::string_view title,
-                            std::string_view description);
+  // Takes the new price of an ad found again at rows_[index] (see AddFromSearch).
+  enum class PriceChange { None, Cheaper, Dearer };
+  PriceChange TakeNewPriceLocked(std::size_t index, const AppendOptions& options, std::string_view title,
+                                 std::string_view description);
   std::int32_t FormerPriceLocked(std::int32_t row) const;
 };
 

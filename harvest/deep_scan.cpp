@@ -60,12 +60,29 @@ struct ScanTally {
   std::mutex shown;
   std::int64_t lastDone = 0;
   std::set<std::string> failedLinks;  // under shown
+  // The pages given up at the layouts of today, with why, told in one box
+  // at the scan's end (under shown).
+  std::vector<std::pair<std::string, std::string>> pagesGivenUp;
   UnpacedWorkTimes unpacedTimes;      // the ad pages of unpaced sites
 
-  // A row given up: a row returned may be taken again by another worker.
+  // A row given up: a row returned is not taken again by this scan (a later
+  // one takes it).
   void Failed(const std::string& link) {
     std::lock_guard<std::mutex> guard(shown);
     if (failedLinks.insert(link).second) failed += 1;
+  }
+  void GaveUp(const std::string& link, const std::string& why) {
+    std::lock_guard<std::mutex> guard(shown);
+    if (failedLinks.insert(link).second) failed += 1;
+    pagesGivenUp.emplace_back(link, why);
+  }
+  bool HasFailed(std::string_view link) {
+    std::lock_guard<std::mutex> guard(shown);
+    return failedLinks.count(std::string(link)) != 0;
+  }
+  std::vector<std::pair<std::string, std::string>> TakePagesGivenUp() {
+    std::lock_guard<std::mutex> guard(shown);
+    return std::exchange(pagesGivenUp, {});
   }
 
   std::int32_t Done() const { return texts + removed + failed; }
@@ -76,6 +93,7 @@ struct ScanTally {
     std::lock_guard<std::mutex> guard(shown);
     lastDone = 0;
     failedLinks.clear();
+    pagesGivenUp.clear();
     unpacedTimes.Reset();
   }
 };
@@ -122,11 +140,50 @@ void CountIn(std::atomic<std::int32_t>& running) {
   });
 }
 
+// The scan's last thread counted out and still telling its end.
+std::atomic<std::int32_t> endsBeingTold{0};
+
 void CountOut(std::atomic<std::int32_t>& running) {
   ScanEnd().Signal([&running] {
     running -= 1;
     UpdateActiveLocked();
   });
+}
+
+// At the end of a scan, one box lists the ad pages given up at the layouts
+// of today, each with why (none for a watched search's scan: its run
+// summary counts them). Shown by the scan's last thread, holding no lock.
+void TellPagesGivenUp(bool audioPrompts) {
+  const std::vector<std::pair<std::string, std::string>> pages = Tally().TakePagesGivenUp();
+  if (pages.empty() || Tally().quiet) return;
+  constexpr std::size_t kListed = 15;
+  std::string text = pages.size() == 1 ? std::string("The deep scan could not download this ad's page:")
+                                       : "The deep scan could not download the pages of " +
+                                             FormatCount(static_cast<std::int64_t>(pages.size())) + " ads:";
+  for (std::size_t i = 0; i < pages.size() && i < kListed; ++i) {
+    text += "\n" + pages[i].first + " (" + pages[i].second + ")";
+  }
+  if (pages.size() > kListed) {
+    text += "\nand " + FormatCount(static_cast<std::int64_t>(pages.size() - kListed)) + " more";
+  }
+  text += "\n\nThe other ads were scanned. A later deep scan tries these again.";
+  if (audioPrompts) UI().Speak("Oh no! Deep scanning failed!");
+  UI().ShowMessage("Warning", text, MessageIcon::Warning, MessageButtons::Ok);
+}
+
+// A thread of the scan ends; the last tells the pages given up (a waiter
+// for the scan's end waits for that too).
+void EndThread(std::atomic<std::int32_t>& running, bool audioPrompts) {
+  bool last = false;
+  ScanEnd().Signal([&running, &last] {
+    running -= 1;
+    UpdateActiveLocked();
+    last = DeepScanActive == 0;
+    if (last) endsBeingTold += 1;
+  });
+  if (!last) return;
+  TellPagesGivenUp(audioPrompts);
+  ScanEnd().Signal([] { endsBeingTold -= 1; });
 }
 
 // The launchers running now, each with its settings and whether it was asked
@@ -241,9 +298,11 @@ ResultStore::TakenRow TakeReadyRow(int slot, const DeepScanSettings& settings, P
   std::unique_lock<std::mutex> guard(choosing.lock);
   choosing.looking += 1;
   const bool several = WorkerSlotLimit(settings.maxThreads) > 1;
-  const auto take = [&settings](ReadyRows& ready) {
-    return Results().TakeRowForDeepScan(settings.overrideRss,
-                                        [&ready](std::string_view link) { return ready.MayTake(link); });
+  // A page given up in this scan is not asked again by another worker.
+  const auto take = [&settings, &tally](ReadyRows& ready) {
+    return Results().TakeRowForDeepScan(
+        settings.overrideRss, [&ready](std::string_view link) { return ready.MayTake(link); },
+        [&tally](std::string_view link) { return tally.failed != 0 && tally.HasFailed(link); });
   };
   bool emptyShown = false;
   bool paceShown = false;
@@ -321,7 +380,8 @@ void Worker(int slot, const DeepScanSettings& settings) {
     AdText ad;
     kept.UseOnThisThread();
     const auto began = std::chrono::steady_clock::now();
-    const AdDownload download = DownloadAdText(slot, page, settings, ad);
+    Failure givenUpFor;
+    const AdDownload download = DownloadAdText(slot, page, settings, ad, &givenUpFor);
     if (download == AdDownload::Done && RequestPaceMs(page, settings.query) == kUnpaced) {
       tally.unpacedTimes.Note(static_cast<int>(
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count()));
@@ -330,8 +390,16 @@ void Worker(int slot, const DeepScanSettings& settings) {
       // The row goes back to what it held, so a later deep scan takes it
       // again (and a feed description is not lost).
       Results().ReturnTakenRow(taken);
-      if (download == AdDownload::Failed) tally.Failed(taken.link);
+      // At the layouts of today one page never stops the scan: it is told
+      // at the end, and this worker goes on with the rest.
+      const bool goOn = download == AdDownload::Failed && SiteLayout(settings.query, SiteOfAddress(page)) != kLayout2009;
+      if (goOn) {
+        tally.GaveUp(taken.link, AdPageProblemText(givenUpFor));
+      } else if (download == AdDownload::Failed) {
+        tally.Failed(taken.link);
+      }
       tally.inHand -= 1;
+      if (goOn) continue;
       break;
     }
     Results().StoreDeepScanText(taken, HostText(page) + page.path, ad.text, ad.date);
@@ -351,7 +419,7 @@ void Worker(int slot, const DeepScanSettings& settings) {
 
   UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, "", WorkerLight::Idle, SiteId::None);
   slotBusy[slot] = 0;
-  CountOut(workersRunning);
+  EndThread(workersRunning, settings.audioPrompts);
 }
 
 void Launcher(LaunchRequest* request) {
@@ -375,8 +443,9 @@ void Launcher(LaunchRequest* request) {
       platform::SleepMsUnless(1000, [&settings] { return StopRequested(settings); });
     }
   } while (!LeaveUnlessAskedAgain(*request));
+  const bool audioPrompts = request->settings.audioPrompts;
   delete request;
-  CountOut(launchersRunning);
+  EndThread(launchersRunning, audioPrompts);
 }
 
 }  // namespace
@@ -433,10 +502,24 @@ AdPageAttempt FetchAdPage(const WebAddress& page, const std::string& userAgent,
   return attempt;
 }
 
-AdDownload DownloadAdText(int slot, const WebAddress& page, const DeepScanSettings& settings, AdText& ad) {
+std::string AdPageProblemText(const Failure& problem) {
+  switch (problem.kind) {
+    case FailureKind::UnwantedStatus:
+    case FailureKind::ServerError: return "the site answered " + std::to_string(problem.number);
+    case FailureKind::Blocked: return "the site answered 403";
+    case FailureKind::TooManyRequests: return "the site answered 429";
+    default: return FailureText(problem);
+  }
+}
+
+AdDownload DownloadAdText(int slot, const WebAddress& page, const DeepScanSettings& settings, AdText& ad,
+                          Failure* givenUpFor) {
   const SiteId site = SiteOfAddress(page);
   const std::string host = HostText(page);
   const std::string link = WebLinkText(page);
+  // The sites of today answer a gone ad's page 404 or 410, and say what
+  // happened as it happened; 2009's are read as they were.
+  const bool today = SiteLayout(settings.query, site) != kLayout2009;
   for (int attempts = 0;;) {
     UI().ShowWorkerRow(WorkerBlock::DeepScan, slot, link, WorkerLight::Downloading, site);
     if (StopRequested(settings)) return AdDownload::Aborted;
@@ -450,6 +533,12 @@ AdDownload DownloadAdText(int slot, const WebAddress& page, const DeepScanSettin
     const int layout = SiteLayout(settings.query, site);
     AdPageAttempt attempt = FetchAdPage(page, settings.userAgent, stop, RequestPaceMs(page, settings.query), waitOut,
                                         UndeclaredCharsetOf(layout));
+    if (today && attempt.problem.kind == FailureKind::UnwantedStatus &&
+        (attempt.problem.number == 404 || attempt.problem.number == 410)) {
+      // A gone ad: removed at once, as the removal redirect is.
+      attempt.ad = AdText{std::string(kExpiredNotice), std::string()};
+      attempt.ok = true;
+    }
     if (attempt.ok) {
       ad = std::move(attempt.ad);
       return AdDownload::Done;
@@ -458,7 +547,9 @@ AdDownload DownloadAdText(int slot, const WebAddress& page, const DeepScanSettin
     if (StopRequested(settings)) return AdDownload::Aborted;
     if (++attempts >= 5 || attempt.hopeless) {
       DeepScanAdsGivenUp += 1;
-      if (settings.quietGiveUps) return AdDownload::Failed;
+      if (givenUpFor != nullptr) *givenUpFor = attempt.problem;
+      // Today's scan goes on and tells every page given up at its end.
+      if (settings.quietGiveUps || today) return AdDownload::Failed;
       if (settings.audioPrompts) UI().Speak("Oh no! Deep scanning failed!");
       UI().ShowMessage("Error",
                        "I'm having trouble downloading " + page.path + " from the server " + host +
@@ -466,7 +557,8 @@ AdDownload DownloadAdText(int slot, const WebAddress& page, const DeepScanSettin
                        MessageIcon::Error, MessageButtons::Ok);
       return AdDownload::Failed;
     }
-    if (!RetryCountdown(slot, true, host, site, [&settings] { return StopRequested(settings); })) {
+    if (!RetryCountdown(slot, true, host, site, [&settings] { return StopRequested(settings); },
+                        today ? AdPageProblemText(attempt.problem) : std::string(kConnectProblem))) {
       return AdDownload::Aborted;
     }
   }
@@ -512,7 +604,7 @@ void StartDeepScanLauncher(const DeepScanSettings& settings) {
 }
 
 void WaitForDeepScanEnd() {
-  ScanEnd().WaitUntil([] { return launchersRunning == 0 && workersRunning == 0; });
+  ScanEnd().WaitUntil([] { return launchersRunning == 0 && workersRunning == 0 && endsBeingTold == 0; });
 }
 
 }  // namespace vemtrix

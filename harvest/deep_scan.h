@@ -77,8 +77,18 @@ AdPageAttempt FetchAdPage(const WebAddress& page, const std::string& userAgent,
 // 25 to 35 second countdowns on deep-scan row slot, then the give-up message
 // (counted in DeepScanAdsGivenUp). Abort DS (and, for a scan that is part
 // of a search run, Abort) ends it early, without a message.
+//
+// At the layouts of today a page answered 404 or 410 is the ad removed, at
+// once (the expiry notice); the countdowns name what happened ("the site
+// answered 500 (HOST)... Restarting in N", "no answer (HOST)..."), and a
+// page given up shows no box (the scan tells them all at its end) and says
+// why in givenUpFor.
 enum class AdDownload { Done, Failed, Aborted };
-AdDownload DownloadAdText(int slot, const WebAddress& page, const DeepScanSettings& settings, AdText& ad);
+AdDownload DownloadAdText(int slot, const WebAddress& page, const DeepScanSettings& settings, AdText& ad,
+                          Failure* givenUpFor = nullptr);
+// What went wrong with an ad's page, as a worker row and the end of a scan
+// tell it: "the site answered 404" for an answer, else FailureText's words.
+std::string AdPageProblemText(const Failure& problem);
 
 // Starts a launcher thread: it starts a worker for every free slot, one
 // second apart. The Deep Scan command and search workers call it (the
@@ -97,6 +107,11 @@ struct DeepScanTally {
   std::int32_t failed = 0;
 };
 DeepScanTally LastDeepScanTally();
+// At the layouts of today a page that fails after its attempts counts in
+// failed and the scan goes on; at its end one box (none for a watched
+// search's scan) lists the pages given up with why. At the 2009 layouts the
+// worker shows its box and stops, as it always did. A page given up is not
+// taken again by the same scan.
 // "Deep scan: N texts, K removed, F failed": the status bar's line at the end
 // of a scan that ran while no search did (a watched search's run summary
 // stands instead).

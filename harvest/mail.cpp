@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "core/settings.h"
 #include "core/text.h"
 #include "core/text_encoding.h"
 #include "core/web_address.h"
@@ -144,6 +147,30 @@ void AppendQuotedPrintable(std::string_view line, std::vector<std::string>& line
 
 }  // namespace
 
+std::string MailDateAndId(const std::string& from) {
+  static const char* const kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const platform::LocalDateTime now = platform::LocalNow();
+  const int month = std::clamp(now.month, 1, 12);
+  // Julian day numbers count from a Monday: day 0 mod 7 is a Monday.
+  const auto weekday = static_cast<std::size_t>(JulianDayNumber(now.year, month, now.day) % 7);
+  const int offset = std::abs(now.utcOffsetMinutes);
+  char date[64];
+  std::snprintf(date, sizeof date, "%s, %d %s %04d %02d:%02d:%02d %c%02d%02d", kDays[weekday], now.day,
+                kMonths[month - 1], now.year, now.hour, now.minute, now.second,
+                now.utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+  // Unique by the moment and a random part; the domain is the sender's.
+  const auto high = static_cast<unsigned>(platform::RandomBetween(0, 0x7FFFFFFF));
+  const auto low = static_cast<unsigned>(platform::RandomBetween(0, 0x7FFFFFFF));
+  char id[96];
+  std::snprintf(id, sizeof id, "%04d%02d%02d%02d%02d%02d.%03d.%08x%08x", now.year, month, now.day, now.hour,
+                now.minute, now.second, now.millisecond, high, low);
+  const std::size_t at = from.rfind('@');
+  const std::string domain = at == std::string::npos || at + 1 == from.size() ? "vemtrix.invalid" : from.substr(at + 1);
+  return std::string("Date: ") + date + "\r\nMessage-ID: <" + id + ".vemtrix@" + domain + ">\r\n";
+}
+
 std::string MailData(const std::string& from, const std::string& to, const std::string& subject,
                      const std::string& text) {
   std::string oneLine;
@@ -165,7 +192,7 @@ std::string MailData(const std::string& from, const std::string& to, const std::
     if (fits) body.emplace_back(line);
     else AppendQuotedPrintable(line, body);
   }
-  std::string data = "From: <" + from + ">\r\nTo: <" + to + ">\r\nSubject: " + SubjectField(oneLine) +
+  std::string data = MailDateAndId(from) + "From: <" + from + ">\r\nTo: <" + to + ">\r\nSubject: " + SubjectField(oneLine) +
                      "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
                      "Content-Transfer-Encoding: " + (fits ? "8bit" : "quoted-printable") + "\r\n\r\n";
   for (const std::string& line : body) {

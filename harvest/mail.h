@@ -30,11 +30,15 @@ inline constexpr int kMailTimeCapMs = 30000;
 std::string SendMail(const MailTarget& target, const std::string& subject, const std::string& text,
                      const std::function<bool()>& stop = {});
 
-// The mail's text as sent after DATA: the head (From, To, Subject in UTF-8
-// as RFC 2047 has it when it is not ASCII or too long, MIME plain text in
-// UTF-8), a blank line, the text with CR LF line ends (quoted-printable when
-// a line would pass SMTP's 998 bytes) and every line that starts with "."
-// given one more, then the ending "." line.
+// The head's Date (now, with the local offset from UTC) and Message-ID
+// (the moment, a random part and the sender's domain) lines, CR LF ended.
+std::string MailDateAndId(const std::string& from);
+
+// The mail's text as sent after DATA: the head (Date, Message-ID, From, To,
+// Subject in UTF-8 as RFC 2047 has it when it is not ASCII or too long, MIME
+// plain text in UTF-8), a blank line, the text with CR LF line ends
+// (quoted-printable when a line would pass SMTP's 998 bytes) and every line
+// that starts with "." given one more, then the ending "." line.
 std::string MailData(const std::string& from, const std::string& to, const std::string& subject,
                      const std::string& text);
 

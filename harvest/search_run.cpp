@@ -162,7 +162,9 @@ void NoteCheaper(const std::string& link) {
 
 AlertAd AdOfRow(std::int32_t row) {
   const SearchResult result = Results().Row(row);
-  return AlertAd{DecodeCharacterReferences(result.title), Results().PriceShown(row), result.city, result.link};
+  // The price as the list shows it, each amount with the site's sign.
+  return AlertAd{DecodeCharacterReferences(result.title),
+                 Results().PriceShown(row, Site(SiteOfLink(result.link)).currencySign), result.city, result.link};
 }
 
 // What the run found for its alerts: the rows it added (not those a load
@@ -176,7 +178,7 @@ AlertNews NewsOfRun(const std::string& searchName, std::int32_t rowsAtStart, con
   news.cheaper = static_cast<std::int32_t>(cheaper.size());
   const std::int32_t count = Results().Count();
   for (std::int32_t row = rowsAtStart + 1; row <= count && news.ads.size() < kAlertAdsListed; ++row) {
-    if (!Results().WasLeftOutAsOld(Results().Field(row, kFieldLink))) news.ads.push_back(AdOfRow(row));
+    if (Results().IsNews(row)) news.ads.push_back(AdOfRow(row));
   }
   for (const std::string& link : cheaper) {
     if (news.ads.size() == kAlertAdsListed) break;
@@ -304,7 +306,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
         break;  // the list is full: this job ends
       }
       // An ad the load left out as old is back in the list, but it is no news.
-      if (added && !Results().WasLeftOutAsOld(ads.links[i])) NoteAdded();
+      if (added && Results().IsNews(Results().RowOfLink(ads.links[i]))) NoteAdded();
       if (cheaper) NoteCheaper(std::string(Trim(ads.links[i])));
       if (added && (settings.autoDeepScan || DeepScanActive != 0)) StartDeepScanLauncher(settings.deepScan);
     }

@@ -119,8 +119,8 @@ bool Countdown(int slot, bool deepScan, const std::string& text, int seconds, Si
 }  // namespace
 
 bool RetryCountdown(int slot, bool deepScan, const std::string& place, SiteId site,
-                    const std::function<bool()>& stopRequested) {
-  return Countdown(slot, deepScan, "Connect problem (" + place + ")... Restarting in ",
+                    const std::function<bool()>& stopRequested, const std::string& what) {
+  return Countdown(slot, deepScan, what + " (" + place + ")... Restarting in ",
                    platform::RandomBetween(25, 35), site, stopRequested);
 }
 

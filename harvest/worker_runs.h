@@ -35,10 +35,12 @@ int WorkerSlotLimit(int maxThreads);
 // ProgressPermille = done / total in permille, shown with its percentage.
 void ShowProgressOf(std::int64_t done, std::int64_t total);
 
-// A countdown of 25 to 35 seconds before a retry, shown on a worker row;
-// false when stopRequested() became true (asked before every 100 ms sleep).
+// A countdown of 25 to 35 seconds before a retry, shown on a worker row as
+// what + " (PLACE)... Restarting in N"; false when stopRequested() became
+// true (asked before every 100 ms sleep).
+inline constexpr const char* kConnectProblem = "Connect problem";
 bool RetryCountdown(int slot, bool deepScan, const std::string& place, SiteId site,
-                    const std::function<bool()>& stopRequested);
+                    const std::function<bool()>& stopRequested, const std::string& what = kConnectProblem);
 
 // The wait a site asked for with a 429 ("too many requests"), counted down
 // on a worker row as the retry countdown is: "Too many requests (PLACE)...

@@ -114,6 +114,9 @@ struct SiteInfo {
   const char* domainLabel = "";  // a whole label of every host of the site, before its domain suffix
   const char* webName = "";      // address-style name used in captions and logs
   const char* iconName = "";     // the resource name of its icon
+  // The sign its prices are read after (core/price.h reads dollar amounts)
+  // and shown with where the list's column is not beside them (alerts).
+  const char* currencySign = "$";
   // Whether a domain suffix ("org", "co.uk") is one the site's label may be
   // registered under.
   bool (*isDomainSuffix)(std::string_view suffix) = nullptr;

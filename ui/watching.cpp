@@ -211,7 +211,7 @@ void ForgetNewRows() {
 // cheaper is, until seen.
 bool RowIsNew(std::int32_t storeRow) {
   if (Results().IsUnseenDrop(storeRow)) return true;
-  return storeRow > Main().seenRows && !Results().WasLeftOutAsOld(Results().Field(storeRow, kFieldLink));
+  return storeRow > Main().seenRows && Results().IsNews(storeRow);
 }
 
 void TrayIconClicked(LPARAM event) {

@@ -2,8 +2,9 @@
 """Saved searches stay whole: vemtrix-cli search --vem and export on files
 larger than the results list's setting, and saves killed at random moments.
 
-The searches here choose no cities, so a run has no jobs and nothing goes
-on the network: what is tried is the load, the save and the exit status.
+The searches here ask the site simulator for a term that finds nothing (a
+search that asks nothing is refused), so what is tried is the load, the save
+and the exit status.
 """
 import datetime
 import os
@@ -15,15 +16,18 @@ import tempfile
 import time
 import unittest
 
-CLI = os.environ.get("VEMTRIX_CLI", "build/native/vemtrix-cli")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cli_search_test import CATALOGS, CLI, SimulatedSitesCase  # noqa: E402
+
 NO_DISCARD = ["--set", "DiscardSearches=0"]
+# One search of one city and section, of a term no list holds.
+ASKS = "SearchTerms: zzznothing\r\nCLcityList: http://seattle.craigslist.org/\r\nCLsectionList: fuo\r\n"
 
 
 def write_search(path, count, key="Result: "):
     """A saved search of count results, written with the given result key."""
     with open(path, "w", newline="") as f:
-        f.write("Vemtrix Saved Search\r\nCurrentSearchname: %s\r\nSearchTerms: lamp\r\n"
-                % os.path.basename(path)[:-4])
+        f.write("Vemtrix Saved Search\r\nCurrentSearchname: %s\r\n" % os.path.basename(path)[:-4] + ASKS)
         row = key + ('"2026-01-01","Lamp %d","Seattle","furniture",'
                      '"http://seattle.craigslist.org/fuo/%d.html","<!--RSS-->An old brass lamp, number %d"\r\n')
         for start in range(0, count, 10000):
@@ -39,18 +43,25 @@ def cli(*args, timeout=300):
     return subprocess.run([CLI] + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
 
 
-class SavedSearchesStayWhole(unittest.TestCase):
+class SavedSearchesStayWhole(SimulatedSitesCase):
+    CATALOG_FILES = CATALOGS
+    CATALOG_FOLDER = "catalogs"
+
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
+        self.work = tempfile.TemporaryDirectory()
+        self.dir = self.work.name
 
     def tearDown(self):
-        self.tmp.cleanup()
+        self.work.cleanup()
+
+    def sites(self):
+        """Where a search finds its catalogs and the sites."""
+        return ["--catalogs", self.catalogs, "--connect-to", self.connect_to]
 
     def test_a_search_larger_than_max_results_keeps_every_result(self):
         vem = os.path.join(self.dir, "big.vem")
         write_search(vem, 200000)
-        proc = cli("search", "--vem", vem, "--catalogs", self.dir, *NO_DISCARD)
+        proc = cli("search", "--vem", vem, *self.sites(), *NO_DISCARD)
         self.assertEqual(proc.returncode, 0, proc.stderr[-500:])
         self.assertTrue(proc.stdout.endswith(b"\n200000 results\n"))
         self.assertEqual(read(vem).count(b"\r\nResult: "), 200000)
@@ -64,7 +75,7 @@ class SavedSearchesStayWhole(unittest.TestCase):
         vem = os.path.join(self.dir, "huge.vem")
         write_search(vem, 1000001)
         before = read(vem)
-        proc = cli("search", "--vem", vem, "--catalogs", self.dir, *NO_DISCARD)
+        proc = cli("search", "--vem", vem, *self.sites(), *NO_DISCARD)
         self.assertEqual(proc.returncode, 1)
         self.assertIn(b"overflowed (1,000,000 elements)", proc.stderr)
         self.assertIn(b"it is left as it was", proc.stderr)
@@ -82,7 +93,7 @@ class SavedSearchesStayWhole(unittest.TestCase):
         # (with "Result: ") differs from it in every line.
         write_search(vem, 60000, key="result: ")
         old = read(vem)
-        args = ["search", "--vem", vem, "--catalogs", self.dir] + NO_DISCARD
+        args = ["search", "--vem", vem] + self.sites() + NO_DISCARD
         started = time.monotonic()
         proc = cli(*args)
         whole_run = time.monotonic() - started
@@ -129,7 +140,7 @@ class SavedSearchesStayWhole(unittest.TestCase):
         vem = os.path.join(self.dir, "dated.vem")
         today = datetime.date.today().isoformat()
         with open(vem, "w", newline="") as f:
-            f.write("Vemtrix Saved Search\r\nSearchTerms: lamp\r\n")
+            f.write("Vemtrix Saved Search\r\n" + ASKS)
             f.write('Result: "%s","New lamp","Seattle","furniture","http://seattle.craigslist.org/fuo/1.html",""\r\n'
                     % today)
             for i in range(2, 1202):
@@ -143,7 +154,7 @@ class SavedSearchesStayWhole(unittest.TestCase):
         proc = cli("export", "--vem", vem, "--csv", os.path.join(self.dir, "dated.csv"), *NO_DISCARD)
         self.assertNotIn(b"older than two months", proc.stderr)
 
-        proc = cli("search", "--vem", vem, "--catalogs", self.dir)
+        proc = cli("search", "--vem", vem, *self.sites())
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertIn(line, proc.stderr)
         self.assertEqual(read(vem).count(b"\r\nResult: "), 1)  # the save keeps what was loaded
@@ -155,7 +166,7 @@ class SavedSearchesStayWhole(unittest.TestCase):
         with open(vem, "wb") as f:
             f.write(noise)
         csv = os.path.join(self.dir, "noise.csv")
-        for args in (["search", "--vem", vem, "--catalogs", self.dir], ["export", "--vem", vem, "--csv", csv]):
+        for args in (["search", "--vem", vem] + self.sites(), ["export", "--vem", vem, "--csv", csv]):
             proc = cli(*args)
             self.assertEqual(proc.returncode, 1, args)
             self.assertIn(b'Error: "noise" is not a saved search.\n', proc.stderr)

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -275,6 +278,68 @@ TEST_F(DeepScanTest, ErrorAndOversizedPagesFailButAnExpiryNoticeCounts) {
   attempt = FetchAdPage(Page("toronto.craigslist.ca", "/apa/5.html"), kDefaultUserAgent);
   EXPECT_TRUE(attempt.ok);
   EXPECT_NE(attempt.ad.text.find("/apa/5.html, long enough"), std::string::npos);
+}
+
+// At the layouts of today a gone ad's page (404) is the ad removed, at
+// once; a page that keeps failing is given up without stopping the scan,
+// which goes on with the rest (the worker that gave up among them) and
+// tells every page given up once, at its end; the rows say what happened.
+TEST_F(DeepScanTest, TodayAGonePageIsRemovedAndAFailingOneIsToldOnceAtTheEnd) {
+  AppSettings().CLLayout = kLayout2026;
+  AppSettings().MaxThreads2 = 2;
+  AppSettings().AudioPrompts = 1;
+  const std::int32_t givenUpBefore = DeepScanAdsGivenUp;
+  AddAd("http://toronto.craigslist.ca/apa/gone-1.html");
+  AddAd("http://error.craigslist.ca/apa/2.html");
+  for (int n = 3; n <= 6; ++n) AddAd("http://toronto.craigslist.ca/apa/" + std::to_string(n) + ".html");
+  AddAd("http://missing.craigslist.ca/apa/7.html");
+  Scan();
+  EXPECT_EQ(Results().Field(1, kFieldFullText), "This posting has expired and will be removed shortly.");
+  EXPECT_EQ(Results().Field(1, kFieldDate), "0000-00-00");
+  EXPECT_EQ(Results().Field(2, kFieldFullText), "");  // for a later scan
+  for (std::int32_t row = 3; row <= 6; ++row)
+    EXPECT_NE(Results().Field(row, kFieldFullText).find("long enough to count"), std::string::npos) << row;
+  EXPECT_EQ(Results().Field(7, kFieldFullText), "This posting has expired and will be removed shortly.");
+  std::map<std::string, int> asked;
+  for (const std::string& r : sites.Server().Requests()) {
+    asked[vemtrix::testing::HeaderValue(r, "Host") + vemtrix::testing::RequestPath(r)] += 1;
+  }
+  EXPECT_EQ(asked["toronto.craigslist.ca/apa/gone-1.html"], 1);
+  EXPECT_EQ(asked["missing.craigslist.ca/apa/7.html"], 1);
+  EXPECT_EQ(asked["error.craigslist.ca/apa/2.html"], 5);  // by one worker, not again by the other
+  EXPECT_EQ(DeepScanAdsGivenUp - givenUpBefore, 1);
+  EXPECT_EQ(DeepScanSummaryText(LastDeepScanTally()), "Deep scan: 4 texts, 2 removed, 1 failed");
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0].caption, "Warning");
+  EXPECT_EQ(ui.Messages()[0].text,
+            "The deep scan could not download this ad's page:\n"
+            "http://error.craigslist.ca/apa/2.html (the site answered 500)\n\n"
+            "The other ads were scanned. A later deep scan tries these again.");
+  const std::vector<std::string> spoken = ui.Spoken();
+  EXPECT_EQ(std::count(spoken.begin(), spoken.end(), "Oh no! Deep scanning failed!"), 1);
+  bool named = false;
+  for (const auto& row : ui.WorkerRows()) {
+    EXPECT_EQ(row.text.find("Connect problem"), std::string::npos) << row.text;
+    named = named || row.text == "the site answered 500 (error.craigslist.ca)... Restarting in 25";
+  }
+  EXPECT_TRUE(named);
+
+  // A watched search's scan shows nothing; at the 2009 layout the worker's
+  // own box stands.
+  AddAd("http://error.craigslist.ca/apa/8.html");
+  DeepScanSettings watched = DeepScanSettingsFrom(AppSettings());
+  watched.quietGiveUps = true;
+  StartDeepScanLauncher(watched);
+  WaitForDeepScanEnd();
+  EXPECT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(DeepScanSummaryText(LastDeepScanTally()), "Deep scan: 0 texts, 0 removed, 2 failed");
+  AppSettings().CLLayout = kLayout2009;
+  Scan();
+  ASSERT_EQ(ui.Messages().size(), 3u);  // rows 2 and 8, each by the worker that gave it up
+  for (std::size_t m = 1; m <= 2; ++m) {
+    EXPECT_EQ(ui.Messages()[m].caption, "Error");
+    EXPECT_NE(ui.Messages()[m].text.find("Aborting deep scan, sorry."), std::string::npos);
+  }
 }
 
 // A row whose link leads off the sites (a router on the local network,

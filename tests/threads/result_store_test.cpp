@@ -165,12 +165,27 @@ TEST_F(ResultStoreTest, AnAdFoundAgainCheaperTakesTheNewPriceAndKeepsTheOldForDi
   NewThisRun = 0;
   Dirty = 0;
 
-  EXPECT_FALSE(again("Loft - $1,600", Link(1)));  // dearer: nothing changes
   EXPECT_FALSE(again("Loft - $1,500", Link(1)));  // the same
   EXPECT_FALSE(again("Room - $400", Link(3)));
-  EXPECT_EQ(store.Field(1, kFieldTitle), "Loft - $1,500");
-  EXPECT_EQ(store.PriceShown(1), "1,500");
   EXPECT_EQ(Dirty.load(), 0);
+  // Dearer: the row takes the price, and it is no news.
+  EXPECT_FALSE(again("Loft - $1,600", Link(1)));
+  EXPECT_EQ(store.Field(1, kFieldTitle), "Loft - $1,600");
+  EXPECT_EQ(store.PriceShown(1), "1,600");
+  EXPECT_FALSE(store.IsUnseenDrop(1));
+  EXPECT_EQ(Dirty.load(), 1);
+  EXPECT_TRUE(again("Loft - $1,500", Link(1)));  // back down: cheaper than now
+  EXPECT_EQ(store.PriceShown(1), "1,500 (was 1,600)");
+  EXPECT_FALSE(again("Loft - $1,500", Link(1)));
+  EXPECT_TRUE(store.MarkDropsSeen());
+  EXPECT_FALSE(again("Loft - $1,600", Link(1)));  // up again: the former price goes
+  EXPECT_EQ(store.PriceShown(1), "1,600");
+  EXPECT_EQ(store.FormerPrice(1), kNoPrice);
+  EXPECT_TRUE(again("Loft - $1,500", Link(1), "Bright loft near the lake, $1,500 a month."));  // the second cut counts
+  EXPECT_EQ(store.PriceShown(1), "1,500 (was 1,600)");
+  Dirty = 0;
+  EXPECT_TRUE(store.MarkDropsSeen());
+  EXPECT_EQ(store.Field(1, kFieldTitle), "Loft - $1,500");
 
   EXPECT_TRUE(again("Loft - $1,400", Link(1), "Bright loft near the lake, now $1,400 a month."));
   EXPECT_EQ(store.Count(), 3);
@@ -179,6 +194,7 @@ TEST_F(ResultStoreTest, AnAdFoundAgainCheaperTakesTheNewPriceAndKeepsTheOldForDi
   EXPECT_EQ(store.Field(1, kFieldTitle), "Loft - $1,400");
   EXPECT_EQ(store.Price(1), 1400);
   EXPECT_EQ(store.PriceShown(1), "1,400 (was 1,500)");
+  EXPECT_EQ(store.PriceShown(1, "$"), "$1,400 (was $1,500)");  // as alerts tell it
   EXPECT_TRUE(store.IsUnseenDrop(1));
   EXPECT_FALSE(store.IsUnseenDrop(2));
   // A text that named the old price gives way to what the list shows now.
@@ -197,6 +213,19 @@ TEST_F(ResultStoreTest, AnAdFoundAgainCheaperTakesTheNewPriceAndKeepsTheOldForDi
   EXPECT_EQ(store.PriceShown(1), "1,300 (was 1,500)");  // still shown, no longer bold
   EXPECT_TRUE(again("Loft - $1,250", Link(1)));
   EXPECT_EQ(store.PriceShown(1), "1,250 (was 1,300)");
+  // A page that names the former price again (or more) ends the drop; one
+  // that names a price between keeps it.
+  const auto studio = [](std::string_view link) { return link == Link(2); };
+  taken = store.TakeRowForDeepScan(true, studio);
+  ASSERT_EQ(taken.row, 2);
+  store.StoreDeepScanText(taken, Link(2), "Studio downtown, asking $875 monthly, heat included.", "");
+  EXPECT_EQ(store.PriceShown(2), "875 (was 900)");
+  store.SetFullText(2, "");
+  taken = store.TakeRowForDeepScan(false, studio);
+  ASSERT_EQ(taken.row, 2);
+  store.StoreDeepScanText(taken, Link(2), "Studio downtown, asking $900 monthly, heat included.", "");
+  EXPECT_EQ(store.PriceShown(2), "900");
+  EXPECT_FALSE(store.IsUnseenDrop(2));
 
   // A deleted ad found again is new, with no former price.
   store.DeleteRows({1});

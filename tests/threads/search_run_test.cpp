@@ -18,6 +18,9 @@
 #include "harvest/run_control.h"
 #include "harvest/search_run.h"
 #include "harvest/site_pace.h"
+#include "output/csv_export.h"
+#include "output/html_output.h"
+#include "output/record_scope.h"
 #include "platform/platform.h"
 #include "support/fake_sites.h"
 #include "support/recording_frontend.h"
@@ -416,8 +419,9 @@ TEST_F(SearchRunTest, TheRunsSummaryNamesEachGivenUpSearchAndItsReason) {
 }
 
 // A load leaves out an ad older than two months; the next run finds it on
-// the site again: it is back in the list, but the run does not count it as
-// new.
+// the site again: it is back in the list, but it is news to nothing that
+// tells of new ads: the run's summary, the new-results counter, the row's
+// new flag (bold rows, the balloon, the outputs' "new" scope and NEW mark).
 TEST_F(SearchRunTest, AnAdALoadLeftOutAsOldIsNoNewsWhenARunFindsItAgain) {
   AppSettings().MaxThreads = 1;
   AppSettings().DiscardSearches = 1;
@@ -437,6 +441,28 @@ TEST_F(SearchRunTest, AnAdALoadLeftOutAsOldIsNoNewsWhenARunFindsItAgain) {
   EXPECT_EQ(RunSummaryText(ui.Summaries().back()), "Search complete: 4 results, 2 new");
   EXPECT_TRUE(Results().WasLeftOutAsOld(old));
   EXPECT_FALSE(Results().WasLeftOutAsOld("http://seattle.craigslist.org/ad/bik-x-2.html"));
+  const std::int32_t oldRow = Results().RowOfLink(old);
+  ASSERT_GT(oldRow, 1);
+  EXPECT_FALSE(Results().IsNews(oldRow));
+  EXPECT_FALSE(Results().IsNews(1));  // loaded
+  EXPECT_TRUE(Results().IsNews(Results().RowOfLink("http://seattle.craigslist.org/ad/bik-x-2.html")));
+  EXPECT_EQ(NewThisRun.load(), 2);
+  EXPECT_EQ(ui.Counters().back(), std::make_pair(2, 4));
+  const NewAndOldCounts counts = CountNewAndOld();
+  EXPECT_EQ(counts.fresh, 2);
+  EXPECT_EQ(counts.old, 2);
+  std::vector<std::string> newOnly;
+  ForEachRecordInScope(OutputScope::NewOnly,
+                       [&newOnly](std::int32_t, const SearchResult& row, std::int32_t) { newOnly.push_back(row.link); });
+  EXPECT_EQ(newOnly.size(), 2u);
+  EXPECT_EQ(std::count(newOnly.begin(), newOnly.end(), old), 0);
+  const std::string csv = CsvFileText(OutputScope::NewOnly, AppSettings());
+  EXPECT_EQ(csv.find(old), std::string::npos);
+  EXPECT_NE(csv.find("bik-x-2.html"), std::string::npos);
+  AppSettings().HTMLitem = "<p>**ITEMLINK** **NEW**</p>";
+  const std::string html = HtmlPageText(OutputScope::All, AppSettings());
+  EXPECT_NE(html.find(old + " </p>"), std::string::npos) << html;
+  EXPECT_NE(html.find("bik-x-2.html NEW</p>"), std::string::npos) << html;
 
   // Saved with the others and loaded again, the ad is in the list as it came.
   ASSERT_TRUE(SaveSearch(AppSettings()));

@@ -11,6 +11,7 @@
 #include "core/text_encoding.h"
 #include "harvest/alerts.h"
 #include "harvest/mail.h"
+#include "platform/platform.h"
 
 using namespace vemtrix;
 
@@ -195,10 +196,30 @@ TEST(AlertRequest, TheRunSummaryTellsCheaperAdsAndAlertsNotSent) {
             "alert not sent: the server answered 403");
 }
 
+// Mail servers and filters hold a mail without a date or an id against it.
+TEST(MailAlert, TheHeadBeginsWithTheDateAndAnIdOfItsOwn) {
+  platform::SetClockForTesting([] { return platform::LocalDateTime{2026, 12, 14, 9, 5, 7, 250, -300}; });
+  int next = 0;
+  platform::SetRandomForTesting([&next](int, int) { return ++next; });
+  const std::string first = MailData("watcher@example.net", "b@y.org", "s", "x");
+  const std::string second = MailData("watcher@example.net", "b@y.org", "s", "x");
+  platform::SetClockForTesting(nullptr);
+  platform::SetRandomForTesting(nullptr);
+  EXPECT_EQ(first.substr(0, first.find("\r\nFrom: ") + 2),
+            "Date: Mon, 14 Dec 2026 09:05:07 -0500\r\n"
+            "Message-ID: <20261214090507.250.0000000100000002.vemtrix@example.net>\r\n");
+  EXPECT_NE(second.find("\r\nMessage-ID: <20261214090507.250.0000000300000004.vemtrix@example.net>\r\n"),
+            std::string::npos);
+  platform::SetClockForTesting([] { return platform::LocalDateTime{2024, 2, 29, 23, 59, 0, 0, 330}; });
+  EXPECT_EQ(MailDateAndId("me@x.org").substr(0, 39), "Date: Thu, 29 Feb 2024 23:59:00 +0530\r\n");
+  platform::SetClockForTesting(nullptr);
+}
+
 TEST(MailAlert, TheMailIsPlainTextWithItsDotsDoubledAndThePasswordNeverInClear) {
   EXPECT_EQ(Base64(std::string("\0me\0pw", 6)), "AG1lAHB3");
   EXPECT_EQ(Base64("ab"), "YWI=");
-  EXPECT_EQ(MailData("a@x.org", "b@y.org", "Vemtrix: \"bikes\": 1 new", "first\n.hidden\n\nlast"),
+  const std::string mail = MailData("a@x.org", "b@y.org", "Vemtrix: \"bikes\": 1 new", "first\n.hidden\n\nlast");
+  EXPECT_EQ(mail.substr(mail.find("\r\nFrom: ") + 2),
             "From: <a@x.org>\r\nTo: <b@y.org>\r\nSubject: Vemtrix: \"bikes\": 1 new\r\nMIME-Version: 1.0\r\n"
             "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
             "first\r\n..hidden\r\n\r\nlast\r\n.\r\n");

@@ -454,6 +454,9 @@ bool Soak::BackgroundAllowed(const MessageBoxInfo& box) {
   // (Go!, Abort, a refused Load...) leaves the settings page, which says so.
   if (box.caption == "Vemtrix Settings")
     return box.text.rfind("Changes to the settings have been canceled", 0) == 0;
+  // A deep scan at today's layouts tells the ad pages it gave up at its end.
+  if (box.caption == "Warning" && box.text.rfind("The deep scan could not download ", 0) == 0)
+    return scanAbortedAt_ == 0 || GetTickCount64() <= scanAbortedAt_ + kGraceAfterAbortMs;
   if (box.caption != "Error") return false;
   if (box.text.rfind("I'm having trouble connecting to the search for ", 0) == 0) {
     // A search gives up only on a failing site; after Abort it is quiet.

@@ -355,7 +355,7 @@ TEST_F(WatchingTest, NewAndCheaperAdsGoToTheWebAddressAndTheMailAndARefusalLeave
     EXPECT_NE(message.find("Vemtrix: \"bikes\": 2 new, 1 cheaper"), std::string::npos) << message;
     EXPECT_NE(message.find("Ad bik-bike-4"), std::string::npos) << message;
     EXPECT_NE(message.find("Ad bik-bike-5"), std::string::npos) << message;
-    EXPECT_NE(message.find("450 (was 500), Seattle"), std::string::npos) << message;
+    EXPECT_NE(message.find("\n$450 (was $500), Seattle"), std::string::npos) << message;  // as the list shows it, with its sign
   }
   EXPECT_NE(mails.back().find("To: <me@example.org>\r\n"), std::string::npos) << mails.back();
   EXPECT_EQ(thirdSummary, "Search complete: 9 results, 1 new; alert not sent: the server answered 500");

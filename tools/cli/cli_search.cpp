@@ -116,7 +116,7 @@ void PrintRows(std::int32_t first, std::int32_t last, bool onlyNews) {
   std::string out;
   for (std::int32_t row = first; row <= last; ++row) {
     SearchResult result = Results().Row(row);
-    if (onlyNews && Results().WasLeftOutAsOld(result.link)) continue;
+    if (onlyNews && result.newFlag.empty()) continue;
     AppendRow(out, result);
     out += '\n';
   }
@@ -194,6 +194,20 @@ bool ApplyMailOptions(const Arguments& args, int& status) {
   return true;
 }
 
+// Why a search asks nothing (empty when it asks something): no terms, no
+// cities or no sections of the sites searched, or no city and section of
+// one site.
+std::string NothingToSearch(const SearchInputs& inputs) {
+  if (Trim(inputs.Terms).empty()) return "no search terms";
+  if (!PlanSearch(inputs, AppSettings()).jobs.empty()) return std::string();
+  const bool cities = !Trim(inputs.SelectedCities).empty();
+  const bool sections = !Trim(inputs.SelectedSections).empty();
+  if (!cities && !sections) return "no cities and no sections on any site searched";
+  if (!cities) return "no cities on any site searched";
+  if (!sections) return "no sections on any site searched";
+  return "no city and section of the same site searched";
+}
+
 }  // namespace
 
 int RunSearch(const Arguments& args) {
@@ -250,6 +264,11 @@ int RunSearch(const Arguments& args) {
     return kExitFileProblem;
   }
   if (saved) inputs = SelectionsFromCatalogs(CurrentSearch().terms, AppSettings());
+  if (const std::string nothing = NothingToSearch(inputs); !nothing.empty()) {
+    SetFrontend(nullptr);
+    std::cerr << "vemtrix-cli: nothing to search: " << nothing << "\n";
+    return 2;
+  }
   // A watch keeps the ads its deep scans find removed in the file, so that a
   // later watch does not take them for new when the site's list still shows them.
   if (repeating) Results().KeepRemovedInFile();
@@ -327,10 +346,12 @@ int RunDeep(const Arguments& args) {
   SetFrontend(&console);
   AllowDeepScan();
   AdText ad;
-  AdDownload outcome = DownloadAdText(1, page, DeepScanSettingsFrom(AppSettings()), ad);
+  Failure why;
+  AdDownload outcome = DownloadAdText(1, page, DeepScanSettingsFrom(AppSettings()), ad, &why);
   SetFrontend(nullptr);
   if (outcome != AdDownload::Done) {
-    std::cerr << "vemtrix-cli: the ad's page could not be downloaded\n";
+    const std::string reason = outcome == AdDownload::Failed ? AdPageProblemText(why) : std::string();
+    std::cerr << "vemtrix-cli: the ad's page could not be downloaded" << (reason.empty() ? "" : ": " + reason) << "\n";
     return kExitGaveUp;
   }
   Print(Escape(ad.text) + "\n" + (ad.date.empty() ? std::string() : ad.date + "\n"));

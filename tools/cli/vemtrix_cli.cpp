@@ -73,9 +73,25 @@ bool IsSwitch(const std::string& name) {
 
 }  // namespace
 
+std::string UsageText() {
+  std::string text = "usage:\n";
+  for (const Command& c : kCommands) text += std::string("  vemtrix-cli ") + c.usage + "\n";
+  return text;
+}
+
+// Whether an argument asks for help where a command or an option's name stands.
+bool AsksForHelp(const std::string& argument) {
+  return argument == "--help" || argument == "-h" || argument == "help";
+}
+
+int Help() {
+  Print(UsageText());
+  std::fflush(stdout);
+  return 0;
+}
+
 int Usage(const std::string& problem) {
-  std::cerr << "vemtrix-cli: " << problem << "\nusage:\n";
-  for (const Command& c : kCommands) std::cerr << "  vemtrix-cli " << c.usage << "\n";
+  std::cerr << "vemtrix-cli: " << problem << "\n" << UsageText();
   return 2;
 }
 
@@ -305,8 +321,10 @@ int main(int count, char** arguments) {
   if (argc < 2) return Usage("no command given");
   Arguments args;
   args.command = argv[1];
+  if (AsksForHelp(args.command)) return Help();
   for (int i = 2; i < argc; ++i) {
     std::string name = argv[i];
+    if (AsksForHelp(name)) return Help();  // an option's value "help" is read as the value
     if (name.rfind("--", 0) != 0) return Usage("unexpected argument: " + name);
     name = name.substr(2);
     if (IsSwitch(name)) {

@@ -67,6 +67,7 @@ class Ad:
     when: datetime.datetime
     sub: str                  # section part of a Craigslist link
     pool: bool = False        # one of the city's recurring ads
+    gone: bool = False        # published, then taken down: listed still, its page 404 (today's sites)
 
 
 ID_BASE = {"cl": 1000000000, "kj": 100000000, "bp": 10000000, "da": 1000000}
@@ -129,9 +130,12 @@ def make_ads(site, host, scope, term, news=()):
     same link turns up under different terms and sections of one city. news
     is what /__sim/publish added since the start: (count, match) pairs, each
     putting count fresh ads on top of every list whose host or term contains
-    match; and what /__sim/cut did: ("cut", percent, match) entries, each
+    match; what /__sim/cut did: ("cut", percent, match) entries, each
     lowering by percent the price of every priced ad on those lists (the
-    ads' links stay the same)."""
+    ads' links stay the same; /__sim/raise is a cut by a negative percent);
+    and what /__sim/withdraw did: ("withdraw", published, match) entries,
+    each marking gone the ads the first `published` publications put on
+    those lists (they stay listed)."""
     if not isinstance(scope, str):
         scope = "|".join(scope)
     return list(_make_ads(site, host, scope, term, tuple(news)))
@@ -145,7 +149,7 @@ def _make_ads(site, host, scope, term, news):
         return ()
     ads = tuple(fresh_ads(site, host, scope, term, news)) + _base_ads(site, host, scope, term)
     for entry in news:
-        if len(entry) == 3 and (not entry[2] or entry[2] in host or entry[2] in term):
+        if entry[0] == "cut" and (not entry[2] or entry[2] in host or entry[2] in term):
             ads = tuple(dataclasses.replace(ad, price=max(1, ad.price * (100 - entry[1]) // 100)) if ad.price else ad
                         for ad in ads)
     return ads
@@ -157,13 +161,16 @@ def fresh_ads(site, host, scope, term, news):
     they head the list."""
     ads = []
     published = [entry for entry in news if len(entry) == 2]
+    withdrawn = [entry for entry in news if entry[0] == "withdraw"
+                 and (not entry[2] or entry[2] in host or entry[2] in term)]
     for number, (count, match) in enumerate(published, 1):
         if match and match not in host and match not in term:
             continue
+        gone = any(number <= entry[1] for entry in withdrawn)
         for k in range(count):
             ad = query_ad(Rng("fresh", number, k, site, host, scope, term), site, scope, term)
             later = datetime.timedelta(microseconds=number * 1000 + k)
-            ads.append(dataclasses.replace(ad, when=SITE_NOW + later))
+            ads.append(dataclasses.replace(ad, when=SITE_NOW + later, gone=gone))
     ads.sort(key=lambda ad: ad.when, reverse=True)
     return ads
 

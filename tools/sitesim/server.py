@@ -356,13 +356,18 @@ class SiteSimulator:
                 with self.lock:
                     self.news.append((count, args.get("match", "")))
                     result = [{"count": e[0], "match": e[1]} for e in self.news if len(e) == 2]
-            elif path == "/__sim/cut":
+            elif path in ("/__sim/cut", "/__sim/raise"):
                 percent = _number(args, "percent", int, 10)
-                if percent < 1 or percent > 90:
-                    raise BadControl("percent must be 1 to 90")
+                if percent < 1 or percent > (90 if path == "/__sim/cut" else 900):
+                    raise BadControl("percent must be 1 to 90" if path == "/__sim/cut" else "percent must be 1 to 900")
                 with self.lock:
-                    self.news.append(("cut", percent, args.get("match", "")))
-                    result = [{"percent": e[1], "match": e[2]} for e in self.news if len(e) == 3]
+                    self.news.append(("cut", percent if path == "/__sim/cut" else -percent, args.get("match", "")))
+                    result = [{"percent": e[1], "match": e[2]} for e in self.news if e[0] == "cut"]
+            elif path == "/__sim/withdraw":
+                with self.lock:
+                    published = sum(1 for e in self.news if len(e) == 2)
+                    self.news.append(("withdraw", published, args.get("match", "")))
+                    result = [{"published": e[1], "match": e[2]} for e in self.news if e[0] == "withdraw"]
             elif path == "/__sim/posts":
                 with self.lock:
                     result = list(self.posts)

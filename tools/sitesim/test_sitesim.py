@@ -1098,6 +1098,43 @@ class TodaysKijijiTest(unittest.TestCase):
         self.assertEqual(kinds, {"plain", "removed"})
         self.assertEqual(self.page("/v-bikes/richmond-bc/no-such-ad/123").status, 404)
 
+    def test_a_price_that_rises_and_falls_and_an_ad_taken_down_after_it_was_listed(self):
+        target = self.SEARCHES[0]
+
+        def listed(news):
+            page = sitesim.build_page("www.kijiji.ca", target, news=news, today=self.WORLD)
+            return page.expect({}, None)
+
+        def price(row):
+            return int(row["description"].split(" ", 1)[0].strip("$").replace(",", "").split(".")[0])
+
+        before = [r["link"] for r in listed(())]
+        news = [(1, "")]
+        rows = listed(tuple(news))
+        fresh = [r for r in rows if r["link"] not in before][0]
+        priced = [r for r in rows if r["description"].startswith("$")][0]
+        prices = [price(priced)]
+        for entry in [("cut", 10, ""), ("cut", -20, ""), ("cut", 10, ""), ("cut", 10, "")]:
+            news.append(entry)
+            prices.append(price([r for r in listed(tuple(news)) if r["link"] == priced["link"]][0]))
+        self.assertEqual([b < a for a, b in zip(prices, prices[1:])], [True, False, True, True])
+
+        # Taken down: still listed, its page a bare 404; later ads are not.
+        fresh_path = fresh["link"][len("https://www.kijiji.ca"):]
+        self.assertEqual(self.page_with(fresh_path, news).status, 200)
+        news += [("withdraw", 1, ""), (1, "")]
+        rows = listed(tuple(news))
+        self.assertIn(fresh["link"], [r["link"] for r in rows])
+        gone = self.page_with(fresh_path, news)
+        self.assertEqual((gone.status, gone.kind, gone.ad["expired"]), (404, "gone", True))
+        self.assertNotIn("expired", gone.raw().decode("latin-1"))
+        newer = [r for r in rows if r["link"] not in before and r["link"] != fresh["link"]][0]
+        newer = newer["link"][len("https://www.kijiji.ca"):]
+        self.assertEqual(self.page_with(newer, news).status, 200)
+
+    def page_with(self, target, news):
+        return sitesim.build_page("www.kijiji.ca", target, news=tuple(news), today=self.WORLD)
+
     def test_the_budget_ends_in_429_until_the_pause_has_passed(self):
         import today_kijiji
         budget = today_kijiji.RequestBudget(3, pause=10)

@@ -23,7 +23,7 @@ import urllib.parse
 
 import today_catalogs
 from ads import POOL_SIZE, TOKEN, make_ads, parse_token, pool_ad, query_token, today_ads
-from pages import Page, ad_lines, listing_row
+from pages import EXPIRED, Page, ad_lines, listing_row
 from simtext import Rng, city_name, from_utf8, html_text, slug, utf8, xml_text
 
 MAIN_HOST = "www.craigslist.org"
@@ -274,10 +274,21 @@ def posting_page(req, ad, city_host, link):
     return page
 
 
+def gone_page():
+    """The page of an ad taken down after it was listed (/__sim/withdraw): a
+    bare 404, no removal sentence."""
+    page = _text(404, "Not Found", "<!DOCTYPE html>\n<html><head><title>Page Not Found</title></head>\n"
+                 "<body><p>This page does not exist.</p></body></html>\n", kind="gone")
+    page.ad = {"text": EXPIRED, "date": None, "expired": True}
+    return page
+
+
 def ad_page(req, found, link):
     if found is None:
         return None
     ad, city_host = found
+    if ad.gone:
+        return gone_page()
     if ad.num % 10 == 3:
         return removed_page(req, ad)
     return posting_page(req, ad, city_host, link)

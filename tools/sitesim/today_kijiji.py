@@ -389,6 +389,13 @@ def ad_page(req, m):
     if found is None:
         return None
     ad, cat, loc = found
+    if ad.gone:
+        # Taken down after it was listed (/__sim/withdraw): a bare 404.
+        body = ('<!DOCTYPE html><html lang="en"><head><meta charSet="utf-8"/><title>Page not found | Kijiji'
+                '</title></head><body><div id="__next"><h1>Oops, this page is not here</h1></div></body></html>\n')
+        page = Page(404, "Not Found", "text/html; charset=utf-8", body, kind="gone")
+        page.ad = {"text": EXPIRED, "date": None, "expired": True}
+        return page
     if is_removed(ad):
         location = address(cat, loc) + "?adRemoved=%d" % ad.num
         body = '<html><head><title>Object moved</title></head><body><a href="%s">here</a></body></html>\n' % location
