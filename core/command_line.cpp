@@ -76,6 +76,24 @@ CommandLineResult ParseCommandLine(std::string_view commandLine, const std::stri
   return result;
 }
 
+std::string SearchNameToOpen(const CommandLineResult& result, const std::string& programDirectory,
+                             const std::function<bool(const std::string&)>& fileExists) {
+  constexpr std::string_view kExtension = ".vem";
+  for (const std::string& path : result.foundFiles) {
+    std::string name = path;
+    const bool inProgramFolder = name.size() > programDirectory.size() &&
+                                 ToLower(name.substr(0, programDirectory.size())) == ToLower(programDirectory);
+    if (inProgramFolder) name.erase(0, programDirectory.size());
+    if (name.find_first_of("\\/:") != std::string::npos) continue;  // kept in another folder
+    const bool saved = name.size() > kExtension.size() &&
+                       ToLower(name.substr(name.size() - kExtension.size())) == kExtension;
+    if (!saved) continue;
+    if (!fileExists(programDirectory + name)) continue;
+    return name.substr(0, name.size() - kExtension.size());
+  }
+  return std::string();
+}
+
 std::string MissingSearchFileMessage(const std::string& token) {
   return "Error: I could not load the search titled '" + token + "' because it does not seem to exist.";
 }

@@ -1,7 +1,8 @@
 // The main program's command line: saved-search file names and "-" options.
-// Only the number of search files found matters (a copy started with one may
-// run beside another copy); the files are not opened, and options change
-// nothing. The caller shows one error box per missing name.
+// The number of search files found lets a copy run beside another copy, and
+// the first one kept in the program's folder is the search the window opens
+// (SearchNameToOpen); options change nothing. The caller shows one error box
+// per missing name.
 #pragma once
 
 #include <functional>
@@ -29,6 +30,13 @@ std::vector<std::string> CommandLineTokens(std::string_view commandLine);
 // reported missing.
 CommandLineResult ParseCommandLine(std::string_view commandLine, const std::string& programDirectory,
                                    const std::function<bool(const std::string&)>& fileExists);
+
+// The search the window opens instead of the last one: the name of the first
+// found file that is a saved search (".vem", any letter case) in
+// programDirectory, the folder the program keeps its searches in, whether it
+// was named with that folder or found there by name; empty when none is.
+std::string SearchNameToOpen(const CommandLineResult& result, const std::string& programDirectory,
+                             const std::function<bool(const std::string&)>& fileExists);
 
 // The error box text for a search file named on the command line but found
 // nowhere (caption "Error", stop icon, system-modal).

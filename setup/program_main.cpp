@@ -63,14 +63,16 @@ std::string CommandLineArguments() {
 }
 
 // Validates the command line: one box per search file found nowhere. The
-// number of files found is what counts.
-std::size_t FoundSearchFiles() {
-  CommandLineResult result = ParseCommandLine(CommandLineArguments(), platform::ProgramDirectory(),
-                                              [](const std::string& path) { return platform::FileExists(path); });
+// number of files found is what counts; the first one kept in the program's
+// folder is the search the window opens (searchToOpen).
+std::size_t FoundSearchFiles(std::string& searchToOpen) {
+  const auto exists = [](const std::string& path) { return platform::FileExists(path); };
+  CommandLineResult result = ParseCommandLine(CommandLineArguments(), platform::ProgramDirectory(), exists);
   for (const std::string& missing : result.missingNames) {
     MessageBoxW(nullptr, ui::Wide(MissingSearchFileMessage(missing)).c_str(), L"Error",
                 MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL);
   }
+  searchToOpen = SearchNameToOpen(result, platform::ProgramDirectory(), exists);
   return result.foundFiles.size();
 }
 
@@ -91,6 +93,7 @@ void ProgramMain() {
 
   HANDLE instanceMutex = nullptr;
   bool firstPass = true;
+  std::string searchToOpen;
   for (;;) {
     LoadSettingsAndCatalogs();
     if (firstPass) {
@@ -99,7 +102,7 @@ void ProgramMain() {
       bool anotherCopyRunning = probe != nullptr;
       if (probe != nullptr) CloseHandle(probe);
       instanceMutex = CreateMutexA(nullptr, TRUE, kInstanceMutexName);
-      std::size_t found = FoundSearchFiles();
+      std::size_t found = FoundSearchFiles(searchToOpen);
       if (MustRefuseSecondCopy(anotherCopyRunning, found, AppSettings().AllowMultipleInstances)) {
         MessageBoxA(nullptr, kAlreadyRunningText, kAlreadyRunningCaption, MB_OK | MB_ICONINFORMATION);
         break;
@@ -115,6 +118,8 @@ void ProgramMain() {
       if (!leftOut.empty()) MessageBoxW(nullptr, ui::Wide(leftOut).c_str(), L"Vemtrix", MB_OK | MB_ICONWARNING);
       Results().Create();
       ui::SetCatalogDownloadDialog(ShowHarvestDialogAgain);
+      // A search named on the command line is the one the window opens.
+      if (!searchToOpen.empty()) AppSettings().CurrentSearchName = searchToOpen;
       ui::ShowMainWindow();
       break;
     }

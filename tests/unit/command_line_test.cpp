@@ -78,6 +78,15 @@ TEST(CommandLine, FindsFilesAsWrittenOrInTheProgramFolder) {
   EXPECT_EQ(files.asked, (Names{"Garage Sale.vem", kProgramDir + "Garage Sale.vem", "missing.vem",
                                 kProgramDir + "missing.vem", "D:\\Saved\\bikes.vem", "bikes.vem", "Also Missing",
                                 kProgramDir + "Also Missing"}));
+  // The window opens the first one kept in the program's folder.
+  EXPECT_EQ(SearchNameToOpen(result, kProgramDir, files.Check()), "Garage Sale");
+  // Found by name (as written, in the folder the program started in) and
+  // also in the program's folder; one only elsewhere is never opened.
+  files.present.insert(kProgramDir + "Other.VEM");
+  EXPECT_EQ(SearchNameToOpen({{"D:\\Saved\\bikes.vem", "bikes.vem"}, {}}, kProgramDir, files.Check()), "bikes");
+  EXPECT_EQ(SearchNameToOpen({{"Other.VEM"}, {}}, kProgramDir, files.Check()), "Other");
+  EXPECT_EQ(SearchNameToOpen({{"D:\\Saved\\bikes.vem", kProgramDir + "notes.txt"}, {}}, kProgramDir, files.Check()),
+            "");
   EXPECT_EQ(MissingSearchFileMessage("Also Missing"),
             "Error: I could not load the search titled 'Also Missing' because it does not seem to exist.");
 }
