@@ -129,6 +129,8 @@ TEST_F(ProgramStartTest, ASecondCopyIsRefusedUnlessItNamesASearchFile) {
   HWND thirdWindow = WaitForMainWindow(third);
   ASSERT_NE(thirdWindow, nullptr);
   EXPECT_EQ(FindAnyMessageBox(third.Id()), nullptr);
+  // It opens the search it was started with.
+  EXPECT_EQ(ControlText(thirdWindow, kIdName), "other");
   CloseMainWindow(third, thirdWindow);
 
   // The first copy still holds the mutex after the third one ended, and a

@@ -134,6 +134,36 @@ TEST_F(WatchingTest, ARepeatFindsTheNewAdDrawsItBoldAndAnnouncesIt) {
   EXPECT_EQ(stateAfterOff, "Inactive");
 }
 
+// A program that starts with its watched search (Repeat ticked) resumes the
+// watch, its first run at once and the next a minute after that; a Go!
+// refused for empty terms leaves the watch waiting as it was.
+TEST_F(WatchingTest, AWatchedSearchResumesAtStartAndARefusedGoKeepsTheWatch) {
+  testing::FakeSites sites;
+  WatchEveryMinute();
+  std::atomic<int> minute{0};
+  ClockAtMinute(minute);
+  std::string summary, waiting, refusal, afterRefusal;
+  bool stillWaiting = false;
+  Run([&](HWND window) {
+    WaitUntil([&] { return StatusPart(window, kStatusRunStatePart) == "Next search at 14:01"; }, 30000);
+    summary = StatusPart(window, kStatusRequestPart);
+    waiting = StatusPart(window, kStatusRunStatePart);
+    SelectTab(window, 1);
+    SetControlText(window, kIdTerms, " ");
+    Click(window, kIdGo2);
+    refusal = Answer("Error", IDOK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    afterRefusal = StatusPart(window, kStatusRunStatePart);
+    stillWaiting = Main().repeat.waiting;
+    SetControlText(window, kIdTerms, "bike");
+  });
+  EXPECT_EQ(summary, "Search complete: 6 results, 3 new");
+  EXPECT_EQ(waiting, "Next search at 14:01");
+  EXPECT_NE(refusal, "<none>");
+  EXPECT_EQ(afterRefusal, "Next search at 14:01");
+  EXPECT_TRUE(stillWaiting);
+}
+
 // Watching after a load that left out ads older than two months, with one
 // site failing: the run that finds the old ads again raises no alarm (no
 // bold row, "0 new"), no box waits for an answer, the balloon names the
