@@ -135,33 +135,18 @@ TEST_F(WatchingTest, ARepeatFindsTheNewAdDrawsItBoldAndAnnouncesIt) {
 }
 
 // A program that starts with its watched search (Repeat ticked) resumes the
-// watch, its first run at once and the next a minute after that; a Go!
-// refused for empty terms leaves the watch waiting as it was.
-TEST_F(WatchingTest, AWatchedSearchResumesAtStartAndARefusedGoKeepsTheWatch) {
+// watch, its first run at once and the next a minute after that.
+TEST_F(WatchingTest, AWatchedSearchResumesAtStart) {
   testing::FakeSites sites;
   WatchEveryMinute();
   std::atomic<int> minute{0};
   ClockAtMinute(minute);
-  std::string summary, waiting, refusal, afterRefusal;
-  bool stillWaiting = false;
+  std::string summary;
   Run([&](HWND window) {
     WaitUntil([&] { return StatusPart(window, kStatusRunStatePart) == "Next search at 14:01"; }, 30000);
     summary = StatusPart(window, kStatusRequestPart);
-    waiting = StatusPart(window, kStatusRunStatePart);
-    SelectTab(window, 1);
-    SetControlText(window, kIdTerms, " ");
-    Click(window, kIdGo2);
-    refusal = Answer("Error", IDOK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    afterRefusal = StatusPart(window, kStatusRunStatePart);
-    stillWaiting = Main().repeat.waiting;
-    SetControlText(window, kIdTerms, "bike");
   });
   EXPECT_EQ(summary, "Search complete: 6 results, 3 new");
-  EXPECT_EQ(waiting, "Next search at 14:01");
-  EXPECT_NE(refusal, "<none>");
-  EXPECT_EQ(afterRefusal, "Next search at 14:01");
-  EXPECT_TRUE(stillWaiting);
 }
 
 // Watching after a load that left out ads older than two months, with one
@@ -355,13 +340,14 @@ TEST_F(WatchingTest, NewAndCheaperAdsGoToTheWebAddressAndTheMailAndARefusalLeave
 
 // The run-state part says what the window's state is: a deep scan that ends
 // while the next run is due leaves "Next search at", and a Go! during the
-// wait that is refused leaves no next run on show.
-TEST_F(WatchingTest, TheRunStatePartOutlastsTheDeepScanAndARefusedGoClearsIt) {
+// wait that is refused (empty terms) leaves the watch waiting as it was.
+TEST_F(WatchingTest, TheRunStatePartOutlastsTheDeepScanAndARefusedGoKeepsTheWatch) {
   testing::FakeSites sites;
   WatchEveryMinute();
   AppSettings().AutoDeepScan = 1;
   platform::SetClockForTesting([] { return platform::LocalDateTime{2026, 12, 9, 14, 0, 30, 0, 0}; });
   std::string afterScan, refusal, afterRefusal;
+  bool stillWaiting = false;
   Run([&](HWND window) {
     Click(window, kIdGo);
     WaitUntil([&] { return StatusPart(window, kStatusRunStatePart).rfind("Next search at", 0) == 0; }, 30000);
@@ -373,13 +359,16 @@ TEST_F(WatchingTest, TheRunStatePartOutlastsTheDeepScanAndARefusedGoClearsIt) {
     SetWindowTextA(Find(window, kIdTerms), " ");
     Click(window, kIdGo);
     refusal = Answer("Error", IDOK);
-    // The window shows the search settings page with the box's answer first.
-    WaitUntil([&] { return StatusPart(window, kStatusRunStatePart) == "Inactive"; }, 5000);
+    // The refusal leaves the watch waiting as it was.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     afterRefusal = StatusPart(window, kStatusRunStatePart);
+    stillWaiting = Main().repeat.waiting;
+    SetWindowTextA(Find(window, kIdTerms), "bike");
   });
   EXPECT_EQ(afterScan, "Next search at 14:01");
   EXPECT_EQ(refusal, "You have not set any search terms. Please do that first.");
-  EXPECT_EQ(afterRefusal, "Inactive");
+  EXPECT_EQ(afterRefusal, "Next search at 14:01");
+  EXPECT_TRUE(stillWaiting);
 }
 
 }  // namespace
