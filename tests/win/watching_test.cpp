@@ -359,10 +359,11 @@ TEST_F(WatchingTest, TheRunStatePartOutlastsTheDeepScanAndARefusedGoKeepsTheWatc
     SetWindowTextA(Find(window, kIdTerms), " ");
     Click(window, kIdGo);
     refusal = Answer("Error", IDOK);
-    // The refusal leaves the watch waiting as it was.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The refusal leaves the watch waiting as it was (once the window is
+    // past the box, which may take a while to go).
+    stillWaiting = WaitUntil([] { return Main().repeat.waiting; }, 10000);
+    WaitUntil([&] { return StatusPart(window, kStatusRunStatePart) != "Inactive"; }, 5000);
     afterRefusal = StatusPart(window, kStatusRunStatePart);
-    stillWaiting = Main().repeat.waiting;
     SetWindowTextA(Find(window, kIdTerms), "bike");
   });
   EXPECT_EQ(afterScan, "Next search at 14:01");
