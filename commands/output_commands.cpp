@@ -1,5 +1,6 @@
 #include "commands/output_commands.h"
 
+#include <map>
 #include <optional>
 
 #include "core/character_references.h"
@@ -17,6 +18,25 @@ bool ChosenNameIsEmpty(const std::optional<std::string>& chosen) {
   return !chosen || Trim(*chosen).empty();
 }
 
+// The folder each kind of output (by extension) was last written to in this
+// session.
+std::map<std::string, std::string>& LastOutputFolders() {
+  static std::map<std::string, std::string> folders;
+  return folders;
+}
+
+// The output's save dialog; the folder of a file chosen is where that kind
+// of output starts next time.
+std::optional<std::string> ChooseOutputFile(const FileDialogRequest& request) {
+  std::optional<std::string> chosen = UI().ChooseFile(request);
+  if (chosen) {
+    const std::string path(Trim(*chosen));
+    const std::size_t slash = path.find_last_of("\\/");
+    if (slash != std::string::npos) LastOutputFolders()[request.defaultExtension] = path.substr(0, slash + 1);
+  }
+  return chosen;
+}
+
 void ShowSaveCancelled() {
   UI().ShowMessage("Aborted", "Save cancelled. CSV file has NOT been saved.", MessageIcon::Error,
                    MessageButtons::Ok);
@@ -31,13 +51,18 @@ FileDialogRequest OutputDialogRequest(const std::string& title, const std::strin
   request.title = title;
   request.filterName = "All " + kind + " files (*." + extension + ")";
   request.pattern = "*." + extension;
-  request.initialFolder = platform::ProgramDirectory();
+  // Never the program's folder, where the catalog files are one click from
+  // being written over.
+  const auto last = LastOutputFolders().find(extension);
+  request.initialFolder = last != LastOutputFolders().end() ? last->second : platform::DocumentsFolder();
   request.proposedName = CurrentSearch().name + "." + extension;
   request.defaultExtension = extension;
   return request;
 }
 
 FileDialogRequest CsvDialogRequest() { return OutputDialogRequest("Please select a CSV file", "CSV", "csv"); }
+
+void ForgetOutputFolders() { LastOutputFolders().clear(); }
 
 FileDialogRequest HtmlDialogRequest() { return OutputDialogRequest("Please select an HTML file", "HTML", "html"); }
 
@@ -74,7 +99,7 @@ bool ExportCsvCommand(const std::vector<std::int32_t>& selectedRows, const Setti
     return false;
   }
 
-  const std::optional<std::string> chosen = UI().ChooseFile(CsvDialogRequest());
+  const std::optional<std::string> chosen = ChooseOutputFile(CsvDialogRequest());
   if (ChosenNameIsEmpty(chosen)) {
     ShowSaveCancelled();
     return false;
@@ -102,7 +127,7 @@ std::string PageNotOpenedText(const std::string& path) { return NotOpenedText("p
 std::string CsvNotOpenedText(const std::string& path) { return NotOpenedText("file", path, "spreadsheet program"); }
 
 bool QuickFilterCsvCommand(const std::string& fieldText, const PriceRange& prices, const Settings& settings) {
-  const std::optional<std::string> chosen = UI().ChooseFile(CsvDialogRequest());
+  const std::optional<std::string> chosen = ChooseOutputFile(CsvDialogRequest());
   if (ChosenNameIsEmpty(chosen)) return false;
   const std::string path(Trim(*chosen));
   if (!ExportCsv(path, {OutputScope::QuickFilter, fieldText, prices}, settings)) return false;
@@ -125,7 +150,7 @@ namespace {
 
 // The dialog, then the page, then the browser; a cancelled dialog does nothing.
 bool WriteChosenHtmlAndOpen(const OutputRecords& records, const Settings& settings) {
-  const std::optional<std::string> chosen = UI().ChooseFile(HtmlDialogRequest());
+  const std::optional<std::string> chosen = ChooseOutputFile(HtmlDialogRequest());
   if (!chosen) return false;
   const std::string path(Trim(*chosen));
   if (path.empty() || !WriteHtml(path, records, settings)) return false;

@@ -87,10 +87,14 @@ bool OpenAdLink(const std::string& link);
 bool OpenResultInBrowser(std::int32_t row, bool confirmSpawn);
 
 // A save dialog for an output file: the title, "All <kind> files (*.<ext>)",
-// the program's folder, and the current search's name with the extension.
+// the folder this kind of output was last written to in this session (else
+// the user's Documents folder), and the current search's name with the
+// extension.
 FileDialogRequest OutputDialogRequest(const std::string& title, const std::string& kind,
                                       const std::string& extension);
 FileDialogRequest CsvDialogRequest();
 FileDialogRequest HtmlDialogRequest();
+// Forgets the folders outputs were written to (a new session, for tests).
+void ForgetOutputFolders();
 
 }  // namespace vemtrix

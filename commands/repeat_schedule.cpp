@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "catalogs/search_plan.h"
+#include "core/text.h"
+#include "commands/command_checks.h"
+#include "core/current_search.h"
+
 namespace vemtrix {
 namespace {
 
@@ -21,6 +26,17 @@ void ScheduleAfterRun(RepeatSchedule& schedule, const Settings& settings, bool a
   if (!schedule.waiting) return;
   const std::int64_t minutes = std::clamp(settings.RepeatMinutes, kMinRepeatMinutes, kMaxRepeatMinutes);
   schedule.dueSecond = ClockSecond(platform::LocalNow()) + minutes * 60;
+}
+
+bool ResumeWatchAtStart(RepeatSchedule& schedule, const Settings& settings, bool searchRead) {
+  if (settings.RepeatSearch == 0 || !searchRead) return false;
+  // A search Go! would refuse waits for the user: no box at start-up.
+  const SearchDefinition& search = CurrentSearch();
+  if (CheckGoNameAndTerms(Trim(search.name), Trim(search.terms))) return false;
+  if (CheckGoSelections(SelectionsFromCatalogs(std::string(Trim(search.terms)), settings))) return false;
+  schedule.waiting = true;
+  schedule.dueSecond = ClockSecond(platform::LocalNow());
+  return true;
 }
 
 void StopRepeating(RepeatSchedule& schedule) { schedule.waiting = false; }

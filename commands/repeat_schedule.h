@@ -32,6 +32,12 @@ std::int64_t ClockSecond(const platform::LocalDateTime& time);
 // due RepeatMinutes (held to 1..1440) from now; otherwise nothing is due.
 void ScheduleAfterRun(RepeatSchedule& schedule, const Settings& settings, bool aborted);
 
+// The program starts with a search read from its file (searchRead): with
+// RepeatSearch on and the search ready to run as Go! checks it (its name,
+// terms, cities and sections, CurrentSearch() and the catalogs' marks), the
+// watch resumes with its first run due now. True when it did.
+bool ResumeWatchAtStart(RepeatSchedule& schedule, const Settings& settings, bool searchRead);
+
 // Nothing is due any more: Go! started the run early, or the watching ended.
 void StopRepeating(RepeatSchedule& schedule);
 

@@ -1,6 +1,7 @@
 #include "core/web_address.h"
 
 #include "core/text.h"
+#include "core/text_encoding.h"
 
 namespace vemtrix {
 
@@ -130,6 +131,55 @@ std::string WebLinkText(const WebAddress& address) {
   text += address.host;
   if (address.port != 0) text += ":" + std::to_string(address.port);
   return text + address.path;
+}
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The byte of an escape "%XX" at text[at], or -1 when there is none.
+int EscapedByteAt(std::string_view text, std::size_t at) {
+  if (at + 2 >= text.size() || text[at] != '%') return -1;
+  const int high = HexValue(text[at + 1]);
+  const int low = HexValue(text[at + 2]);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+}  // namespace
+
+std::string ReadableLinkText(const WebAddress& address) {
+  const std::string link = WebLinkText(address);
+  const std::string_view text = link;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // A run of escapes of bytes above ASCII.
+    std::string bytes;
+    std::size_t end = at;
+    for (int byte; (byte = EscapedByteAt(text, end)) >= 0x80; end += 3)
+      bytes.push_back(static_cast<char>(byte));
+    if (bytes.empty()) {
+      out.push_back(text[at++]);
+      continue;
+    }
+    // Only text that reads whole in UTF-8, with no control character
+    // (U+0080 to U+009F) and no mark that turns the line's direction round.
+    bool readable = IsValidUtf8(bytes);
+    for (std::size_t i = 0; readable && i + 1 < bytes.size(); ++i)
+      readable = !(bytes[i] == '\xC2' && static_cast<unsigned char>(bytes[i + 1]) < 0xA0);
+    for (const char* mark : {"\u200E", "\u200F", "\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066",
+                             "\u2067", "\u2068", "\u2069"})
+      readable = readable && bytes.find(mark) == std::string::npos;
+    out += readable ? bytes : std::string(text.substr(at, end - at));
+    at = end;
+  }
+  return out;
 }
 
 }  // namespace vemtrix

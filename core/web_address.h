@@ -50,6 +50,10 @@ bool ParseHostText(std::string_view text, WebAddress& address);
 
 // The link of an address: scheme, host, ":port" when one was given, path.
 std::string WebLinkText(const WebAddress& address);
+// The link as a person reads it: WebLinkText with each run of escaped bytes
+// that spells letters beyond ASCII in UTF-8 ("v%C3%A9lo") shown as those
+// letters ("vélo"); every other escape stays as it is.
+std::string ReadableLinkText(const WebAddress& address);
 // The host as the downloader takes it: "name[:port]" for http,
 // "https://name[:port]" for https.
 std::string HostText(const WebAddress& address);

@@ -422,7 +422,7 @@ namespace {
 std::string Fetch(const WebAddress& page, HttpDisplay display, const std::string& userAgent, std::size_t maxBytes,
                   HttpOutcome& outcome) {
   const bool showStatus = display == HttpDisplay::StatusBar;
-  if (showStatus) UI().ShowRequestLine("Get: " + WebLinkText(page));
+  if (showStatus) UI().ShowRequestLine("Get: " + ReadableLinkText(page));
 
   std::string response = Download(page, userAgent, maxBytes, outcome);
 

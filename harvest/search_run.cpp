@@ -374,6 +374,7 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
   DispatchQueue queue(plan, settings.query, [](SiteId site) { return SiteGivenUp(site); });
   std::int64_t shown = -1;
   bool waitShown = false;
+  std::uint64_t waitShownAt = 0;  // the gates' change count when it was shown
   UnpacedSearchTimes().Reset();
   // A worker takes the first job whose site may be asked now; a job whose
   // site's turn has not come stays queued and holds no slot.
@@ -398,10 +399,14 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
     QueueWait wait;
     DispatchedJob next;
     if (!queue.TakeReady(limit > 1 && freeSlots == 1, UnpacedSearchTimes(), kept, wait, next)) {
-      // Held back for a turn while other jobs run: the run does not wait for the pace alone.
-      if (!waitShown && !wait.keptForPace && wait.pacedSite != SiteId::None) {
+      // Held back for a turn while other jobs run: the run does not wait for
+      // the pace alone. Said again after a change at the gates (a request
+      // that ended had its "Get:" line shown since), so the status bar says
+      // what the run waits for, not the request before.
+      if ((!waitShown || seen != waitShownAt) && !wait.keptForPace && wait.pacedSite != SiteId::None) {
         UI().ShowRequestLine(WaitingForPaceText(wait.pacedSite));
         waitShown = true;
+        waitShownAt = seen;
       }
       // Woken early when a turn ends, a hold begins or a slot frees (which
       // the jobs' sites' readiness could have changed with), or by Abort.

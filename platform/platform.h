@@ -202,6 +202,10 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // Windows, "/" elsewhere). SetProgramDirectory overrides it (tests, tools).
 std::string ProgramDirectory();
 void SetProgramDirectory(const std::string& directory);
+// The user's Documents folder, ending in the path separator (Windows: the
+// shell's "Documents"; elsewhere $HOME/Documents, else $HOME); empty when
+// the system names none.
+std::string DocumentsFolder();
 
 bool FileExists(const std::string& path);
 

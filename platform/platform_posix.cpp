@@ -18,6 +18,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -276,6 +277,16 @@ std::string detail::SystemProgramDirectory() {
   std::string path(buffer, static_cast<std::size_t>(length));
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+std::string DocumentsFolder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return std::string();
+  std::string folder(home);
+  if (folder.back() != '/') folder += '/';
+  struct stat info {};
+  if (stat((folder + "Documents").c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return folder + "Documents/";
+  return folder;
 }
 
 bool FileExists(const std::string& path) {

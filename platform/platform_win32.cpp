@@ -3,6 +3,7 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 #include <wincrypt.h>
+#include <shlobj.h>
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
@@ -270,6 +271,15 @@ std::string detail::SystemProgramDirectory() {
   std::string path = WideToUtf8(std::wstring_view(buffer, length));
   std::size_t slash = path.find_last_of("\\/");
   return slash == std::string::npos ? ".\\" : path.substr(0, slash + 1);
+}
+
+std::string DocumentsFolder() {
+  wchar_t buffer[MAX_PATH];
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, buffer))) return std::string();
+  std::string folder = WideToUtf8(buffer);
+  if (folder.empty()) return folder;
+  if (folder.back() != '\\') folder += '\\';
+  return folder;
 }
 
 bool FileExists(const std::string& path) {

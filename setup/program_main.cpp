@@ -65,8 +65,8 @@ std::string CommandLineArguments() {
 // Validates the command line: one box per search file found nowhere. The
 // number of files found is what counts.
 std::size_t FoundSearchFiles() {
-  CommandLineResult result = ParseCommandLine(CommandLineArguments(), platform::ProgramDirectory(),
-                                              [](const std::string& path) { return platform::FileExists(path); });
+  const auto exists = [](const std::string& path) { return platform::FileExists(path); };
+  CommandLineResult result = ParseCommandLine(CommandLineArguments(), platform::ProgramDirectory(), exists);
   for (const std::string& missing : result.missingNames) {
     MessageBoxW(nullptr, ui::Wide(MissingSearchFileMessage(missing)).c_str(), L"Error",
                 MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL);
@@ -139,6 +139,8 @@ void ProgramMain() {
       if (!leftOut.empty()) MessageBoxW(nullptr, ui::Wide(leftOut).c_str(), L"Vemtrix", MB_OK | MB_ICONWARNING);
       Results().Create();
       ui::SetCatalogDownloadDialog(ShowHarvestDialogAgain);
+      // A search named on the command line lets this copy run; the window
+      // opens the current search of the settings, as it always has.
       ui::ShowMainWindow();
       break;
     }

@@ -120,8 +120,8 @@ void CreateContents(HWND window) {
 
   CreatePageOfTab(ResultsPageTable(), kPageResults, "Search Results");
   state.list = Control(kIdList);
-  state.status = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
-                                 window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdStatusBar)),
+  state.status = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | SBARS_TOOLTIPS, 0,
+                                 0, 0, 0, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdStatusBar)),
                                  GetModuleHandleW(nullptr), nullptr);
   controls[kIdStatusBar] = state.status;
   InitStatusBar();
@@ -407,6 +407,15 @@ void PlaceStatusParts() {
   std::array<int, 3> rights =
       StatusBarPartEdges(client.right - client.left, StatusTextWidth(state.runStateText), requestPx);
   SendMessageA(state.status, SB_SETPARTS, rights.size(), reinterpret_cast<LPARAM>(rights.data()));
+  // A request line longer than its part reads whole in the part's tooltip
+  // (and in the box a click on it opens).
+  const bool cut = StatusTextWidth(state.requestText) > rights[0];
+  if (cut != state.requestCut || (cut && state.requestTip != state.requestText)) {
+    state.requestCut = cut;
+    state.requestTip = cut ? state.requestText : std::string();
+    SendMessageW(state.status, SB_SETTIPTEXTW, kStatusRequestPart,
+                 reinterpret_cast<LPARAM>(Wide(state.requestTip).c_str()));
+  }
 }
 
 HWND Control(int id) {
@@ -511,6 +520,48 @@ void SizeToWholeUnits(int outerWidthPx, int outerHeightPx) {
   SetWindowPos(Main().window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The window's frame in pixels: its outer size less its client area's, as
+// last seen restored (a minimised window has no client area to measure).
+SIZE FramePx() {
+  static SIZE seen{-1, -1};
+  const HWND window = Main().window;
+  if (!IsIconic(window) && !IsZoomed(window)) {
+    RECT outer{};
+    RECT client{};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    seen = SIZE{(outer.right - outer.left) - client.right, (outer.bottom - outer.top) - client.bottom};
+  }
+  if (seen.cx >= 0) return seen;
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+  return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// The window's size as it stands restored (neither minimised nor
+// maximised), in pixels.
+SIZE RestoredSizePx() {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  RECT rect{};
+  if (GetWindowPlacement(Main().window, &placement)) {
+    rect = placement.rcNormalPosition;
+  } else {
+    GetWindowRect(Main().window, &rect);
+  }
+  return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// The screen the window is on: its work area in pixels.
+RECT WorkAreaOfWindow() {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (GetMonitorInfoW(MonitorFromWindow(Main().window, MONITOR_DEFAULTTONEAREST), &monitor)) work = monitor.rcWork;
+  return work;
+}
+
 }  // namespace
 
 void SaveWindowSettings() {
@@ -518,13 +569,16 @@ void SaveWindowSettings() {
   RememberResultColumns();
   WindowSizeAtSave size;
   if (state.window != nullptr) {
-    RECT rect{};
-    GetWindowRect(state.window, &rect);
-    const DluSize recorded = RecordedSizeOfWindow();
+    // The size the window has restored: closed while minimised or maximised,
+    // it comes back as the user last sized it.
+    const SIZE outer = RestoredSizePx();
+    const SIZE frame = FramePx();
+    const SIZE client = PixelsToDlu(state.window, outer.cx - frame.cx, outer.cy - frame.cy);
+    const DluSize recorded = RecordedWindowSize(client.cx, client.cy);
     size.widthDlu = recorded.width;
     size.heightDlu = recorded.height;
-    size.widthPx = rect.right - rect.left;
-    size.heightPx = rect.bottom - rect.top;
+    size.widthPx = outer.cx;
+    size.heightPx = outer.cy;
     size.screenWidthPx = GetSystemMetrics(SM_CXSCREEN);
     size.screenHeightPx = GetSystemMetrics(SM_CYSCREEN);
   } else {
@@ -674,6 +728,26 @@ INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   }
 }
 
+namespace {
+
+// Before the window is first shown: its size as the settings describe it
+// (or the size a window never sized opens with), within the screen it opens
+// on and never below the least size, centred on that screen.
+void PlaceOnScreen() {
+  const HWND window = Main().window;
+  const RECT work = WorkAreaOfWindow();
+  const SIZE frame = FramePx();
+  const SIZE room = PixelsToDlu(window, work.right - work.left - frame.cx, work.bottom - work.top - frame.cy);
+  const DluSize client = OpeningClientSize(AppSettings().Width, AppSettings().Height, DluSize{room.cx, room.cy});
+  const RECT clientPx = DluToPixels(window, 0, 0, client.width, client.height);
+  const int width = clientPx.right + frame.cx;
+  const int height = clientPx.bottom + frame.cy;
+  const PixelRect at = CentredOnScreen(width, height, PixelRect{work.left, work.top, work.right, work.bottom});
+  SetWindowPos(window, nullptr, at.left, at.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
 void SetVersionCode(int code) { versionCode = code; }
 int VersionCodeShown() { return versionCode; }
 
@@ -706,14 +780,15 @@ void ShowMainWindow() {
   ShowTemplateInControls();
   CurrentSearch().name = settings.CurrentSearchName;
   SetControlText(kIdName, CurrentSearch().name);
-  LoadSearch(settings.CurrentSearchName, true, settings);
+  const bool searchRead = LoadSearch(settings.CurrentSearchName, true, settings);
   ShowMarksInTrees();
   // After the front end is in place: its question needs the window.
   StartUpdateCheck(versionCode);
-  StartWatching();
+  StartWatching(searchRead);
 
   HICON icon = LoadIconA(GetModuleHandleA(nullptr), "0L");
   if (icon != nullptr) SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  PlaceOnScreen();
   LayoutWindow();
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);

@@ -81,7 +81,9 @@ struct ColumnShape {
   int widthDlu;
 };
 constexpr ColumnShape kColumns[kResultColumnCount] = {
-    {"Date", 50}, {"Title", 146}, {"City", 55}, {"Section", 55}, {"Full Text", 45}, {"Price", kPriceColumnWidth}};
+    {"Date", kDateColumnWidth},         {"Title", 146},
+    {"City", kCityColumnWidth},         {"Section", kSectionColumnWidth},
+    {"Full Text", kFullTextColumnWidth}, {"Price", kPriceColumnWidth}};
 
 int DefaultColumnWidthPx(int column) { return DluToPixels(Main().window, 0, 0, kColumns[column].widthDlu, 1).right; }
 
@@ -246,6 +248,13 @@ void RefreshResultRow(std::int32_t row) {
   }
 }
 
+void DropSortArrowIfUnsorted(const std::vector<std::int32_t>& changedRows) {
+  const MainWindowState& state = Main();
+  if (state.sortShown.column < 0 || changedRows.empty()) return;
+  if (!ChangedRowsKeepOrder(Results(), state.order, SortForListSort(state.sortShown), changedRows))
+    ShowSortArrows(ListSort{});
+}
+
 std::vector<std::int32_t> SelectedStoreRows() {
   MainWindowState& state = Main();
   std::vector<std::int32_t> rows;
@@ -316,11 +325,17 @@ void GoCommand() {
     StopSearchRun();
     return;  // the run restores the window when it has stopped
   }
-  StopRepeating(Main().repeat);  // Go! during the wait starts the next run now
-  StartRunFromWindow();
+  // Go! during the wait starts the next run now; one refused (no terms, no
+  // city) leaves the watch waiting as it was.
+  const RepeatSchedule before = Main().repeat;
+  StopRepeating(Main().repeat);
+  if (!StartRunFromWindow()) {
+    Main().repeat = before;
+    RefreshRunState();
+  }
 }
 
-void StartRunFromWindow() {
+bool StartRunFromWindow() {
   std::string name(Trim(ControlText(kIdName)));
   std::string terms(Trim(ControlText(kIdTerms)));
   // A refused start (Go! during a watch's wait, or the timed start) leaves
@@ -330,25 +345,36 @@ void StartRunFromWindow() {
   if (AppSettings().RepeatSearch != 0 && !name.empty() && !UnreadSearchFile(name).empty()) {
     if (!LoadSearch(name, true, AppSettings())) {
       ShowStatusText(kStatusRequestPart, UnreadSearchFile(name) + "; not run");
-      return RefreshRunState();
+      RefreshRunState();
+      return false;
     }
     ShowMarksInTrees();
     name = std::string(Trim(ControlText(kIdName)));
     terms = std::string(Trim(ControlText(kIdTerms)));
   }
-  if (Refused(CheckGoNameAndTerms(name, terms))) return RefreshRunState();
+  if (Refused(CheckGoNameAndTerms(name, terms))) {
+    RefreshRunState();
+    return false;
+  }
   CurrentSearch().name = name;
   CurrentSearch().terms = terms;
   MarksFromTrees(true);
   SearchInputs inputs = SelectionsFromCatalogs(terms, AppSettings());
-  if (Refused(CheckGoSelections(inputs))) return RefreshRunState();
+  if (Refused(CheckGoSelections(inputs))) {
+    RefreshRunState();
+    return false;
+  }
   if (Main().compactStatus) ShowWorkerBlock(false);
   SetGoCaptions("Abort");
   EnableControl(kIdAbort, true);
   Main().searchRunning = true;
   RefreshRunState();
   EnableRunControls(false);
-  if (!StartSearchRun(inputs, AppSettings())) RestoreAfterSearchRun();
+  if (!StartSearchRun(inputs, AppSettings())) {
+    RestoreAfterSearchRun();
+    return false;
+  }
+  return true;
 }
 
 void RestoreAfterSearchRun() {

@@ -96,10 +96,12 @@ bool WindowOutOfSight() {
 
 }  // namespace
 
-void StartWatching() {
+void StartWatching(bool searchRead) {
   MainWindowState& state = Main();
   state.seenRows = Results().Count();
   SetTimer(state.window, kTimerRepeat, 1000, nullptr);
+  // The timer's first tick starts the run.
+  if (ResumeWatchAtStart(state.repeat, AppSettings(), searchRead)) RefreshRunState();
 }
 
 void StopWatching() {
@@ -174,9 +176,12 @@ void RepeatTimerTick() {
 }
 
 void ShowFailedSearches() {
+  const MainWindowState& state = Main();
   const RunSummary& summary = Win32Frontend::Instance().LastSummary();
   if (summary.jobs == 0 && summary.failed.empty()) return;  // no run has ended yet
-  const std::string text = FailedSearchesText(summary, kFailedLinesShown);
+  // A line the part cuts short reads whole above the list.
+  const std::string whole = state.requestCut ? state.requestText + "\r\n\r\n" : std::string();
+  const std::string text = whole + FailedSearchesText(summary, kFailedLinesShown);
   AskUser("Failed searches", text, MB_OK | MB_ICONINFORMATION);
 }
 

@@ -48,6 +48,7 @@ void Win32Frontend::Drain() {
   } else {
     for (std::int32_t row : work.changedRows) RefreshResultRow(row);
   }
+  DropSortArrowIfUnsorted(work.changedRows);
   // The engine's messages, the request being fetched among them, go to the
   // wide first part; the narrow second part keeps the run state.
   if (work.requestLine) ShowStatusText(kStatusRequestPart, *work.requestLine);

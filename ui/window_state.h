@@ -45,6 +45,8 @@ struct MainWindowState {
   bool progressShown = false;
   std::string runStateText;      // the run-state part's text, which may widen it
   std::string requestText;       // the request part's text: a summary may widen it
+  bool requestCut = false;       // that text is wider than its part
+  std::string requestTip;        // the part's tooltip: the text whole when cut
   RunSummary watchedSummary;     // the last watched run's summary, as shown there
   bool watchedSaved = false;     // whether that run was saved
   std::string watchedNotSavedWhy;  // when it was not saved: why, in words
@@ -106,12 +108,16 @@ void RememberResultColumns();
 void RebuildResultsList();
 void ApplyAddedRows(const std::vector<std::int32_t>& rows);
 void RefreshResultRow(std::int32_t row);
+// Rows changed in place (a deep scan's date, price or text): the header's
+// sort arrow goes when the list no longer stands in its order.
+void DropSortArrowIfUnsorted(const std::vector<std::int32_t>& changedRows);
 bool HandleResultsNotify(NMHDR* header, LRESULT* result);
 std::vector<std::int32_t> SelectedStoreRows();
 void OpenSelectedResult();
 void GoCommand();
-// Starts a run of the search as the window shows it, after Go!'s checks.
-void StartRunFromWindow();
+// Starts a run of the search as the window shows it, after Go!'s checks;
+// false when they refused it (said in a box) or it did not start.
+bool StartRunFromWindow();
 void ClearCommand();
 void RestoreAfterSearchRun();
 void SetDeepScanButton(bool running);
@@ -177,7 +183,9 @@ void TemplateResetCommand();
 
 // Watching a search: the repeat timer, each run's summary, the rows new
 // since the user last looked, the notification of new ads.
-void StartWatching();
+// The window opened with its search (searchRead: read from its file): a
+// watched search resumes, its first run at once.
+void StartWatching(bool searchRead);
 void StopWatching();
 void RunSummaryArrived(const RunSummary& summary);
 // A deep scan ended: while the request part still shows a watched run's

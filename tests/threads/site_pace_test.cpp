@@ -302,7 +302,7 @@ TEST_F(SitePaceTest, APacedSiteHoldsNoWorkerInAMixedRunNorInItsDeepScan) {
   Results().Create();
   {
     vemtrix::testing::RecordingFrontend ui;
-    ASSERT_TRUE(StartSearchRun({cities, "CL:bik,KJ:644\\bikes", "red,blue"}, AppSettings()));
+    ASSERT_TRUE(StartSearchRun({cities, "CL:bik,KJ:644\\bikes", "red,v\u00E9lo"}, AppSettings()));
     WaitForSearchRunEnd();
 
     // What was asked, in the order it came: Kijiji's four, in the plan's
@@ -315,7 +315,7 @@ TEST_F(SitePaceTest, APacedSiteHoldsNoWorkerInAMixedRunNorInItsDeepScan) {
     ASSERT_EQ(kijiji.size(), 4u);
     EXPECT_NE(kijiji[0].find("red"), std::string::npos);
     EXPECT_NE(kijiji[0].find("l1700199"), std::string::npos);
-    EXPECT_NE(kijiji[1].find("blue"), std::string::npos);
+    EXPECT_NE(kijiji[1].find("v%C3%A9lo"), std::string::npos);
     EXPECT_NE(kijiji[3].find("l1700287"), std::string::npos);
     EXPECT_EQ(OthersBeforeKijijis(requests, 3), 6);
     expectPaced(requests);
@@ -323,7 +323,19 @@ TEST_F(SitePaceTest, APacedSiteHoldsNoWorkerInAMixedRunNorInItsDeepScan) {
     EXPECT_TRUE(summary.failed.empty());
     EXPECT_GT(summary.results, 0);
     const std::vector<std::string> lines = ui.RequestLines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Waiting for kijiji.ca (pace)"), lines.end());
+    // Once only Kijiji's searches are left, each waits for its turn with the
+    // reason on the status bar: the line before each of Kijiji's last two
+    // requests says so, not the request before. The term reads as typed.
+    std::vector<std::size_t> kijijiGets;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind("Get: https://www.kijiji.ca/", 0) == 0) kijijiGets.push_back(i);
+    }
+    ASSERT_EQ(kijijiGets.size(), 4u);
+    for (std::size_t k = 2; k < 4; ++k) {
+      ASSERT_GT(kijijiGets[k], 0u);
+      EXPECT_EQ(lines[kijijiGets[k] - 1], "Waiting for kijiji.ca (pace)") << lines[kijijiGets[k]];
+    }
+    EXPECT_NE(lines[kijijiGets[1]].find("/v\u00E9lo/"), std::string::npos) << lines[kijijiGets[1]];
     // A worker's row shows a search only while it is asked.
     EXPECT_EQ(MostWorkersAtKijiji(ui.WorkerRows(), WorkerBlock::Search), 1);
   }

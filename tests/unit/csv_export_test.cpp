@@ -169,6 +169,7 @@ TEST_F(CsvCommand, NoRecordsAbortsBeforeAnyDialog) {
 }
 
 TEST_F(CsvCommand, ScopeQuestionAndDialog) {
+  ForgetOutputFolders();
   AddRow("old", "http://a.craigslist.org/1");
   AddRow("new", "http://a.craigslist.org/2", true);
   std::string path = FreshPath("cars.csv");
@@ -189,15 +190,22 @@ TEST_F(CsvCommand, ScopeQuestionAndDialog) {
   EXPECT_EQ(dialog.pattern, "*.csv");
   EXPECT_EQ(dialog.proposedName, "cars.csv");
   EXPECT_EQ(dialog.defaultExtension, "csv");
-  EXPECT_EQ(dialog.initialFolder, platform::ProgramDirectory());
+  // The first output of a session starts in the user's Documents, never
+  // beside the program's own files.
+  EXPECT_EQ(dialog.initialFolder, platform::DocumentsFolder());
+  EXPECT_NE(dialog.initialFolder, platform::ProgramDirectory());
+  EXPECT_FALSE(dialog.initialFolder.empty());
 
-  // Plural count; No takes everything.
+  // Plural count; No takes everything. The dialog starts where the last CSV
+  // file went; the HTML page's still in Documents.
   AddRow("newer", "http://a.craigslist.org/3", true);
   ui.AnswerQuestionsWith(MessageAnswer::No);
   ui.AnswerNextFileDialogWith(path);
   ASSERT_TRUE(ExportCsvCommand({}, settings));
   EXPECT_NE(ui.Messages()[2].text.find("only the 2 new records?"), std::string::npos);
   EXPECT_EQ(TitlesIn(ReadFile(path)).size(), 3u);
+  EXPECT_EQ(ui.Dialogs().at(1).initialFolder, path.substr(0, path.find_last_of('/') + 1));
+  EXPECT_EQ(HtmlDialogRequest().initialFolder, platform::DocumentsFolder());
 }
 
 TEST_F(CsvCommand, OnlyNewRecordsAreWrittenWithoutAQuestion) {

@@ -131,7 +131,7 @@ TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
         {kIdItemLabel, {5, 119, 290, 10}},
         {kIdItemBox, {5, 129, 348, 93}},
         {kIdTemplateReset, {115, 227, 50, 15}}},
-       75},
+       100},
       {414,
        390,
        {{kIdHelpIcon, {374, 1, 24, 24}},
@@ -145,7 +145,7 @@ TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
         {kIdApply, {57, 275, 50, 15}},
         {kIdHeaderBox, {5, 15, 374, 116}},
         {kIdItemBox, {5, 153, 374, 117}}},
-       101},
+       100},
       {801,
        601,
        {{kIdTab, {5, 30, 778, 521}},
@@ -157,7 +157,7 @@ TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
         {kIdHeaderBox, {5, 15, 761, 222}},
         {kIdItemLabel, {5, 249, 290, 10}},
         {kIdItemBox, {5, 259, 761, 222}}},
-       488},
+       428},
   };
   for (const SizeCase& c : cases) {
     const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height);
@@ -219,3 +219,45 @@ TEST(MainLayoutTest, TheWindowComesBackAtTheSizeItClosedAt) {
   EXPECT_EQ(RecordedWindowSize(388, 342).width, DefaultSettings().Width);
   EXPECT_EQ(RecordedWindowSize(388, 342).height + kStoredHeightExtraDlu, DefaultSettings().Height);
 }
+
+// A window never sized opens with room for the list's columns; a stored size
+// opens as stored; either is kept to the screen it opens on, never below the
+// least size (a size stored while minimised, "Width: 10 / Height: 27", opens
+// at the least size), and centred on it with its caption on the screen.
+TEST(MainLayoutTest, TheWindowOpensAtItsSizeWithinTheScreen) {
+  const Settings defaults;
+  const DluSize roomy{1200, 900};
+  const DluSize opened = OpeningClientSize(defaults.Width, defaults.Height, roomy);
+  EXPECT_EQ(opened.width, kOpeningClientWidth);
+  EXPECT_EQ(opened.height, kOpeningClientHeight);
+  // The title keeps a fair share beside the other columns there.
+  EXPECT_GE(ResultsTitleColumnWidth(opened.width), 200);
+  // The least size, which an earlier version recorded for a window nobody
+  // sized ("Width: 424 / Height: 417"), opens as never sized.
+  const Settings leastRecorded = ParseSettingsText("Width: 424\r\nHeight: 417\r\n");
+  EXPECT_EQ(OpeningClientSize(leastRecorded.Width, leastRecorded.Height, roomy).width, kOpeningClientWidth);
+  const DluSize stored = OpeningClientSize(601, 477, roomy);
+  EXPECT_EQ(stored.width, 591);
+  EXPECT_EQ(stored.height, 450);
+  const DluSize minimised = OpeningClientSize(10, 27, roomy);
+  EXPECT_EQ(minimised.width, kMinWindowWidth);
+  EXPECT_EQ(minimised.height, kMinWindowHeight);
+  // A small screen: no larger than its room, never below the least size.
+  const DluSize small = OpeningClientSize(defaults.Width, defaults.Height, DluSize{500, 395});
+  EXPECT_EQ(small.width, 500);
+  EXPECT_EQ(small.height, 395);
+  const DluSize tiny = OpeningClientSize(2000, 2000, DluSize{300, 200});
+  EXPECT_EQ(tiny.width, kMinWindowWidth);
+  EXPECT_EQ(tiny.height, kMinWindowHeight);
+
+  const PixelRect work{0, 0, 1280, 994};
+  const PixelRect centred = CentredOnScreen(900, 700, work);
+  EXPECT_EQ(centred.left, 190);
+  EXPECT_EQ(centred.top, 147);
+  EXPECT_EQ(centred.right - centred.left, 900);
+  // A second screen to the left, and a window larger than the screen.
+  const PixelRect second = CentredOnScreen(1400, 700, PixelRect{-1024, 100, 0, 868});
+  EXPECT_EQ(second.left, -1024);
+  EXPECT_EQ(second.top, 134);
+}
+

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/result_store.h"
+#include "support/recording_frontend.h"
 #include "ui/logic/result_order.h"
 
 using namespace vemtrix;
@@ -58,4 +60,63 @@ TEST(ResultOrderTest, ColumnArrangementsReadBackAndDamagedOnesAreIgnored) {
   for (const char* damaged : {"", "0:1", "0:1,1:1,2:1,3:1,4:1,4:1", "0:1,1:1,2:1,3:1,4:1,6:1",
                               "0:1,1:1,2:1,3:1,4:1,5:x", "0:1,1:1,2:1,3:1,4:1,5:99999", "0:1,1:1,2:1,3:1,4:1,5:"})
     EXPECT_TRUE(ParseResultColumns(damaged).empty()) << damaged;
+}
+
+// The Date column's arrow stays only while the rows are in its order: a deep
+// scan that gives a row an older date (its ad's own) breaks the order, one
+// that only fills in texts does not; so with prices, ascending and
+// descending, rows without a price last.
+TEST(ResultOrderTest, ChangedRowsBreakASortOnlyWhenTheyLeaveItsOrder) {
+  vemtrix::testing::RecordingFrontend ui;
+  ResultStore store;
+  store.CreateWithCapacity(10);
+  AppendOptions options;
+  store.AddFromSearch(options, "2026-11-01", "b", "http://a/1", "", "Toronto", "bikes");
+  store.AddFromSearch(options, "2026-11-03", "A", "http://a/2", "asking $300", "Toronto", "bikes");
+  store.AddFromSearch(options, "2026-11-02", "\u00C9", "http://a/3", "asking $90", "Toronto", "bikes");
+  store.AddFromSearch(options, "2026-11-03", "c", "http://a/4", "", "Toronto", "bikes");
+  ResultOrder order;
+  const ColumnSort newestFirst = SortForListSort(ListSort{kColumnDate, false});
+  SortResults(store, newestFirst);
+  order.ResetToStoreOrder(store.Count());
+  ASSERT_EQ(store.Field(3, kFieldLink), "http://a/3");
+  const std::vector<std::int32_t> all = {1, 2, 3, 4};
+  EXPECT_TRUE(ChangedRowsKeepOrder(store, order, newestFirst, all));
+
+  // Texts only: still in order.
+  ResultStore::TakenRow taken = store.TakeRowForDeepScan(false);
+  ASSERT_EQ(taken.row, 1);
+  store.StoreDeepScanText(taken, taken.link, "A bike, barely ridden.", "");
+  EXPECT_TRUE(ChangedRowsKeepOrder(store, order, newestFirst, {1}));
+  // The ad's own date puts the second row out of place.
+  taken = store.TakeRowForDeepScan(false);
+  ASSERT_EQ(taken.row, 2);
+  store.StoreDeepScanText(taken, taken.link, "Another bike.", "2026-10-01");
+  EXPECT_FALSE(ChangedRowsKeepOrder(store, order, newestFirst, {2}));
+  // A list no longer in store order (rows pushed on top) is not sorted.
+  SortResults(store, newestFirst);
+  order.ResetToStoreOrder(store.Count());
+  EXPECT_TRUE(ChangedRowsKeepOrder(store, order, newestFirst, all));
+  order.PushTop(4);
+  EXPECT_FALSE(ChangedRowsKeepOrder(store, order, newestFirst, {1}));
+
+  // Titles without regard to case, "\u00C9" after the ASCII letters.
+  const ColumnSort byTitle = SortForListSort(ListSort{kColumnTitle, false});
+  SortResults(store, byTitle);
+  order.ResetToStoreOrder(store.Count());
+  EXPECT_EQ(store.Field(1, kFieldTitle), "A");
+  EXPECT_TRUE(ChangedRowsKeepOrder(store, order, byTitle, all));
+  EXPECT_FALSE(ChangedRowsKeepOrder(store, order, SortForListSort(ListSort{kColumnTitle, true}), all));
+
+  // Prices: 90, 300, then the rows without one, either way round.
+  for (const bool reversed : {false, true}) {
+    const ColumnSort byPrice = SortForListSort(ListSort{kColumnPrice, reversed});
+    SortResults(store, byPrice);
+    order.ResetToStoreOrder(store.Count());
+    EXPECT_TRUE(ChangedRowsKeepOrder(store, order, byPrice, all)) << reversed;
+    EXPECT_EQ(store.Price(4), kNoPrice);
+    EXPECT_FALSE(RowsInSortOrder(store, byPrice, 4, 1)) << reversed;
+    EXPECT_EQ(RowsInSortOrder(store, byPrice, 1, 2), true);
+    EXPECT_EQ(RowsInSortOrder(store, byPrice, 2, 1), false);
+  }
 }

@@ -120,6 +120,12 @@ TEST(WebAddress, ReadsOnlyPlainWebLinks) {
   EXPECT_EQ(address.path, "/fuo/1.html?x=1");
   EXPECT_EQ(WebLinkText(address), "https://Seattle.craigslist.org:8443/fuo/1.html?x=1");
   EXPECT_EQ(HostText(address), "https://Seattle.craigslist.org:8443");
+  // A link as a person reads it: letters beyond ASCII as typed; other escapes,
+  // broken UTF-8, control characters and direction marks stay escaped.
+  EXPECT_EQ(ReadableLinkText(SecurePage("www.kijiji.ca", "/b-bikes/v%C3%A9lo+rouge%2C%20%E6%97%A5/k0l1")),
+            "https://www.kijiji.ca/b-bikes/v\u00E9lo+rouge%2C%20\u65E5/k0l1");
+  EXPECT_EQ(ReadableLinkText(PlainPage("a.craigslist.org", "/search/bik?query=v%E9lo%C3%A9%C2%85x%e2%80%ae%C3")),
+            "http://a.craigslist.org/search/bik?query=v%E9lo%C3%A9%C2%85x%e2%80%ae%C3");
   ASSERT_TRUE(ParseWebLink("http://toronto.kijiji.ca", address));
   EXPECT_EQ(PortOf(address), 80);
   EXPECT_EQ(address.path, "");

@@ -2,7 +2,9 @@
 // user reads when a run ends.
 #include <gtest/gtest.h>
 
+#include "catalogs/catalog_files.h"
 #include "commands/repeat_schedule.h"
+#include "core/current_search.h"
 #include "commands/run_summary.h"
 #include "platform/platform.h"
 
@@ -108,6 +110,43 @@ TEST(RepeatSchedule, AbortTheSettingOffClosingAndGoEndTheWait) {
   ScheduleAfterRun(schedule, settings, false);
   StopRepeating(schedule);  // Go! during the wait starts the run itself
   EXPECT_EQ(RepeatTick(schedule, settings, RepeatHold()), RepeatStep::Idle);
+}
+
+// A program that starts with a watched search it read resumes the watch, its
+// first run at once; one Go! would refuse (no terms, no section ticked), one
+// not read from a file, or RepeatSearch off does not.
+TEST(RepeatSchedule, AWatchedSearchReadAtStartRunsAtOnce) {
+  ClockHook clock;
+  clock.now = At(12, 8, 30, 0);
+  for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
+  CatalogTable& cities = CityCatalog(SiteId::Craigslist);
+  CatalogTable& sections = SectionCatalog(SiteId::Craigslist);
+  AppendCatalogRow(cities, {"US", "US", "United States", "seattle", "seattle.craigslist.org"});
+  AppendCatalogRow(sections, {"sss", "bik", "bicycles"});
+  cities.SetMark(1, true);
+  CurrentSearch() = SearchDefinition{};
+  CurrentSearch().name = "bikes";
+  CurrentSearch().terms = "  ";
+  const Settings watching = Repeating(30);
+
+  RepeatSchedule schedule;
+  EXPECT_FALSE(ResumeWatchAtStart(schedule, watching, true));  // no terms
+  CurrentSearch().terms = "v\u00E9lo";
+  EXPECT_FALSE(ResumeWatchAtStart(schedule, watching, true));  // no section
+  sections.SetMark(1, true);
+  EXPECT_FALSE(ResumeWatchAtStart(schedule, watching, false));
+  EXPECT_FALSE(ResumeWatchAtStart(schedule, Settings(), true));
+  EXPECT_EQ(RepeatTick(schedule, watching, RepeatHold()), RepeatStep::Idle);
+
+  ASSERT_TRUE(ResumeWatchAtStart(schedule, watching, true));
+  EXPECT_EQ(NextSearchText(schedule), "Next search at 08:30");
+  RepeatHold box;
+  box.boxOpen = true;
+  EXPECT_EQ(RepeatTick(schedule, watching, box), RepeatStep::Wait);
+  EXPECT_EQ(RepeatTick(schedule, watching, RepeatHold()), RepeatStep::Start);
+
+  for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
+  CurrentSearch() = SearchDefinition{};
 }
 
 TEST(RunSummaryText, CompleteFailedAndAbortedRuns) {

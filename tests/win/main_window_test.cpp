@@ -2,6 +2,9 @@
 // would drive it: clicks on buttons, tabs, tree check boxes and column
 // headers, keys on the list, answers to message boxes and file dialogs.
 // What the driver sees is recorded and checked once the window has closed.
+#include <windows.h>
+#include <commdlg.h>
+
 #include <set>
 #include <tuple>
 
@@ -11,7 +14,9 @@
 #include "support/fake_sites.h"
 #include "support/hanging_sites.h"
 #include "harvest/run_control.h"
+#include "ui/logic/main_layout.h"
 #include "ui/logic/result_order.h"
+#include "ui/win32_frontend.h"
 #include "ui/window_state.h"
 #include "win/window_fixture.h"
 
@@ -585,9 +590,11 @@ std::vector<std::string> Titles(HWND window) {
   return titles;
 }
 
+// The arrow shows while the rows stand in its order, and only then.
 TEST_F(MainWindowTest, AHeaderClickedTwiceSortsBothWaysAndItsArrowSaysWhich) {
   std::vector<std::string> once, twice;
   int arrowOnce = 0, arrowTwice = 0, priceFormat = 0, dateAfter = 0;
+  int dateSorted = -1, dateAfterText = -1, dateAfterOlder = -1;
   std::string priceCaption;
   Run([&](HWND window) {
     HWND header = ListView_GetHeader(Find(window, kIdList));
@@ -614,7 +621,25 @@ TEST_F(MainWindowTest, AHeaderClickedTwiceSortsBothWaysAndItsArrowSaysWhich) {
     priceCaption = caption;
     priceFormat = item.fmt & HDF_JUSTIFYMASK;
     SaveWindowPng(window, Artifact("page-results-sorted-down.png"));
+
+    // Newest first; a deep scan's text keeps that order, an ad's own older
+    // date breaks it and the arrow goes.
+    clickHeader(kColumnDate);
+    WaitUntil([&] { return ListCell(window, 0, kColumnTitle) == "Cargo bike with box"; }, 5000);
+    dateSorted = HeaderFormat(window, kColumnDate) & (HDF_SORTUP | HDF_SORTDOWN);
+    ResultStore::TakenRow taken = Results().TakeRowForDeepScan(false);
+    Results().StoreDeepScanText(taken, taken.link, "A cargo bike with a box for two children, ridden twice.", "");
+    WaitUntil([&] { return ListCell(window, 0, kColumnFullText) == "Yes"; }, 5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    dateAfterText = HeaderFormat(window, kColumnDate) & (HDF_SORTUP | HDF_SORTDOWN);
+    taken = Results().TakeRowForDeepScan(false);
+    Results().StoreDeepScanText(taken, taken.link, "A tandem for two.", "2026-10-01");
+    WaitUntil([&] { return (HeaderFormat(window, kColumnDate) & (HDF_SORTUP | HDF_SORTDOWN)) == 0; }, 5000);
+    dateAfterOlder = HeaderFormat(window, kColumnDate) & (HDF_SORTUP | HDF_SORTDOWN);
   });
+  EXPECT_EQ(dateSorted, HDF_SORTDOWN);
+  EXPECT_EQ(dateAfterText, HDF_SORTDOWN);
+  EXPECT_EQ(dateAfterOlder, 0);
   EXPECT_EQ(once, (std::vector<std::string>{"Awesome tandem", "Blue road bike", "Cargo bike with box"}));
   EXPECT_EQ(arrowOnce, HDF_SORTUP);
   EXPECT_EQ(twice, (std::vector<std::string>{"Cargo bike with box", "Blue road bike", "Awesome tandem"}));
@@ -763,20 +788,243 @@ TEST_F(MainWindowTest, TextInAnyLanguageReadsWholeInTheListTheBalloonAndTheFileN
 
 // Closing and starting again gives the window the same size, to the pixel,
 // however often.
+RECT WorkArea() {
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  return work;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// What a list cell shows, in UTF-16, and whether its column holds it whole.
+bool CellReadsWhole(HWND list, int item, int column, std::string* text) {
+  wchar_t cell[512] = {};
+  LVITEMW lv{};
+  lv.iSubItem = column;
+  lv.pszText = cell;
+  lv.cchTextMax = sizeof cell / sizeof cell[0];
+  SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lv));
+  *text = platform::WideToUtf8(cell);
+  const int textPx = static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(cell)));
+  // The list leaves 6 pixels either side of a cell's text.
+  return textPx + 12 <= ListView_GetColumnWidth(list, column);
+}
+
+std::string StatusPartText(HWND window, int part) {
+  wchar_t text[512] = {};
+  SendMessageW(Find(window, kIdStatusBar), SB_GETTEXTW, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text));
+  return platform::WideToUtf8(text);
+}
+
+// Whether the status bar's part shows its whole text.
+bool StatusPartReadsWhole(HWND window, int part) {
+  HWND status = Find(window, kIdStatusBar);
+  const std::wstring text = platform::Utf8ToWide(StatusPartText(window, part));
+  RECT rect{};
+  SendMessageW(status, SB_GETRECT, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(&rect));
+  HDC dc = GetDC(status);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(status, dc);
+  return size.cx + 6 <= rect.right - rect.left;
+}
+
+// A window never sized opens on the 1280 x 1024 screen with every column's
+// usual text whole (a long city, a long section, a price that dropped) and
+// a run's usual summary whole; a summary longer than its part reads whole
+// in the part's tooltip and at the top of the box a click on it opens.
+TEST_F(MainWindowTest, TheDefaultSizeShowsEveryColumnsTextAndTheWholeSummary) {
+  const std::string link = "https://www.kijiji.ca/v-bikes/ville-de-montreal/trek-fx-3/1700000001";
+  ASSERT_TRUE(WriteBytes(folder_ + "\\today.vem",
+                         "Vemtrix Saved Search\r\nCurrentSearchname: today\r\nSearchTerms: bike\r\n"
+                         "Result: \"2026-12-13\",\"Trek FX 3 hybrid bike, 56 cm, barely used $1,920\",\"Greater "
+                         "Montreal\",\"bicycles - by owner\",\"" + link + "\",\"\"\r\n"));
+  AppSettings().CurrentSearchName = "today";
+  std::vector<std::pair<std::string, bool>> cells;
+  RECT rect{};
+  std::string usual, usualTip, longText, longTip, box;
+  bool usualWhole = false, longWhole = true;
+  Run([&](HWND window) {
+    HWND list = Find(window, kIdList);
+    WaitUntil([&] { return ListCount(window) == 1; }, 5000);
+    Results().RememberPriceDrop(link, 2400);
+    InvalidateRect(list, nullptr, FALSE);
+    GetWindowRect(window, &rect);
+    for (int column : {kColumnDate, kColumnTitle, kColumnCity, kColumnSection, kColumnPrice}) {
+      std::string text;
+      const bool whole = CellReadsWhole(list, 0, column, &text);
+      cells.emplace_back(text, whole);
+    }
+
+    RunSummary summary;
+    summary.results = 159;
+    summary.added = 6;
+    summary.cheaper = 48;
+    summary.jobs = 30;
+    for (int i = 0; i < 15; ++i) {
+      FailedSearch failed;
+      failed.term = "v\u00E9lo";
+      failed.city = "Greater Montreal";
+      failed.section = "bicycles - by owner";
+      failed.reason = Failure{FailureKind::Blocked};
+      failed.asked = false;
+      summary.failed.push_back(failed);
+    }
+    ui::Win32Frontend::Instance().ShowRunSummary(summary);
+    WaitUntil([&] { return StatusPartText(window, ui::kStatusRequestPart).rfind("Search complete", 0) == 0; }, 5000);
+    usual = StatusPartText(window, ui::kStatusRequestPart);
+    usualWhole = StatusPartReadsWhole(window, ui::kStatusRequestPart);
+    wchar_t tip[1024] = {};
+    SendMessageW(Find(window, kIdStatusBar), SB_GETTIPTEXTW, MAKEWPARAM(ui::kStatusRequestPart, 1024),
+                 reinterpret_cast<LPARAM>(tip));
+    usualTip = platform::WideToUtf8(tip);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    SaveWindowPng(window, Artifact("window-default-size.png"));
+
+    summary.notAsIn2009 = {SiteId::Craigslist};
+    ui::Win32Frontend::Instance().ShowRunSummary(summary);
+    WaitUntil([&] { return StatusPartText(window, ui::kStatusRequestPart).find("2009") != std::string::npos; }, 5000);
+    longText = StatusPartText(window, ui::kStatusRequestPart);
+    longWhole = StatusPartReadsWhole(window, ui::kStatusRequestPart);
+    tip[0] = 0;
+    SendMessageW(Find(window, kIdStatusBar), SB_GETTIPTEXTW, MAKEWPARAM(ui::kStatusRequestPart, 1024),
+                 reinterpret_cast<LPARAM>(tip));
+    longTip = platform::WideToUtf8(tip);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    SaveWindowPng(window, Artifact("window-default-size-long-summary.png"));
+    ClickAt(Find(window, kIdStatusBar), 20, 8);
+    box = Answer("Failed searches", IDOK);
+  });
+  const RECT work = WorkArea();
+  EXPECT_TRUE(Inside(rect, work));
+  EXPECT_GT(rect.right - rect.left, 800);
+  ASSERT_EQ(cells.size(), 5u);
+  for (const auto& [text, whole] : cells) EXPECT_TRUE(whole) << text;
+  EXPECT_EQ(cells[2].first, "Greater Montreal");
+  EXPECT_EQ(cells[3].first, "bicycles - by owner");
+  EXPECT_EQ(cells[4].first, "1,920 (was 2,400)");
+  EXPECT_EQ(usual, "Search complete: 159 results, 6 new, 48 cheaper; 15 of 30 searches not asked");
+  EXPECT_TRUE(usualWhole);
+  EXPECT_EQ(usualTip, "");
+  EXPECT_FALSE(longWhole);
+  EXPECT_EQ(longTip, longText);
+  EXPECT_EQ(box.rfind(longText + "\r\n\r\nSearches that failed in the last run:", 0), 0u) << box;
+}
+
+// The folder an open file dialog shows.
+std::string DialogFolder(const std::string& title) {
+  HWND dialog = WaitForWindow(title, GetCurrentProcessId());
+  if (dialog == nullptr) return "<no dialog>";
+  wchar_t folder[MAX_PATH] = {};
+  SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
+  std::string text = platform::WideToUtf8(folder);
+  if (!text.empty() && text.back() == '\\') text.pop_back();
+  return ToLower(text);
+}
+
+// The outputs' save dialogs open in the user's Documents, never beside the
+// program's files, then where that output last went.
+TEST_F(MainWindowTest, OutputDialogsOpenInDocumentsThenWhereTheOutputWent) {
+  const std::string exports = folder_ + "\\exports";
+  ASSERT_TRUE(platform::CreateFolder(exports));
+  std::string first, second, html, saved;
+  Run([&](HWND window) {
+    Click(window, kIdOutputCsv);
+    first = DialogFolder("Please select a CSV file");
+    AnswerFileDialog("Please select a CSV file", exports + "\\bikes.csv");
+    saved = Answer("Save complete", IDOK);
+    Click(window, kIdOutputCsv);
+    second = DialogFolder("Please select a CSV file");
+    AnswerFileDialog("Please select a CSV file", "");
+    Answer("Aborted", IDOK);
+    Click(window, kIdViewHtml);
+    html = DialogFolder("Please select an HTML file");
+    AnswerFileDialog("Please select an HTML file", "");
+  });
+  std::string documents = ToLower(platform::DocumentsFolder());
+  ASSERT_FALSE(documents.empty());
+  documents.pop_back();
+  EXPECT_EQ(first, documents);
+  EXPECT_NE(first, ToLower(folder_));
+  EXPECT_NE(saved, "<none>");
+  EXPECT_TRUE(platform::FileExists(exports + "\\bikes.csv"));
+  EXPECT_EQ(second, ToLower(exports));
+  EXPECT_EQ(html, documents);
+}
+
+// The settings file's number for key ("Width: 601").
+int SettingsNumber(const std::string& folder, const std::string& key) {
+  std::string text;
+  if (!platform::ReadWholeFile(folder + "\\vemtrix.ini", text)) return -1;
+  const std::size_t at = text.find("\r\n" + key + ": ");
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size() + 4);
+}
+
+// A window never sized opens within the screen; sized by the user, then
+// closed while minimised, and again while maximised, it comes back at the
+// size it had restored each time; a size stored while minimised ("Width: 10
+// / Height: 27", as an older version wrote it) opens at the least size on
+// the screen.
 TEST_F(MainWindowTest, TheWindowKeepsItsSizeAcrossStarts) {
-  std::vector<std::pair<LONG, LONG>> sizes;
-  for (int start = 0; start < 3; ++start) {
-    if (start > 0) LoadSettingsAndCatalogs();
-    Run([&](HWND window) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the first layout may enlarge it
-      RECT rect{};
-      GetWindowRect(window, &rect);
-      sizes.emplace_back(rect.right - rect.left, rect.bottom - rect.top);
-    });
-  }
-  ASSERT_EQ(sizes.size(), 3u);
-  EXPECT_EQ(sizes[1], sizes[0]);
-  EXPECT_EQ(sizes[2], sizes[0]);
+  RECT opened{}, sized{}, sizedAgain{}, afterMaximised{}, least{};
+  SIZE leastDlu{};
+  int widthMinimised = 0, heightMinimised = 0;
+  const RECT work = WorkArea();
+  Run([&](HWND window) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    GetWindowRect(window, &opened);
+    SetWindowPos(window, nullptr, 40, 30, 980, 760, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(window, WM_EXITSIZEMOVE, 0, 0);  // the end of a drag makes it whole dialog units
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    GetWindowRect(window, &sized);
+    PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    WaitUntil([&] { return IsIconic(window) != FALSE; }, 5000);
+  });
+  widthMinimised = SettingsNumber(folder_, "Width");
+  heightMinimised = SettingsNumber(folder_, "Height");
+
+  LoadSettingsAndCatalogs();
+  Run([&](HWND window) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    GetWindowRect(window, &sizedAgain);
+    PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    WaitUntil([&] { return IsZoomed(window) != FALSE; }, 5000);
+  });
+  LoadSettingsAndCatalogs();
+  Run([&](HWND window) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    GetWindowRect(window, &afterMaximised);
+  });
+
+  LoadSettingsAndCatalogs();
+  AppSettings().Width = 10;
+  AppSettings().Height = 27;
+  Run([&](HWND window) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    GetWindowRect(window, &least);
+    RECT client{};
+    GetClientRect(window, &client);
+    leastDlu = ui::PixelsToDlu(window, client.right, client.bottom);
+    SaveWindowPng(window, Artifact("window-least-size.png"));
+  });
+
+  EXPECT_TRUE(Inside(opened, work)) << opened.right << "x" << opened.bottom;
+  EXPECT_NEAR(sized.right - sized.left, 980, 6);
+  EXPECT_GT(widthMinimised, 500);
+  EXPECT_GT(heightMinimised, 400);
+  EXPECT_EQ(sizedAgain.right - sizedAgain.left, sized.right - sized.left);
+  EXPECT_EQ(sizedAgain.bottom - sizedAgain.top, sized.bottom - sized.top);
+  EXPECT_EQ(afterMaximised.right - afterMaximised.left, sized.right - sized.left);
+  EXPECT_EQ(afterMaximised.bottom - afterMaximised.top, sized.bottom - sized.top);
+  EXPECT_TRUE(Inside(sizedAgain, work));
+  EXPECT_EQ(leastDlu.cx, kMinWindowWidth);
+  EXPECT_EQ(leastDlu.cy, kMinWindowHeight);
+  EXPECT_TRUE(Inside(least, work)) << least.left << "," << least.top << " " << least.right << "," << least.bottom;
 }
 
 }  // namespace

@@ -129,6 +129,8 @@ TEST_F(ProgramStartTest, ASecondCopyIsRefusedUnlessItNamesASearchFile) {
   HWND thirdWindow = WaitForMainWindow(third);
   ASSERT_NE(thirdWindow, nullptr);
   EXPECT_EQ(FindAnyMessageBox(third.Id()), nullptr);
+  // The named file lets it run; it opens the settings' current search.
+  EXPECT_EQ(ControlText(thirdWindow, kIdName), "default");
   CloseMainWindow(third, thirdWindow);
 
   // The first copy still holds the mutex after the third one ended, and a

@@ -134,6 +134,21 @@ TEST_F(WatchingTest, ARepeatFindsTheNewAdDrawsItBoldAndAnnouncesIt) {
   EXPECT_EQ(stateAfterOff, "Inactive");
 }
 
+// A program that starts with its watched search (Repeat ticked) resumes the
+// watch, its first run at once and the next a minute after that.
+TEST_F(WatchingTest, AWatchedSearchResumesAtStart) {
+  testing::FakeSites sites;
+  WatchEveryMinute();
+  std::atomic<int> minute{0};
+  ClockAtMinute(minute);
+  std::string summary;
+  Run([&](HWND window) {
+    WaitUntil([&] { return StatusPart(window, kStatusRunStatePart) == "Next search at 14:01"; }, 30000);
+    summary = StatusPart(window, kStatusRequestPart);
+  });
+  EXPECT_EQ(summary, "Search complete: 6 results, 3 new");
+}
+
 // Watching after a load that left out ads older than two months, with one
 // site failing: the run that finds the old ads again raises no alarm (no
 // bold row, "0 new"), no box waits for an answer, the balloon names the
@@ -382,13 +397,14 @@ TEST(AlertSettings, TheAddressAndChatAreKeptProtectedForTheUser) {
 
 // The run-state part says what the window's state is: a deep scan that ends
 // while the next run is due leaves "Next search at", and a Go! during the
-// wait that is refused leaves no next run on show.
-TEST_F(WatchingTest, TheRunStatePartOutlastsTheDeepScanAndARefusedGoClearsIt) {
+// wait that is refused (empty terms) leaves the watch waiting as it was.
+TEST_F(WatchingTest, TheRunStatePartOutlastsTheDeepScanAndARefusedGoKeepsTheWatch) {
   testing::FakeSites sites;
   WatchEveryMinute();
   AppSettings().AutoDeepScan = 1;
   platform::SetClockForTesting([] { return platform::LocalDateTime{2026, 12, 9, 14, 0, 30, 0, 0}; });
   std::string afterScan, refusal, afterRefusal;
+  bool stillWaiting = false;
   Run([&](HWND window) {
     Click(window, kIdGo);
     WaitUntil([&] { return StatusPart(window, kStatusRunStatePart).rfind("Next search at", 0) == 0; }, 30000);
@@ -400,13 +416,17 @@ TEST_F(WatchingTest, TheRunStatePartOutlastsTheDeepScanAndARefusedGoClearsIt) {
     SetWindowTextA(Find(window, kIdTerms), " ");
     Click(window, kIdGo);
     refusal = Answer("Error", IDOK);
-    // The window shows the search settings page with the box's answer first.
-    WaitUntil([&] { return StatusPart(window, kStatusRunStatePart) == "Inactive"; }, 5000);
+    // The refusal leaves the watch waiting as it was (once the window is
+    // past the box, which may take a while to go).
+    stillWaiting = WaitUntil([] { return Main().repeat.waiting; }, 10000);
+    WaitUntil([&] { return StatusPart(window, kStatusRunStatePart) != "Inactive"; }, 5000);
     afterRefusal = StatusPart(window, kStatusRunStatePart);
+    SetWindowTextA(Find(window, kIdTerms), "bike");
   });
   EXPECT_EQ(afterScan, "Next search at 14:01");
   EXPECT_EQ(refusal, "You have not set any search terms. Please do that first.");
-  EXPECT_EQ(afterRefusal, "Inactive");
+  EXPECT_EQ(afterRefusal, "Next search at 14:01");
+  EXPECT_TRUE(stillWaiting);
 }
 
 }  // namespace

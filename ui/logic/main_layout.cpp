@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/settings.h"
+
 namespace vemtrix {
 
 namespace {
@@ -29,9 +31,33 @@ DluSize ClampToMinimumSize(int width, int height) {
 bool BelowMinimumSize(int width, int height) { return width < kMinWindowWidth || height < kMinWindowHeight; }
 
 int ResultsTitleColumnWidth(int width) {
-  // The list's margins (33), the scroll bar and borders (17), the Date,
-  // City, Section and Full Text columns (205) and the price.
-  return std::max(width - 33 - 17 - 205 - kPriceColumnWidth, 0);
+  // The list's margins (33), the scroll bar and borders (17), and the other
+  // columns.
+  constexpr int kOtherColumns =
+      kDateColumnWidth + kCityColumnWidth + kSectionColumnWidth + kFullTextColumnWidth + kPriceColumnWidth;
+  // At the smallest sizes the title keeps a readable width and the list
+  // scrolls sideways.
+  return std::max(width - 33 - 17 - kOtherColumns, kLeastTitleColumnWidth);
+}
+
+DluSize OpeningClientSize(int storedWidth, int storedHeight, DluSize room) {
+  const Settings defaults;
+  // Never sized: the defaults, or the least size the defaults made, which
+  // is what earlier versions recorded for a window nobody sized.
+  const DluSize leastRecorded = RecordedWindowSize(kMinWindowWidth, kMinWindowHeight);
+  const bool neverSized = (storedWidth == defaults.Width && storedHeight == defaults.Height) ||
+                          (storedWidth == leastRecorded.width &&
+                           storedHeight == leastRecorded.height + kStoredHeightExtraDlu);
+  DluSize client = neverSized ? DluSize{kOpeningClientWidth, kOpeningClientHeight}
+                              : DluSize{storedWidth - kFrameWidthDlu, storedHeight - kFrameHeightDlu};
+  client = DluSize{std::min(client.width, room.width), std::min(client.height, room.height)};
+  return ClampToMinimumSize(client.width, client.height);
+}
+
+PixelRect CentredOnScreen(int width, int height, const PixelRect& work) {
+  const int left = std::max(work.left + (work.right - work.left - width) / 2, work.left);
+  const int top = std::max(work.top + (work.bottom - work.top - height) / 2, work.top);
+  return PixelRect{left, top, left + width, top + height};
 }
 
 std::array<int, 3> StatusBarPartWidths(int pixelWidth, int runStatePx, int requestPx) {

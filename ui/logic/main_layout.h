@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/logic/control_ids.h"
+#include "ui/logic/progress_part.h"
 
 namespace vemtrix {
 
@@ -66,12 +67,19 @@ std::vector<LayoutSlot> MainWindowLayout(int width, int height, const std::array
 
 // Width of the results list's "Title" column in dialog units: what the list
 // (width - 33) leaves beside the other columns and room for its vertical
-// scroll bar and borders, so that the last column is never under the bar.
+// scroll bar and borders, so that the last column is never under the bar;
+// at least kLeastTitleColumnWidth.
 int ResultsTitleColumnWidth(int width);
-// The "Price" column's width in dialog units, room for "Price" with its sort
-// arrow and for a price that dropped ("450 (was 500)"); the title gives it
-// its room.
-inline constexpr int kPriceColumnWidth = 58;
+inline constexpr int kLeastTitleColumnWidth = 100;
+// The columns' widths in dialog units as the list comes: room for their
+// usual texts ("2026-11-03", "Greater Montr\u00E9al", "bicycles - by owner",
+// "RSS", a price that dropped, "1,920 (was 2,400)", and each caption with its
+// sort arrow); the title takes what the window leaves.
+inline constexpr int kDateColumnWidth = 50;
+inline constexpr int kCityColumnWidth = 72;
+inline constexpr int kSectionColumnWidth = 82;
+inline constexpr int kFullTextColumnWidth = 45;
+inline constexpr int kPriceColumnWidth = 74;
 
 // The status bar's first part (the request line, where a run's summary
 // stands) is widened to show requestPx pixels of text whole when it needs
@@ -86,6 +94,27 @@ inline constexpr int kProgressPartSixteenths = 2;
 std::array<int, 3> StatusBarPartWidths(int pixelWidth, int runStatePx = 0, int requestPx = 0);
 // The same as right edges, the form the status bar takes.
 std::array<int, 3> StatusBarPartEdges(int pixelWidth, int runStatePx = 0, int requestPx = 0);
+
+// The client area a window opens with that was never sized (the settings'
+// Width and Height at their defaults): room for the results list's columns
+// with a title of 230 units beside them, and for a run's whole summary on
+// the status bar.
+inline constexpr int kOpeningClientWidth = 600;
+inline constexpr int kOpeningClientHeight = 440;
+
+// The client area (dialog units) the window opens with, for the settings'
+// Width and Height (as read) and the room the screen it opens on leaves for
+// a client area (its work area less the window's frame): the size they
+// describe, or kOpeningClient* when they are the defaults or the least size
+// the defaults were made (what earlier versions recorded for a window never
+// sized); then no larger than that room and never below the least size
+// (ClampToMinimumSize).
+DluSize OpeningClientSize(int storedWidth, int storedHeight, DluSize room);
+
+// Where a window of width x height pixels stands on a screen whose work area
+// is work: centred on it; one larger than the work area keeps its top left
+// corner on it (its caption and buttons reachable).
+PixelRect CentredOnScreen(int width, int height, const PixelRect& work);
 
 // True when the window, in pixels, is within 150 pixels of the desktop in
 // both dimensions (absolute difference below 150), so it is maximised.

@@ -3,6 +3,8 @@
 #include "core/character_references.h"
 #include "core/frontend.h"
 #include "core/result_store.h"
+#include "core/text.h"
+#include "core/text_encoding.h"
 #include "ui/logic/window_text.h"
 
 namespace vemtrix {
@@ -66,6 +68,44 @@ ListSort ListSortAfterClick(const ListSort& shown, int column) {
 ColumnSort SortForListSort(const ListSort& order) {
   ColumnSort sort = SortForColumn(order.column);
   return order.reversed ? Reversed(sort) : sort;
+}
+
+namespace {
+
+// A row's sort key as the store's sort compares it.
+std::string SortKey(const ResultStore& store, const ColumnSort& sort, std::int32_t row) {
+  std::string key = store.Field(row, sort.field);
+  if (!sort.ignoreCase) return key;
+  return IsAscii(key) ? ToLower(key) : FoldCase(key);
+}
+
+}  // namespace
+
+bool RowsInSortOrder(const ResultStore& store, const ColumnSort& sort, std::int32_t upper, std::int32_t lower) {
+  if (!sort.sorts) return true;
+  if (sort.byPrice) {
+    const std::int32_t a = store.Price(upper);
+    const std::int32_t b = store.Price(lower);
+    if (b == kNoPrice) return true;
+    if (a == kNoPrice) return false;
+    return sort.descending ? a >= b : a <= b;
+  }
+  // Byte order, as the store sorts (std::string compares bytes unsigned).
+  const int compared = SortKey(store, sort, upper).compare(SortKey(store, sort, lower));
+  return sort.descending ? compared >= 0 : compared <= 0;
+}
+
+bool ChangedRowsKeepOrder(const ResultStore& store, const ResultOrder& order, const ColumnSort& sort,
+                          const std::vector<std::int32_t>& changed) {
+  if (!sort.sorts) return true;
+  const std::int32_t count = order.Size();
+  for (const std::int32_t row : changed) {
+    if (row < 1 || row > count) continue;  // gone since: the list is rebuilt
+    if (order.RowAt(row - 1) != row) return false;
+    if (row > 1 && !RowsInSortOrder(store, sort, row - 1, row)) return false;
+    if (row < count && !RowsInSortOrder(store, sort, row, row + 1)) return false;
+  }
+  return true;
 }
 
 HeaderArrow ArrowForColumn(const ListSort& shown, int column) {

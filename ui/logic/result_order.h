@@ -92,6 +92,17 @@ ListSort ListSortAfterClick(const ListSort& shown, int column);
 // The store sort that shows order (sorts = false for none).
 ColumnSort SortForListSort(const ListSort& order);
 
+// Whether store row upper may be shown above store row lower in sort's order
+// (ties either way; rows without a price last in both directions).
+bool RowsInSortOrder(const ResultStore& store, const ColumnSort& sort, std::int32_t upper, std::int32_t lower);
+
+// After rows changed (a deep scan gave them a date, a price, a text): whether
+// the list, in store order as a sort leaves it, still stands in sort's order
+// around each changed row (against the rows shown just above and below it).
+// False, too, when the list is not in store order any more.
+bool ChangedRowsKeepOrder(const ResultStore& store, const ResultOrder& order, const ColumnSort& sort,
+                          const std::vector<std::int32_t>& changed);
+
 // The arrow a column's header shows: none for a column the list is not
 // sorted by, Up for a list that ascends (A to Z, oldest date or lowest price
 // first) and Down for one that descends.
