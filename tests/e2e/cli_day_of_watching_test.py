@@ -23,7 +23,8 @@ from cli_search_test import CLI, SimulatedSitesCase  # noqa: E402
 SAVED = ("Vemtrix Saved Search\r\nCurrentSearchname: watched\r\nSearchTerms: drill\r\n"
          "CLcityList: \r\nKJcityList: https://www.kijiji.ca/b-calgary/l1700199\r\nBPcityList: \r\nDAcityList: \r\n"
          "CLsectionList: \r\nKJsectionList: %s\r\nBPsectionList: \r\nDAsectionList: \r\n")
-ALERTS = ["--alert-url", "https://ntfy.sh/watched", "--alert-kind", "ntfy"]
+# The address comes from the environment (run_cli sets it); the kind turns it on.
+ALERTS = ["--alert-kind", "ntfy"]
 EXPIRY = "This posting has expired and will be removed shortly."
 
 
@@ -53,7 +54,8 @@ class DayOfWatching(SimulatedSitesCase):
         args = [CLI, "search", "--vem", self.vem, "--catalogs", self.tmp.name, "--connect-to", self.connect_to,
                 "--set", "KJLayout=2026", "--set", "SearchCraigslist=0", "--set", "KijijiPaceMs=5",
                 "--set", "DiscardSearches=0", "--no-retry-wait", "--time-cap", "20"] + list(extra)
-        proc = subprocess.run(args, capture_output=True, timeout=300, env=self.env)
+        proc = subprocess.run(args, capture_output=True, timeout=300,
+                              env=dict(self.env, VEMTRIX_ALERT_URL="https://ntfy.sh/watched"))
         err = proc.stderr.decode("utf-8", "replace")
         self.assertEqual(proc.returncode, status, err[-1500:])
         return proc.stdout.decode("utf-8", "replace"), err
