@@ -580,8 +580,9 @@ TEST_F(SearchRunTest, AfterAbortNoGiveUpMessageFromTheRunOrItsDeepScan) {
   AppSettings().MaxThreads = 1;
   AppSettings().AudioPrompts = 1;
   const std::int32_t givenUpBefore = SearchJobsGivenUp;
-  sites.delayMs = 200;
-  // The user presses Abort while the fifth attempt is downloading.
+  // The user presses Abort while the fifth attempt is downloading: each
+  // answer is late enough for the user's thread to get there on a busy machine.
+  sites.delayMs = 500;
   std::thread user([this] {
     while (sites.Server().Requests().size() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     StopSearchRun();
