@@ -108,6 +108,10 @@ class Frontend {
   // How the run that just ended went. Called from the dispatcher thread after
   // SearchRunEnded and the last status-bar calls of the run.
   virtual void ShowRunSummary(const RunSummary& summary) = 0;
+  // A watched search's save, written on a thread of its own, has ended
+  // (commands/search_commands.h's TakeWatchedSaveOutcome says how). Called
+  // from that thread.
+  virtual void WatchedSaveEnded() = 0;
   // A deep scan starts: the status page shows its worker rows. Window thread.
   virtual void ShowDeepScanRows() = 0;
   // A deep scan started (true) or ended (false): the Deep Scan button offers
@@ -161,6 +165,7 @@ class NullFrontend : public Frontend {
   void ShowProgress(int) override {}
   void SearchRunEnded() override {}
   void ShowRunSummary(const RunSummary&) override {}
+  void WatchedSaveEnded() override {}
   void ShowDeepScanRows() override {}
   void DeepScanStateChanged(bool) override {}
   void ResultAddedAtTop(std::int32_t) override {}

@@ -659,6 +659,25 @@ void ResultStore::ClearSelection() {
   for (PackedRow& row : rows_) row.selected = 0;
 }
 
+ResultRowsCopy ResultStore::CopyRows() const {
+  ResultRowsCopy copy;
+  std::lock_guard<std::mutex> guard(lock_);
+  std::size_t bytes = 0;
+  for (const PackedRow& row : rows_) bytes += row.data.size();
+  copy.text_.reserve(bytes);
+  copy.rows_.resize(rows_.size());
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const PackedRow& row = rows_[i];
+    ResultRowsCopy::Row& out = copy.rows_[i];
+    out.start = copy.text_.size();
+    std::copy(std::begin(row.ends), std::end(row.ends), std::begin(out.ends));
+    out.size = static_cast<std::uint32_t>(row.data.size());
+    out.price = row.price;
+    copy.text_ += row.data;
+  }
+  return copy;
+}
+
 std::size_t ResultStore::MemoryBytes() const {
   std::lock_guard<std::mutex> guard(lock_);
   const_cast<ResultStore*>(this)->EnsureIndexedLocked();

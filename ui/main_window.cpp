@@ -289,6 +289,9 @@ void WaitForWorkers(int timeoutMs) {
 void CloseCommand() {
   MainWindowState& state = Main();
   if (state.closing || state.closeRequested) return;
+  // A watched search's save still being written ends first: one that fails
+  // leaves results unsaved, and the program must not end halfway through it.
+  WaitForWatchedSave();
   if (Dirty.load() != 0 &&
       AskUser("Really exit?", "You have unsaved results. Are you sure you want to exit without saving?",
               MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -820,6 +823,8 @@ void ShowMainWindow() {
   }
 
   StopWatching();
+  // However the loop ended, a watched search's save is written whole.
+  WaitForWatchedSave();
   // Late calls from threads that outlive the window are dropped from here on.
   frontend.Detach();
   SetFrontend(nullptr);

@@ -188,6 +188,9 @@ void TemplateResetCommand();
 void StartWatching(bool searchRead);
 void StopWatching();
 void RunSummaryArrived(const RunSummary& summary);
+// The watched search's save, written on its own thread, ended: a failure is
+// told after the summary it belongs to, while that still stands.
+void WatchedSaveOutcomeArrived();
 // A deep scan ended: while the request part still shows a watched run's
 // summary, it counts the ad texts that run's deep scan gave up since.
 void DeepScanEndedWhileWatching();
