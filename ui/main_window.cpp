@@ -597,7 +597,8 @@ void SaveWindowSettings() {
 
 void LayoutWindow() {
   MainWindowState& state = Main();
-  if (state.window == nullptr || state.tab == nullptr || IsIconic(state.window)) return;
+  // Before the window has its place and size, a layout would be thrown away.
+  if (state.window == nullptr || state.tab == nullptr || !state.placed || IsIconic(state.window)) return;
   SIZE size = WindowSizeDlu();
   if (!IsZoomed(state.window) && BelowMinimumSize(size.cx, size.cy)) {
     DluSize grown = ClampToMinimumSize(size.cx, size.cy);
@@ -791,8 +792,14 @@ void ShowMainWindow() {
 
   HICON icon = LoadIconA(GetModuleHandleA(nullptr), "0L");
   if (icon != nullptr) SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  // Laid out once: by the size change of its placing, else here.
+  RECT before{};
+  GetClientRect(window, &before);
+  state.placed = true;
   PlaceOnScreen();
-  LayoutWindow();
+  RECT after{};
+  GetClientRect(window, &after);
+  if (after.right == before.right && after.bottom == before.bottom) LayoutWindow();
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
 

@@ -50,6 +50,7 @@ struct MainWindowState {
   RunSummary watchedSummary;     // the last watched run's summary, as shown there
   bool watchedSaved = false;     // whether that run was saved
   std::string watchedNotSavedWhy;  // when it was not saved: why, in words
+  bool placed = false;           // placed on the screen: laid out from then on
   bool searchRunning = false;    // from Go! until the run's end reaches the window
   bool deepScanRunning = false;  // as the deep scan last reported
   RepeatSchedule repeat;         // when a watched search runs next
