@@ -40,7 +40,7 @@ void StartDeepScan(const Settings& settings) {
     return;
   }
   AllowDeepScan();
-  UI().ShowDeepScanRows();
+  WindowUI().ShowDeepScanRows();
   UI().ShowProgress(ProgressPermille.load());
   // The launcher counts itself in before this returns: DeepScanActive and
   // the window's "Abort DS" follow from it.
@@ -156,7 +156,7 @@ bool SaveSearch(Settings& settings) {
   SearchDefinition& search = CurrentSearch();
   search.name = CleanSearchName(search.name);
   settings.CurrentSearchName = search.name;
-  UI().CurrentSearchChanged();
+  WindowUI().CurrentSearchChanged();
   // Saving a partial load over its own file would delete every result that
   // did not fit: only when the user says so.
   if (CurrentSearchPartlyLoaded() && SameSearchFile(search.name, search.partial)) {
@@ -283,7 +283,7 @@ bool LoadSearch(const std::string& name, bool quiet, Settings& settings) {
     // No summary of an earlier run stays standing over another search.
     UI().ShowRequestLine(std::string());
     search.file.clear();
-    UI().CurrentSearchChanged();
+    WindowUI().CurrentSearchChanged();
     if (!quiet) {
       UI().ShowMessage("Warning", "\"" + cleanName + "\" can't be found. Perhaps it is a new search?",
                        MessageIcon::Warning, MessageButtons::Ok);
@@ -300,10 +300,10 @@ bool LoadSearch(const std::string& name, bool quiet, Settings& settings) {
   search.partial = PartialLoad();
   search.file = path;
   settings.CurrentSearchName = header.name;
-  UI().ResultListRebuilt();
+  WindowUI().ResultListRebuilt();
   UI().ShowResultCounters(0, Results().Count());
-  UI().CurrentSearchChanged();
-  UI().CatalogMarksChanged();
+  WindowUI().CurrentSearchChanged();
+  WindowUI().CatalogMarksChanged();
   // Every load sets the request line: no summary of an earlier run stays
   // standing over the search loaded.
   UI().ShowRequestLine(header.leftOutAsOld > 0 ? "Loaded " + FormatCount(header.loaded) + " results; " +

@@ -173,7 +173,7 @@ void ResultStore::Create() { CreateWithCapacity(AppSettings().MaxResults); }
 
 void ResultStore::Clear() {
   Create();
-  UI().ResultListRebuilt();
+  WindowUI().ResultListRebuilt();
   UI().ShowResultCounters(NewThisRun.load(), 0);
 }
 
@@ -458,7 +458,7 @@ void ResultStore::DeleteRows(const std::vector<std::int32_t>& rows) {
     RebuildIndexLocked();
     emptyHint_ = rssHint_ = 0;
   }
-  UI().ResultListRebuilt();
+  WindowUI().ResultListRebuilt();
   UI().ShowResultCounters(NewThisRun.load(), Count());
 }
 

@@ -198,7 +198,7 @@ void LoadCommand(const std::string& recentName) {
     request.pattern = "*.vem";
     request.initialFolder = platform::ProgramDirectory();
     request.defaultExtension = "vem";
-    std::optional<std::string> path = UI().ChooseFile(request);
+    std::optional<std::string> path = WindowUI().ChooseFile(request);
     if (!path) return;
     chosen = *path;
   }
@@ -225,7 +225,7 @@ void SaveCommand() {
   request.initialFolder = platform::ProgramDirectory();
   request.proposedName = ControlText(kIdName) + ".vem";
   request.defaultExtension = "vem";
-  std::optional<std::string> path = UI().ChooseFile(request);
+  std::optional<std::string> path = WindowUI().ChooseFile(request);
   std::string name = path ? SearchNameFromPath(*path) : std::string();
   if (name.empty()) {
     AskUser("Aborted", "Save cancelled. Searches have NOT been saved.", MB_OK | MB_ICONERROR);
