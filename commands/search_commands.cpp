@@ -207,10 +207,14 @@ bool SaveWatchedSearch(Settings& settings, std::string* why) {
   if (saves.thread.Joinable()) saves.thread.Join();  // it has told its end
   saves.writing = true;
   if (saves.thread.Start(WriteWaitingSaves)) return true;
-  // No thread to be had: written here, and told as the thread tells it.
+  // No thread to be had: written here, as before there was one.
+  saves.writing = false;
+  BackgroundSaves::Job here = std::move(*saves.waiting);
+  saves.waiting.reset();
   guard.unlock();
-  WriteWaitingSaves();
-  return true;
+  const bool saved = WriteSavedSearchSnapshot(here.snapshot, why);
+  if (!saved && here.wasDirty) Dirty = 1;
+  return saved;
 }
 
 std::optional<WatchedSaveOutcome> TakeWatchedSaveOutcome() {

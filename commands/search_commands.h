@@ -53,9 +53,10 @@ bool SaveSearchBack();
 // its end is told by UI().WatchedSaveEnded() and said by
 // TakeWatchedSaveOutcome. Dirty is cleared now and set again when the write
 // fails. A save started while an earlier one waits to be written replaces
-// it; the one being written is finished first. False when nothing is to be
+// it; the one being written is finished first. False when nothing was
 // written; why (when given) then says why when the file itself may not be
-// written.
+// written (or, when no thread could be started and it was written here,
+// could not be).
 bool SaveWatchedSearch(Settings& settings, std::string* why = nullptr);
 
 // How a watched search's save written on its own thread ended: why says
