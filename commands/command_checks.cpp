@@ -1,6 +1,7 @@
 #include "commands/command_checks.h"
 
 #include "catalogs/catalog_harvest.h"
+#include "commands/search_commands.h"
 #include "core/result_store.h"
 #include "core/text.h"
 #include "harvest/deep_scan.h"
@@ -17,6 +18,8 @@ std::optional<CommandMessage> RefuseWhileActive(std::string_view what, bool syst
 }
 
 std::optional<CommandMessage> AskWhenUnsaved(const char* question) {
+  // A watched search's save still being written may yet fail.
+  WaitForWatchedSave();
   if (Dirty.load() == 0) return std::nullopt;
   return CommandMessage{question};
 }

@@ -28,7 +28,7 @@ std::map<std::string, std::string>& LastOutputFolders() {
 // The output's save dialog; the folder of a file chosen is where that kind
 // of output starts next time.
 std::optional<std::string> ChooseOutputFile(const FileDialogRequest& request) {
-  std::optional<std::string> chosen = UI().ChooseFile(request);
+  std::optional<std::string> chosen = WindowUI().ChooseFile(request);
   if (chosen) {
     const std::string path(Trim(*chosen));
     const std::size_t slash = path.find_last_of("\\/");

@@ -1,5 +1,8 @@
 #include "commands/search_commands.h"
 
+#include <condition_variable>
+#include <mutex>
+
 #include "catalogs/search_plan.h"
 #include "core/current_search.h"
 #include "core/frontend.h"
@@ -37,7 +40,7 @@ void StartDeepScan(const Settings& settings) {
     return;
   }
   AllowDeepScan();
-  UI().ShowDeepScanRows();
+  WindowUI().ShowDeepScanRows();
   UI().ShowProgress(ProgressPermille.load());
   // The launcher counts itself in before this returns: DeepScanActive and
   // the window's "Abort DS" follow from it.
@@ -67,9 +70,61 @@ bool SameSearchFile(const std::string& cleanName, const PartialLoad& partial) {
 // Whether two paths name one file (letter case aside, as on Windows).
 bool SameFile(const std::string& a, const std::string& b) { return FoldCase(a) == FoldCase(b); }
 
+// The watched search's saves, written on a thread of their own one at a
+// time. Dirty was cleared when a save's snapshot was taken (a change after
+// it sets Dirty again); a save that fails sets it back, unless a later save,
+// which holds everything the failed one held, is still to be written.
+struct BackgroundSaves {
+  std::mutex lock;
+  std::condition_variable ended;
+  bool writing = false;  // the thread is at work (or about to tell its end)
+  struct Job {
+    SavedSearchSnapshot snapshot;
+    bool wasDirty = false;
+  };
+  std::optional<Job> waiting;  // the next to write: a newer save replaces it
+  std::optional<WatchedSaveOutcome> outcome;  // the last one's, until taken
+  platform::Thread thread;
+};
+
+BackgroundSaves& Saves() {
+  static BackgroundSaves saves;
+  return saves;
+}
+
+void WriteWaitingSaves() {
+  BackgroundSaves& saves = Saves();
+  std::unique_lock<std::mutex> guard(saves.lock);
+  while (saves.waiting) {
+    BackgroundSaves::Job job = std::move(*saves.waiting);
+    saves.waiting.reset();
+    guard.unlock();
+    WatchedSaveOutcome outcome;
+    outcome.saved = WriteSavedSearchSnapshot(job.snapshot, &outcome.why);
+    job.snapshot = SavedSearchSnapshot();  // the copy of the rows goes now
+    guard.lock();
+    if (!outcome.saved) {
+      if (saves.waiting) {
+        saves.waiting->wasDirty = saves.waiting->wasDirty || job.wasDirty;
+      } else if (job.wasDirty) {
+        Dirty = 1;
+      }
+    }
+    saves.outcome = std::move(outcome);
+    // Told before the wait for the saves can end, so the front end is still
+    // there to be told.
+    guard.unlock();
+    UI().WatchedSaveEnded();
+    guard.lock();
+  }
+  saves.writing = false;
+  saves.ended.notify_all();
+}
+
 // Writes the current search to path; on success the search's file is path,
 // a partial load of it is over and nothing is left unsaved.
 bool WriteCurrentSearch(const std::string& path, bool quiet, std::string* why = nullptr) {
+  WaitForWatchedSave();
   SearchDefinition& search = CurrentSearch();
   // The file of this search that could not be read holds what the screen
   // does not: it is never written over with what the screen holds.
@@ -101,7 +156,7 @@ bool SaveSearch(Settings& settings) {
   SearchDefinition& search = CurrentSearch();
   search.name = CleanSearchName(search.name);
   settings.CurrentSearchName = search.name;
-  UI().CurrentSearchChanged();
+  WindowUI().CurrentSearchChanged();
   // Saving a partial load over its own file would delete every result that
   // did not fit: only when the user says so.
   if (CurrentSearchPartlyLoaded() && SameSearchFile(search.name, search.partial)) {
@@ -130,9 +185,57 @@ bool SaveWatchedSearch(Settings& settings, std::string* why) {
   if (search.file.empty() || !SameFile(path, search.file)) return false;
   // Save would ask before dropping the results a full list could not take.
   if (CurrentSearchPartlyLoaded()) return false;
+  // The file of this search that could not be read holds what the screen
+  // does not: it is never written over with what the screen holds.
+  if (!search.unreadFile.empty() && SameFile(path, search.unreadFile)) {
+    if (why != nullptr) *why = search.unreadReason;
+    return false;
+  }
   search.name = cleanName;
   settings.CurrentSearchName = cleanName;
-  return WriteCurrentSearch(path, true, why);
+  BackgroundSaves& saves = Saves();
+  std::unique_lock<std::mutex> guard(saves.lock);
+  BackgroundSaves::Job job;
+  // Cleared before the rows are copied, so a change made meanwhile sets it
+  // again; under the lock the thread sets it back under.
+  job.wasDirty = Dirty.exchange(0) != 0;
+  job.snapshot = TakeSavedSearchSnapshot(path, cleanName, search.terms);
+  // A save still waiting is replaced: this one holds all it held.
+  if (saves.waiting) job.wasDirty = job.wasDirty || saves.waiting->wasDirty;
+  saves.waiting = std::move(job);
+  if (saves.writing) return true;  // the thread takes it when it is done
+  if (saves.thread.Joinable()) saves.thread.Join();  // it has told its end
+  saves.writing = true;
+  if (saves.thread.Start(WriteWaitingSaves)) return true;
+  // No thread to be had: written here, as before there was one.
+  saves.writing = false;
+  BackgroundSaves::Job here = std::move(*saves.waiting);
+  saves.waiting.reset();
+  guard.unlock();
+  const bool saved = WriteSavedSearchSnapshot(here.snapshot, why);
+  if (!saved && here.wasDirty) Dirty = 1;
+  return saved;
+}
+
+std::optional<WatchedSaveOutcome> TakeWatchedSaveOutcome() {
+  BackgroundSaves& saves = Saves();
+  std::lock_guard<std::mutex> guard(saves.lock);
+  std::optional<WatchedSaveOutcome> outcome = std::move(saves.outcome);
+  saves.outcome.reset();
+  return outcome;
+}
+
+bool WatchedSaveUnderWay() {
+  BackgroundSaves& saves = Saves();
+  std::lock_guard<std::mutex> guard(saves.lock);
+  return saves.writing;
+}
+
+void WaitForWatchedSave() {
+  BackgroundSaves& saves = Saves();
+  std::unique_lock<std::mutex> guard(saves.lock);
+  saves.ended.wait(guard, [&saves] { return !saves.writing; });
+  if (saves.thread.Joinable()) saves.thread.Join();
 }
 
 std::string UnreadSearchFile(const std::string& name) {
@@ -148,6 +251,8 @@ std::string CouldNotReadText(const std::string& path, platform::FileProblem prob
 }
 
 bool LoadSearch(const std::string& name, bool quiet, Settings& settings) {
+  // The file is read as the last save left it.
+  WaitForWatchedSave();
   const std::string cleanName = CleanSearchName(name);
   const std::string path = SearchFilePath(cleanName);
   SearchDefinition& search = CurrentSearch();
@@ -182,7 +287,7 @@ bool LoadSearch(const std::string& name, bool quiet, Settings& settings) {
     // No summary of an earlier run stays standing over another search.
     UI().ShowRequestLine(std::string());
     search.file.clear();
-    UI().CurrentSearchChanged();
+    WindowUI().CurrentSearchChanged();
     if (!quiet) {
       UI().ShowMessage("Warning", "\"" + cleanName + "\" can't be found. Perhaps it is a new search?",
                        MessageIcon::Warning, MessageButtons::Ok);
@@ -199,10 +304,10 @@ bool LoadSearch(const std::string& name, bool quiet, Settings& settings) {
   search.partial = PartialLoad();
   search.file = path;
   settings.CurrentSearchName = header.name;
-  UI().ResultListRebuilt();
+  WindowUI().ResultListRebuilt();
   UI().ShowResultCounters(0, Results().Count());
-  UI().CurrentSearchChanged();
-  UI().CatalogMarksChanged();
+  WindowUI().CurrentSearchChanged();
+  WindowUI().CatalogMarksChanged();
   // Every load sets the request line: no summary of an earlier run stays
   // standing over the search loaded.
   UI().ShowRequestLine(header.leftOutAsOld > 0 ? "Loaded " + FormatCount(header.loaded) + " results; " +

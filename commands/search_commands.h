@@ -3,6 +3,7 @@
 // terms are the current search's (CurrentSearch()). Window thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/settings.h"
@@ -42,14 +43,37 @@ bool SaveSearch(Settings& settings);
 // search inside it; false (nothing written) when it has none.
 bool SaveSearchBack();
 
-// The save after each run of a watched search (RepeatSearch on): the search
-// is written as Save writes it, asking nothing and showing no box, when the
-// file Save would write (its name's file) is the one it was read from or
-// last written to, and the results list holds all of that file's results.
-// Returns whether it was saved; when not, nothing was written, and why (when
-// given) gets the reason in words when the file was to be written and could
-// not be ("FILE is in use by another program").
+// The save after each run of a watched search (RepeatSearch on), asking
+// nothing and showing no box, when the file Save would write (its name's
+// file) is the one it was read from or last written to, that file was not
+// left unread by the last load (UnreadSearchFile), and the results list
+// holds all of that file's results. What the file gets is taken now (the
+// results as a copy, quick even for a million) and written on a thread of
+// its own, so the window goes on answering: true when it is under way, and
+// its end is told by UI().WatchedSaveEnded() and said by
+// TakeWatchedSaveOutcome. Dirty is cleared now and set again when the write
+// fails. A save started while an earlier one waits to be written replaces
+// it; the one being written is finished first. False when nothing was
+// written; why (when given) then says why when the file itself may not be
+// written (or, when no thread could be started and it was written here,
+// could not be).
 bool SaveWatchedSearch(Settings& settings, std::string* why = nullptr);
+
+// How a watched search's save written on its own thread ended: why says
+// what kept it from being written ("FILE is in use by another program").
+struct WatchedSaveOutcome {
+  bool saved = false;
+  std::string why;
+};
+// The outcome of the last of those saves to end, once (empty when none
+// ended since the last call).
+std::optional<WatchedSaveOutcome> TakeWatchedSaveOutcome();
+// Whether one is being written or waits to be.
+bool WatchedSaveUnderWay();
+// Waits until none is being written or waits to be. Every save and load of
+// a search waits so, and so must the question about unsaved results and the
+// program's end (a failed save sets Dirty again).
+void WaitForWatchedSave();
 
 // The reason ("Could not read FILE: REASON") when the search called name is
 // the current search and its file could not be read by the last load: until

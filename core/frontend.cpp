@@ -15,10 +15,14 @@ std::atomic<Frontend*> current{nullptr};
 
 }  // namespace
 
-Frontend& UI() {
+Frontend& CurrentFrontend() {
   Frontend* frontend = current.load(std::memory_order_acquire);
   return frontend != nullptr ? *frontend : Silent();
 }
+
+WorkerFrontend& UI() { return CurrentFrontend(); }
+
+WindowFrontend& WindowUI() { return CurrentFrontend(); }
 
 void SetFrontend(Frontend* frontend) { current.store(frontend, std::memory_order_release); }
 

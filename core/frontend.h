@@ -2,10 +2,11 @@
 // happened and asks the user what to do. The Windows front end implements it;
 // tests use a recording fake; the command-line tool prints to standard error.
 //
-// Threads: each method says from which threads the engine calls it. A method
-// called from worker threads must return at once and must not touch a window
-// from that thread: the Windows front end queues the change for the window's
-// thread. Only ShowMessage and ChooseFile return an answer; ShowMessage may
+// Threads: it is two interfaces, what any thread may call (WorkerFrontend,
+// through UI()) and what only the window's own thread may (WindowFrontend,
+// through WindowUI()). A method called from worker threads must return at
+// once and must not touch a window from that thread: the Windows front end
+// queues the change for the window's thread. Only ShowMessage and ChooseFile return an answer; ShowMessage may
 // block its calling thread (a worker's box blocks only that worker).
 //
 // The engine never calls it while holding the result store's lock.
@@ -80,9 +81,11 @@ struct FileDialogRequest {
   std::string defaultExtension;    // "html"
 };
 
-class Frontend {
+// What any thread may call: workers (search, deep scan, the update check,
+// a save written beside the window) and the window's own thread alike.
+class WorkerFrontend {
  public:
-  virtual ~Frontend() = default;
+  virtual ~WorkerFrontend() = default;
 
   // ---- status bar and status page (any thread)
   // The status bar's request line (its wide first part) shows text: the
@@ -108,8 +111,10 @@ class Frontend {
   // How the run that just ended went. Called from the dispatcher thread after
   // SearchRunEnded and the last status-bar calls of the run.
   virtual void ShowRunSummary(const RunSummary& summary) = 0;
-  // A deep scan starts: the status page shows its worker rows. Window thread.
-  virtual void ShowDeepScanRows() = 0;
+  // A watched search's save, written on a thread of its own, has ended
+  // (commands/search_commands.h's TakeWatchedSaveOutcome says how). Called
+  // from that thread.
+  virtual void WatchedSaveEnded() = 0;
   // A deep scan started (true) or ended (false): the Deep Scan button offers
   // to abort it or to start one. Window thread (start) and the last deep-scan
   // worker (end).
@@ -121,25 +126,11 @@ class Frontend {
   virtual void ResultAddedAtTop(std::int32_t row) = 0;
   // Row `row` changed (its full text, say). Deep-scan workers.
   virtual void ResultChanged(std::int32_t row) = 0;
-  // The list must be rebuilt from the store in store order (after deletion,
-  // clear, load). Window thread.
-  virtual void ResultListRebuilt() = 0;
 
   // ---- messages and questions: modal; returns the button pressed. Any
   // thread; blocks the caller until answered.
   virtual MessageAnswer ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon,
                                     MessageButtons buttons, MessageModality modality = MessageModality::Normal) = 0;
-
-  // ---- file dialogs: the chosen path, or nothing when cancelled. Window
-  // thread only.
-  virtual std::optional<std::string> ChooseFile(const FileDialogRequest& request) = 0;
-
-  // ---- the current search (CurrentSearch()) was replaced or renamed by a
-  // load or save: the name and terms boxes show it again. Window thread.
-  virtual void CurrentSearchChanged() = 0;
-  // The catalogs' selection marks changed: the trees show them again.
-  // Window thread.
-  virtual void CatalogMarksChanged() = 0;
 
   // ---- hands a file name or web address to the system's "open" verb.
   // Window thread, and the update check's own thread when the user says Yes.
@@ -149,6 +140,29 @@ class Frontend {
   // ---- audio prompts: speaks text without waiting for the speech. Any thread.
   virtual void Speak(const std::string& text) = 0;
 };
+
+// What only the window's own thread may call (reached through WindowUI(),
+// which no worker has reason to name): these touch the window at once.
+class WindowFrontend {
+ public:
+  virtual ~WindowFrontend() = default;
+
+  // A deep scan starts: the status page shows its worker rows.
+  virtual void ShowDeepScanRows() = 0;
+  // The list must be rebuilt from the store in store order (after deletion,
+  // clear, load, sort).
+  virtual void ResultListRebuilt() = 0;
+  // File dialogs: the chosen path, or nothing when cancelled.
+  virtual std::optional<std::string> ChooseFile(const FileDialogRequest& request) = 0;
+  // The current search (CurrentSearch()) was replaced or renamed by a load
+  // or save: the name and terms boxes show it again.
+  virtual void CurrentSearchChanged() = 0;
+  // The catalogs' selection marks changed: the trees show them again.
+  virtual void CatalogMarksChanged() = 0;
+};
+
+// What a front end implements: both.
+class Frontend : public WorkerFrontend, public WindowFrontend {};
 
 // A front end that shows nothing and answers every question with its
 // default (Ok, or No); the engine's default.
@@ -161,6 +175,7 @@ class NullFrontend : public Frontend {
   void ShowProgress(int) override {}
   void SearchRunEnded() override {}
   void ShowRunSummary(const RunSummary&) override {}
+  void WatchedSaveEnded() override {}
   void ShowDeepScanRows() override {}
   void DeepScanStateChanged(bool) override {}
   void ResultAddedAtTop(std::int32_t) override {}
@@ -177,9 +192,15 @@ class NullFrontend : public Frontend {
   void Speak(const std::string&) override {}
 };
 
-// The front end in use. Never null: SetFrontend(nullptr) restores NullFrontend.
-Frontend& UI();
+// The front end in use. Never null: SetFrontend(nullptr) restores
+// NullFrontend. UI() is what any thread may call; WindowUI() is for the
+// window's own thread only.
+WorkerFrontend& UI();
+WindowFrontend& WindowUI();
 void SetFrontend(Frontend* frontend);
+// The front end in use, whole: for one that stands in for it a while and
+// then puts it back.
+Frontend& CurrentFrontend();
 
 // A count with thousands separators ("0," format): 1234567 gives "1,234,567".
 std::string FormatCount(std::int64_t value);

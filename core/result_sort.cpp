@@ -124,7 +124,7 @@ void ResultStore::SortByPrice(bool descending) {
     RebuildIndexLocked();
     emptyHint_ = rssHint_ = 0;
   }
-  UI().ResultListRebuilt();
+  WindowUI().ResultListRebuilt();
 }
 
 void ResultStore::SortByColumn(int field, bool descending, bool ignoreCase) {
@@ -186,7 +186,7 @@ void ResultStore::SortByColumn(int field, bool descending, bool ignoreCase) {
     RebuildIndexLocked();
     emptyHint_ = rssHint_ = 0;
   }
-  UI().ResultListRebuilt();
+  WindowUI().ResultListRebuilt();
 }
 
 }  // namespace vemtrix

@@ -173,7 +173,7 @@ void ResultStore::Create() { CreateWithCapacity(AppSettings().MaxResults); }
 
 void ResultStore::Clear() {
   Create();
-  UI().ResultListRebuilt();
+  WindowUI().ResultListRebuilt();
   UI().ShowResultCounters(NewThisRun.load(), 0);
 }
 
@@ -458,7 +458,7 @@ void ResultStore::DeleteRows(const std::vector<std::int32_t>& rows) {
     RebuildIndexLocked();
     emptyHint_ = rssHint_ = 0;
   }
-  UI().ResultListRebuilt();
+  WindowUI().ResultListRebuilt();
   UI().ShowResultCounters(NewThisRun.load(), Count());
 }
 
@@ -657,6 +657,25 @@ void ResultStore::SetSelected(std::int32_t row, std::int32_t value) {
 void ResultStore::ClearSelection() {
   std::lock_guard<std::mutex> guard(lock_);
   for (PackedRow& row : rows_) row.selected = 0;
+}
+
+ResultRowsCopy ResultStore::CopyRows() const {
+  ResultRowsCopy copy;
+  std::lock_guard<std::mutex> guard(lock_);
+  std::size_t bytes = 0;
+  for (const PackedRow& row : rows_) bytes += row.data.size();
+  copy.text_.reserve(bytes);
+  copy.rows_.resize(rows_.size());
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const PackedRow& row = rows_[i];
+    ResultRowsCopy::Row& out = copy.rows_[i];
+    out.start = copy.text_.size();
+    std::copy(std::begin(row.ends), std::end(row.ends), std::begin(out.ends));
+    out.size = static_cast<std::uint32_t>(row.data.size());
+    out.price = row.price;
+    copy.text_ += row.data;
+  }
+  return copy;
 }
 
 std::size_t ResultStore::MemoryBytes() const {

@@ -73,6 +73,42 @@ struct AppendOptions {
   bool audioPrompts = false;
 };
 
+// A copy of every row's seven fields and price, taken in one step under the
+// store's lock (the rows' text in one block, so a million rows copy in a
+// blink), to be read on another thread while the store goes on changing.
+class ResultRowsCopy {
+ public:
+  std::int32_t Count() const { return static_cast<std::int32_t>(rows_.size()); }
+  // Calls visit(row, fields, price) for every row (1-based) with the seven
+  // fields as views (fields[1..7]), valid while the copy lives.
+  template <typename Visit>
+  void ForEachRow(Visit visit) const {
+    std::string_view fields[kResultFieldCount + 1];
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+      const Row& row = rows_[index];
+      const std::string_view text = std::string_view(text_).substr(row.start, row.size);
+      std::size_t from = 0;
+      for (int f = 1; f <= kResultFieldCount; ++f) {
+        const std::size_t to = f == kResultFieldCount ? text.size() : row.ends[f - 1];
+        fields[f] = text.substr(from, to - from);
+        from = to;
+      }
+      visit(static_cast<std::int32_t>(index + 1), static_cast<const std::string_view*>(fields), row.price);
+    }
+  }
+
+ private:
+  friend class ResultStore;
+  struct Row {
+    std::size_t start = 0;
+    std::uint32_t ends[kResultFieldCount - 1] = {};
+    std::uint32_t size = 0;
+    std::int32_t price = kNoPrice;
+  };
+  std::string text_;
+  std::vector<Row> rows_;
+};
+
 class ResultStore {
  public:
   ResultStore();
@@ -234,6 +270,9 @@ class ResultStore {
   std::int32_t selected(std::int32_t row) const;
   void SetSelected(std::int32_t row, std::int32_t value);
   void ClearSelection();
+
+  // Every row as it stands now, in one step (see ResultRowsCopy).
+  ResultRowsCopy CopyRows() const;
 
   // Bytes the table holds (rows, text, index), for the benchmark.
   std::size_t MemoryBytes() const;

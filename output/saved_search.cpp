@@ -78,17 +78,13 @@ void AppendQuotedList(std::string& out, const std::vector<std::string>& items) {
   }
 }
 
-// Whether a row's link is of a site read as it is today: only such a row's
-// list price goes into the file, so a search of the 2009 layouts is written
-// as it always was.
-bool ReadAsToday(std::string_view link) {
-  return SiteLayout(AppSettings(), SiteOfLink(link)) == kLayout2026;
-}
-
 // The price a saved row keeps beside its six fields: the list's, when the
-// title and full text give none; empty otherwise.
-std::string ListedPriceField(const std::string_view* f, std::int32_t price) {
-  if (price == kNoPrice || PriceOfAd(f[kFieldTitle], f[kFieldFullText]) != kNoPrice || !ReadAsToday(f[kFieldLink])) {
+// title and full text give none and the row's site is read as it is today
+// (so a search of the 2009 layouts is written as it always was); empty
+// otherwise.
+std::string ListedPriceField(const std::string_view* f, std::int32_t price, const std::vector<SiteId>& today) {
+  if (price == kNoPrice || PriceOfAd(f[kFieldTitle], f[kFieldFullText]) != kNoPrice ||
+      std::find(today.begin(), today.end(), SiteOfLink(f[kFieldLink])) == today.end()) {
     return std::string();
   }
   return PriceText(price);
@@ -136,11 +132,10 @@ std::string SearchFilePath(const std::string& cleanName) {
 
 namespace {
 
-// The file text, or false with the title of the first result that would
-// break its line (nothing is then to be written).
-bool FormatSavedSearch(const std::string& cleanName, const std::string& terms, std::string& out,
-                       std::string& refusedTitle) {
-  out = "Vemtrix Saved Search\r\nCurrentSearchname: " + cleanName + "\r\nSearchTerms: " + terms + "\r\n";
+// The lines before the results: the name, the terms, the chosen catalog
+// rows and the ads found removed.
+std::string SavedSearchHead(const std::string& cleanName, const std::string& terms) {
+  std::string out = "Vemtrix Saved Search\r\nCurrentSearchname: " + cleanName + "\r\nSearchTerms: " + terms + "\r\n";
   for (int k = 0; k < kListCount; ++k) {
     const SavedList list = ListAt(k);
     out += list.key + ": " + ChosenList(list) + "\r\n";
@@ -164,15 +159,24 @@ bool FormatSavedSearch(const std::string& cleanName, const std::string& terms, s
       out += "\r\n";
     }
   }
+  return out;
+}
+
+// The file text of the search's lines and rows (the store, or a copy of
+// it), or false with the title of the first result that would break its line
+// (nothing is then to be written).
+template <typename Rows>
+bool FormatSavedSearch(const SavedSearchLines& lines, const Rows& rows, std::string& out, std::string& refusedTitle) {
+  out = lines.head;
   auto written = [](const std::string_view* f) {
     return !Trim(f[kFieldTitle]).empty() && f[kFieldDate] != "0000-00-00";
   };
   // One pass for the size, so the text is built without regrowing, for a
   // result the file cannot hold, and for the former prices of the rows written.
-  const auto drops = Results().PriceDrops();
+  const auto& drops = lines.drops;
   std::vector<std::string> dropped;
   std::size_t size = out.size();
-  Results().ForEachRow([&](std::int32_t, const std::string_view* f) {
+  rows.ForEachRow([&](std::int32_t, const std::string_view* f, std::int32_t) {
     for (int i = 1; i <= 6; ++i) size += f[i].size() + 3;
     size += 16 + f[kFieldTitle].size() / 8 + f[kFieldFullText].size() / 8;
     if (!written(f)) return;
@@ -199,10 +203,10 @@ bool FormatSavedSearch(const std::string& cleanName, const std::string& terms, s
   // early.
   // The list's price, when kept, is a seventh field, which older versions
   // do not read.
-  Results().ForEachRow([&](std::int32_t, const std::string_view* f, std::int32_t price) {
+  rows.ForEachRow([&](std::int32_t, const std::string_view* f, std::int32_t price) {
     if (!written(f)) return;
     out += "Result: ";
-    const std::string listed = ListedPriceField(f, price);
+    const std::string listed = ListedPriceField(f, price, lines.sitesReadAsToday);
     if (listed.empty()) {
       AppendCsvRow(out, {{f[kFieldDate], CsvText::Escaped},
                          {f[kFieldTitle], CsvText::Escaped},
@@ -234,12 +238,63 @@ std::string ShortTitle(const std::string& title) {
 
 }  // namespace
 
+namespace {
+
+// What a save writes besides the rows, as it stands now.
+SavedSearchLines TakeLines(const std::string& cleanName, const std::string& terms) {
+  SavedSearchLines lines;
+  lines.head = SavedSearchHead(cleanName, terms);
+  for (int number = 1; number <= kSiteCount; ++number) {
+    const SiteId site = static_cast<SiteId>(number);
+    if (SiteLayout(AppSettings(), site) == kLayout2026) lines.sitesReadAsToday.push_back(site);
+  }
+  lines.drops = Results().PriceDrops();
+  return lines;
+}
+
+// Makes the file and writes it; false with refusedTitle (a row that would
+// break its line: nothing written) or problem (the write failed: any old
+// file untouched).
+template <typename Rows>
+bool WriteLinesAndRows(const std::string& path, const SavedSearchLines& lines, const Rows& rows,
+                       std::string& refusedTitle, platform::FileProblem& problem) {
+  std::string text;
+  if (!FormatSavedSearch(lines, rows, text, refusedTitle)) return false;
+  return platform::WriteWholeFile(path, FileBytesFor(std::move(text)), &problem);
+}
+
+std::string LineBreakReason(const std::string& refusedTitle) {
+  return "the ad \"" + ShortTitle(refusedTitle) + "\" has a line break in its link";
+}
+
+}  // namespace
+
+SavedSearchSnapshot TakeSavedSearchSnapshot(const std::string& path, const std::string& cleanName,
+                                            const std::string& terms) {
+  SavedSearchSnapshot snapshot;
+  snapshot.path = path;
+  snapshot.lines = TakeLines(cleanName, terms);
+  snapshot.rows = Results().CopyRows();
+  return snapshot;
+}
+
+bool WriteSavedSearchSnapshot(const SavedSearchSnapshot& snapshot, std::string* why) {
+  std::string refusedTitle;
+  platform::FileProblem problem = platform::FileProblem::None;
+  if (WriteLinesAndRows(snapshot.path, snapshot.lines, snapshot.rows, refusedTitle, problem)) return true;
+  if (why != nullptr) {
+    *why = !refusedTitle.empty() ? LineBreakReason(refusedTitle) : platform::WriteProblemText(snapshot.path, problem);
+  }
+  return false;
+}
+
 bool WriteSavedSearch(const std::string& path, const std::string& cleanName, const std::string& terms, bool quiet,
                       std::string* why) {
-  std::string text;
   std::string refusedTitle;
-  if (!FormatSavedSearch(cleanName, terms, text, refusedTitle)) {
-    if (why != nullptr) *why = "the ad \"" + ShortTitle(refusedTitle) + "\" has a line break in its link";
+  platform::FileProblem problem = platform::FileProblem::None;
+  if (WriteLinesAndRows(path, TakeLines(cleanName, terms), Results(), refusedTitle, problem)) return true;
+  if (!refusedTitle.empty()) {
+    if (why != nullptr) *why = LineBreakReason(refusedTitle);
     if (quiet) return false;
     UI().ShowMessage("Error",
                      "The search was not saved: the ad \"" + ShortTitle(refusedTitle) +
@@ -249,17 +304,13 @@ bool WriteSavedSearch(const std::string& path, const std::string& cleanName, con
                      MessageIcon::Error, MessageButtons::Ok);
     return false;
   }
-  platform::FileProblem problem = platform::FileProblem::None;
-  if (!platform::WriteWholeFile(path, FileBytesFor(std::move(text)), &problem)) {
-    if (why != nullptr) *why = platform::WriteProblemText(path, problem);
-    if (quiet) return false;
-    UI().ShowMessage("Error",
-                     "The search could not be saved: " + platform::WriteProblemText(path, problem) +
-                         ". Your results are still here.",
-                     MessageIcon::Error, MessageButtons::Ok);
-    return false;
-  }
-  return true;
+  if (why != nullptr) *why = platform::WriteProblemText(path, problem);
+  if (quiet) return false;
+  UI().ShowMessage("Error",
+                   "The search could not be saved: " + platform::WriteProblemText(path, problem) +
+                       ". Your results are still here.",
+                   MessageIcon::Error, MessageButtons::Ok);
+  return false;
 }
 
 std::string DiscardCutoffDate() {

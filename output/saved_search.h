@@ -9,7 +9,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "core/result_store.h"
+#include "core/site_id.h"
 #include "platform/platform.h"
 
 namespace vemtrix {
@@ -37,6 +41,29 @@ std::string SearchFilePath(const std::string& cleanName);
 // returned.
 bool WriteSavedSearch(const std::string& path, const std::string& cleanName, const std::string& terms,
                       bool quiet = false, std::string* why = nullptr);
+
+// What a save writes besides the rows, taken from memory: the lines before
+// the results (name, terms, the catalogs' chosen rows, the ads found
+// removed), the former prices, and the sites read as they are today.
+struct SavedSearchLines {
+  std::string head;
+  std::unordered_map<std::string, ResultStore::PriceDrop> drops;
+  std::vector<SiteId> sitesReadAsToday;
+};
+
+// A save taken from memory at once, the rows as a copy (quick even for a
+// million), so that the file can be made and written on another thread
+// while the results, the catalogs and the settings go on changing.
+struct SavedSearchSnapshot {
+  std::string path;
+  SavedSearchLines lines;
+  ResultRowsCopy rows;
+};
+SavedSearchSnapshot TakeSavedSearchSnapshot(const std::string& path, const std::string& cleanName,
+                                            const std::string& terms);
+// Writes the snapshot as WriteSavedSearch writes the search, quietly, on any
+// thread: false, with why, when not (any old file untouched).
+bool WriteSavedSearchSnapshot(const SavedSearchSnapshot& snapshot, std::string* why);
 
 // The cut-off date for loading: today moved back two months.
 std::string DiscardCutoffDate();

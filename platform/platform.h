@@ -60,6 +60,8 @@ class TcpConnection {
   bool IsOpen() const { return handle_ != kInvalid; }
 
  private:
+  // The tests' loopback listener (tests/support/tcp_listener.h) hands an
+  // accepted socket over.
   friend class TcpListener;
   friend class TlsConnection;
   // Waits until the connection can be read (or written), the time-out
@@ -69,26 +71,6 @@ class TcpConnection {
   std::intptr_t handle_ = kInvalid;
   int timeoutMs_ = 0;
   bool hostNotFound_ = false;
-};
-
-// A listening socket on the loopback address, for the program's own tests
-// (in-process servers). Port 0 picks a free port.
-class TcpListener {
- public:
-  TcpListener() = default;
-  ~TcpListener();
-  TcpListener(const TcpListener&) = delete;
-  TcpListener& operator=(const TcpListener&) = delete;
-
-  bool Listen(int port);
-  int Port() const { return port_; }
-  // Waits up to timeoutMs for a client; false on time-out or error.
-  bool Accept(TcpConnection& client, int timeoutMs);
-  void Close();
-
- private:
-  std::intptr_t handle_ = TcpConnection::kInvalid;
-  int port_ = 0;
 };
 
 // ---------------------------------------------------------------- TLS

@@ -312,4 +312,25 @@ bool WaitStepEnded(std::chrono::steady_clock::time_point silenceAt, const WaitLi
 
 }  // namespace detail
 
+// ---------------------------------------------------------------- sockets
+
+// The same on both systems: a socket is a handle, Close is each system's.
+TcpConnection::~TcpConnection() { Close(); }
+
+TcpConnection::TcpConnection(TcpConnection&& other) noexcept
+    : handle_(other.handle_), timeoutMs_(other.timeoutMs_), hostNotFound_(other.hostNotFound_) {
+  other.handle_ = kInvalid;
+}
+
+TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    timeoutMs_ = other.timeoutMs_;
+    hostNotFound_ = other.hostNotFound_;
+    other.handle_ = kInvalid;
+  }
+  return *this;
+}
+
 }  // namespace vemtrix::platform

@@ -76,23 +76,6 @@ bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeou
 
 }  // namespace
 
-TcpConnection::~TcpConnection() { Close(); }
-
-TcpConnection::TcpConnection(TcpConnection&& other) noexcept
-    : handle_(other.handle_), timeoutMs_(other.timeoutMs_) {
-  other.handle_ = kInvalid;
-}
-
-TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    timeoutMs_ = other.timeoutMs_;
-    other.handle_ = kInvalid;
-  }
-  return *this;
-}
-
 bool TcpConnection::Connect(const std::string& host, int port, int timeoutMs, const WaitLimit& limit) {
   Close();
   hostNotFound_ = false;
@@ -161,49 +144,6 @@ void TcpConnection::Close() {
   if (handle_ != kInvalid) {
     ::close(Fd(handle_));
     handle_ = kInvalid;
-  }
-}
-
-TcpListener::~TcpListener() { Close(); }
-
-bool TcpListener::Listen(int port) {
-  Close();
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  socklen_t length = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 64) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(fd);
-    return false;
-  }
-  handle_ = fd;
-  port_ = ntohs(address.sin_port);
-  return true;
-}
-
-bool TcpListener::Accept(TcpConnection& client, int timeoutMs) {
-  if (handle_ == TcpConnection::kInvalid) return false;
-  pollfd pfd{Fd(handle_), POLLIN, 0};
-  if (poll(&pfd, 1, timeoutMs) != 1) return false;
-  int fd = accept4(Fd(handle_), nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return false;
-  client.Close();
-  client.handle_ = fd;
-  SetTimeouts(fd, 10000);
-  client.timeoutMs_ = 10000;
-  return true;
-}
-
-void TcpListener::Close() {
-  if (handle_ != TcpConnection::kInvalid) {
-    ::close(Fd(handle_));
-    handle_ = TcpConnection::kInvalid;
   }
 }
 

@@ -75,23 +75,6 @@ bool ConnectWithin(SOCKET s, const sockaddr* address, int length, int timeoutMs,
 
 }  // namespace
 
-TcpConnection::~TcpConnection() { Close(); }
-
-TcpConnection::TcpConnection(TcpConnection&& other) noexcept
-    : handle_(other.handle_), timeoutMs_(other.timeoutMs_) {
-  other.handle_ = kInvalid;
-}
-
-TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    timeoutMs_ = other.timeoutMs_;
-    other.handle_ = kInvalid;
-  }
-  return *this;
-}
-
 bool TcpConnection::Connect(const std::string& host, int port, int timeoutMs, const WaitLimit& limit) {
   Close();
   hostNotFound_ = false;
@@ -159,51 +142,6 @@ void TcpConnection::Close() {
   if (handle_ != kInvalid) {
     closesocket(Sock(handle_));
     handle_ = kInvalid;
-  }
-}
-
-TcpListener::~TcpListener() { Close(); }
-
-bool TcpListener::Listen(int port) {
-  Close();
-  StartWinsock();
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<u_short>(port));
-  int length = sizeof address;
-  if (bind(s, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(s, 64) != 0 ||
-      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    closesocket(s);
-    return false;
-  }
-  handle_ = static_cast<std::intptr_t>(s);
-  port_ = ntohs(address.sin_port);
-  return true;
-}
-
-bool TcpListener::Accept(TcpConnection& client, int timeoutMs) {
-  if (handle_ == TcpConnection::kInvalid) return false;
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(Sock(handle_), &readable);
-  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-  if (select(0, &readable, nullptr, nullptr, &tv) != 1) return false;
-  SOCKET s = accept(Sock(handle_), nullptr, nullptr);
-  if (s == INVALID_SOCKET) return false;
-  client.Close();
-  client.handle_ = static_cast<std::intptr_t>(s);
-  SetTimeouts(s, 10000);
-  client.timeoutMs_ = 10000;
-  return true;
-}
-
-void TcpListener::Close() {
-  if (handle_ != TcpConnection::kInvalid) {
-    closesocket(Sock(handle_));
-    handle_ = TcpConnection::kInvalid;
   }
 }
 

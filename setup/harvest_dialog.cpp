@@ -288,7 +288,7 @@ namespace {
 // it is the engine's front end, then the one before it is again.
 INT_PTR RunHarvestDialog(HWND owner) {
   harvestStarted = false;
-  Frontend* const before = &UI();
+  Frontend* const before = &CurrentFrontend();
   ui::DialogSpec frame{"Download Sections and Cities",
                       WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER,
                       0,

@@ -198,7 +198,7 @@ void LoadCommand(const std::string& recentName) {
     request.pattern = "*.vem";
     request.initialFolder = platform::ProgramDirectory();
     request.defaultExtension = "vem";
-    std::optional<std::string> path = UI().ChooseFile(request);
+    std::optional<std::string> path = WindowUI().ChooseFile(request);
     if (!path) return;
     chosen = *path;
   }
@@ -225,7 +225,7 @@ void SaveCommand() {
   request.initialFolder = platform::ProgramDirectory();
   request.proposedName = ControlText(kIdName) + ".vem";
   request.defaultExtension = "vem";
-  std::optional<std::string> path = UI().ChooseFile(request);
+  std::optional<std::string> path = WindowUI().ChooseFile(request);
   std::string name = path ? SearchNameFromPath(*path) : std::string();
   if (name.empty()) {
     AskUser("Aborted", "Save cancelled. Searches have NOT been saved.", MB_OK | MB_ICONERROR);
@@ -289,6 +289,9 @@ void WaitForWorkers(int timeoutMs) {
 void CloseCommand() {
   MainWindowState& state = Main();
   if (state.closing || state.closeRequested) return;
+  // A watched search's save still being written ends first: one that fails
+  // leaves results unsaved, and the program must not end halfway through it.
+  WaitForWatchedSave();
   if (Dirty.load() != 0 &&
       AskUser("Really exit?", "You have unsaved results. Are you sure you want to exit without saving?",
               MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -594,7 +597,8 @@ void SaveWindowSettings() {
 
 void LayoutWindow() {
   MainWindowState& state = Main();
-  if (state.window == nullptr || state.tab == nullptr || IsIconic(state.window)) return;
+  // Before the window has its place and size, a layout would be thrown away.
+  if (state.window == nullptr || state.tab == nullptr || !state.placed || IsIconic(state.window)) return;
   SIZE size = WindowSizeDlu();
   if (!IsZoomed(state.window) && BelowMinimumSize(size.cx, size.cy)) {
     DluSize grown = ClampToMinimumSize(size.cx, size.cy);
@@ -788,8 +792,14 @@ void ShowMainWindow() {
 
   HICON icon = LoadIconA(GetModuleHandleA(nullptr), "0L");
   if (icon != nullptr) SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  // Laid out once: by the size change of its placing, else here.
+  RECT before{};
+  GetClientRect(window, &before);
+  state.placed = true;
   PlaceOnScreen();
-  LayoutWindow();
+  RECT after{};
+  GetClientRect(window, &after);
+  if (after.right == before.right && after.bottom == before.bottom) LayoutWindow();
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
 
@@ -820,6 +830,8 @@ void ShowMainWindow() {
   }
 
   StopWatching();
+  // However the loop ended, a watched search's save is written whole.
+  WaitForWatchedSave();
   // Late calls from threads that outlive the window are dropped from here on.
   frontend.Detach();
   SetFrontend(nullptr);

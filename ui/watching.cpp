@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "commands/command_checks.h"
 #include "commands/repeat_schedule.h"
@@ -117,6 +118,8 @@ void RunSummaryArrived(const RunSummary& summary) {
   const bool watching = AppSettings().RepeatSearch != 0;
   const bool leaving = state.closing || state.closeRequested;
   if (watching && !leaving) {
+    // Written on a thread of its own (a million results take seconds): a
+    // failure is told when it ends (WatchedSaveOutcomeArrived).
     std::string why;
     const bool saved = SaveWatchedSearch(AppSettings(), &why);
     ShowStatusText(kStatusRequestPart, WatchedRunSummaryText(summary, saved, why));
@@ -134,6 +137,17 @@ void RunSummaryArrived(const RunSummary& summary) {
   }
   ScheduleAfterRun(state.repeat, AppSettings(), summary.aborted);
   RefreshRunState();
+}
+
+void WatchedSaveOutcomeArrived() {
+  MainWindowState& state = Main();
+  const std::optional<WatchedSaveOutcome> outcome = TakeWatchedSaveOutcome();
+  if (!outcome || outcome->saved || !state.watchedSaved) return;
+  // Only the summary still standing is brought up to date (not one a Load replaced).
+  if (state.requestText != WatchedRunSummaryText(state.watchedSummary, true, std::string())) return;
+  state.watchedSaved = false;
+  state.watchedNotSavedWhy = outcome->why;
+  ShowStatusText(kStatusRequestPart, WatchedRunSummaryText(state.watchedSummary, false, outcome->why));
 }
 
 void DeepScanEndedWhileWatching() {

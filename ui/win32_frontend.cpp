@@ -66,6 +66,7 @@ void Win32Frontend::Drain() {
     lastSummary_ = std::move(*work.summary);
     RunSummaryArrived(lastSummary_);
   }
+  if (work.watchedSaveEnded) WatchedSaveOutcomeArrived();
 }
 
 void DrainFrontendQueue() { Win32Frontend::Instance().Drain(); }
@@ -97,6 +98,10 @@ void Win32Frontend::SearchRunEnded() {
 
 void Win32Frontend::ShowRunSummary(const RunSummary& summary) {
   Queue([&](Pending& p) { p.summary = summary; });
+}
+
+void Win32Frontend::WatchedSaveEnded() {
+  Queue([](Pending& p) { p.watchedSaveEnded = true; });
 }
 
 void Win32Frontend::ShowDeepScanRows() {

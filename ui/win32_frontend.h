@@ -47,6 +47,7 @@ class Win32Frontend : public Frontend {
   void ShowProgress(int permille) override;
   void SearchRunEnded() override;
   void ShowRunSummary(const RunSummary& summary) override;
+  void WatchedSaveEnded() override;
   void ShowDeepScanRows() override;
   void DeepScanStateChanged(bool running) override;
   void ResultAddedAtTop(std::int32_t row) override;
@@ -78,6 +79,7 @@ class Win32Frontend : public Frontend {
     bool showDeepScanRows = false;
     bool runEnded = false;
     std::optional<RunSummary> summary;
+    bool watchedSaveEnded = false;
     bool rebuild = false;  // the list is rebuilt before the rows added after it
   };
 

@@ -50,6 +50,7 @@ struct MainWindowState {
   RunSummary watchedSummary;     // the last watched run's summary, as shown there
   bool watchedSaved = false;     // whether that run was saved
   std::string watchedNotSavedWhy;  // when it was not saved: why, in words
+  bool placed = false;           // placed on the screen: laid out from then on
   bool searchRunning = false;    // from Go! until the run's end reaches the window
   bool deepScanRunning = false;  // as the deep scan last reported
   RepeatSchedule repeat;         // when a watched search runs next
@@ -188,6 +189,9 @@ void TemplateResetCommand();
 void StartWatching(bool searchRead);
 void StopWatching();
 void RunSummaryArrived(const RunSummary& summary);
+// The watched search's save, written on its own thread, ended: a failure is
+// told after the summary it belongs to, while that still stands.
+void WatchedSaveOutcomeArrived();
 // A deep scan ended: while the request part still shows a watched run's
 // summary, it counts the ad texts that run's deep scan gave up since.
 void DeepScanEndedWhileWatching();

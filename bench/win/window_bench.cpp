@@ -2,7 +2,8 @@
 // search until the list shows its first page (against LoadSearch alone),
 // jumping from the first row to the last, sorting by title and by price both
 // ways, the quick filter with a price range, the end of a repeated run that
-// adds ads (until the list shows them bold at the top), and the memory the
+// adds ads (until the list shows them bold at the top, and until its watched
+// search, written beside the window, is saved), and the memory the
 // list adds per row. Reports; judges nothing.
 //
 // Every step has an end a few seconds past what it should take: a step that
@@ -109,7 +110,7 @@ int main() {
   const double loadSeconds = 2 * loadAlone / 1000 + 10;
 
   double open = 0, jump = 0, sort = 0, priceSort = 0, priceSortBack = 0, keystroke = 0, stall = 0, refill = 0;
-  double runEnd = 0, runEndStall = 0;
+  double runEnd = 0, runSaved = 0, runEndStall = 0;
   std::string runState;
   std::string runTold;
   std::string matches;
@@ -276,6 +277,17 @@ int main() {
     }
     RedrawWindow(list, nullptr, nullptr, RDW_UPDATENOW);
     runEnd = Ms(at, Clock::now());
+    // The watched search is written on a thread of its own: pinging the
+    // window until it has been.
+    bench::Expect("the watched search to be saved", loadSeconds);
+    while (WatchedSaveUnderWay()) {
+      Clock::time_point ping = Clock::now();
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+      runEndStall = std::max(runEndStall, Ms(ping, Clock::now()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    runSaved = Ms(at, Clock::now());
     rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     char part[128] = {};
     SendMessageA(ui::Main().status, SB_GETTEXTA, ui::kStatusRunStatePart, reinterpret_cast<LPARAM>(part));
@@ -311,9 +323,9 @@ int main() {
               keystroke, stall);
   std::printf("quick filter: list up to date at most %.0f ms after a keystroke (%s matches at the end)\n", refill,
               matches.c_str());
-  std::printf("a repeated run's end: %d new ads bold at the top and the watched search saved %.0f ms after its "
-              "summary; longest stall %.1f ms (goal <= 250); run state \"%s\"; status \"%s\"\n",
-              kNewAds, runEnd, runEndStall, runState.c_str(), runTold.c_str());
+  std::printf("a repeated run's end: %d new ads bold at the top %.0f ms after its summary, the watched search "
+              "saved %.0f ms after it; longest stall %.1f ms (goal <= 250); run state \"%s\"; status \"%s\"\n",
+              kNewAds, runEnd, runSaved, runEndStall, runState.c_str(), runTold.c_str());
   std::printf("list memory per row               %8.2f bytes (goal <= 16)\n",
               rows > 0 ? static_cast<double>(orderBytes) / rows : 0.0);
   return 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/tcp_listener.h"
 
 namespace vemtrix::testing {
 

@@ -76,6 +76,10 @@ class RecordingFrontend : public Frontend {
     std::lock_guard<std::mutex> guard(lock_);
     summaries_.push_back(summary);
   }
+  void WatchedSaveEnded() override {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++watchedSavesEnded_;
+  }
   void ShowDeepScanRows() override {
     std::lock_guard<std::mutex> guard(lock_);
     ++deepScanRowsShown_;
@@ -165,6 +169,7 @@ class RecordingFrontend : public Frontend {
   std::vector<int> Progress() { return Get(&RecordingFrontend::progress_); }
   int RunsEnded() { return Get(&RecordingFrontend::runsEnded_); }
   std::vector<RunSummary> Summaries() { return Get(&RecordingFrontend::summaries_); }
+  int WatchedSavesEnded() { return Get(&RecordingFrontend::watchedSavesEnded_); }
   int DeepScanRowsShown() { return Get(&RecordingFrontend::deepScanRowsShown_); }
   // The Deep Scan button's states: true when a scan started, false when it ended.
   std::vector<bool> DeepScanStates() { return Get(&RecordingFrontend::deepScanStates_); }
@@ -188,6 +193,7 @@ class RecordingFrontend : public Frontend {
   std::vector<int> progress_;
   int runsEnded_ = 0;
   std::vector<RunSummary> summaries_;
+  int watchedSavesEnded_ = 0;
   int deepScanRowsShown_ = 0;
   std::vector<bool> deepScanStates_;
   int currentSearchChanges_ = 0;

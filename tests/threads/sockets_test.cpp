@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "support/tcp_listener.h"
 
 using namespace vemtrix::platform;
 using Clock = std::chrono::steady_clock;

@@ -256,8 +256,10 @@ TEST_F(SavedSearchTest, AWatchedSearchIsSavedOnlyOverItsOwnFile) {
   Add("2026-11-02", "desk", "http://a/2", "");
   Dirty = 1;
   EXPECT_TRUE(SaveWatchedSearch(AppSettings()));
+  WaitForWatchedSave();
   EXPECT_NE(Written("flat hunt").find("\"desk\""), std::string::npos);
   EXPECT_EQ(Dirty.load(), 0);
+  ASSERT_TRUE(TakeWatchedSaveOutcome().has_value());
 
   // Renamed before the run: Save would write another file, so nothing is.
   CurrentSearch().name = "other";
@@ -270,6 +272,8 @@ TEST_F(SavedSearchTest, AWatchedSearchIsSavedOnlyOverItsOwnFile) {
   EXPECT_FALSE(SaveWatchedSearch(AppSettings()));
   ASSERT_TRUE(SaveSearch(AppSettings()));  // writes other.vem
   EXPECT_TRUE(SaveWatchedSearch(AppSettings()));
+  WaitForWatchedSave();
+  EXPECT_TRUE(TakeWatchedSaveOutcome()->saved);
   // A new search has no file yet.
   StartNewSearch("flat hunt");
   EXPECT_FALSE(SaveWatchedSearch(AppSettings()));
