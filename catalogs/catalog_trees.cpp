@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "sites/site_table.h"
+#include "core/site_table.h"
 
 namespace vemtrix {
 namespace {

@@ -1,4 +1,4 @@
-#include "sites/site_table.h"
+#include "core/site_table.h"
 
 namespace vemtrix {
 
