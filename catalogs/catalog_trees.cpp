@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core/site_table.h"
+#include "core/site_interface.h"
 
 namespace vemtrix {
 namespace {

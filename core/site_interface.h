@@ -1,8 +1,9 @@
-// What the sites and the engine share: the lists a search page is scanned
-// into, the settings the scanners read, an ad page's text, and SiteInfo, the
-// one interface through which the engine reaches a site (a table of function
-// pointers and values, one entry per site, listed in sites/site_table.h). A
-// site's files include this header, never the table.
+// What the engine needs of a site: the lists a search page is scanned into,
+// the settings the scanners read, an ad page's text, and SiteInfo, the one
+// interface through which the engine reaches a site (a table of function
+// pointers and values, one entry per site), with the lookups over the list of
+// sites. The list itself, kSites, is defined above the engine by the sites
+// (sites/all_sites.cpp): nothing below reaches a site's own files.
 #pragma once
 
 #include <cstddef>
@@ -166,5 +167,22 @@ inline constexpr int kUnpaced = -1;
 
 // The domain suffix of a site registered under ".com" alone.
 inline bool IsComSuffix(std::string_view suffix) { return suffix == "com"; }
+
+// The four sites in recognition order (Craigslist, Kijiji, Backpage, Daype):
+// a host is the first site whose label it holds. Defined in sites/all_sites.cpp.
+inline constexpr int kSiteCount = 4;
+extern const SiteInfo* const kSites[kSiteCount];
+const SiteInfo* const* AllSites();
+// The site's entry; for SiteId::None an entry with empty names and no
+// functions.
+const SiteInfo& Site(SiteId id);
+// The site whose code ("CL", ...) begins text; SiteId::None otherwise.
+SiteId SiteOfCode(std::string_view text);
+
+// Whether a site is searched (SearchCraigslist, SearchKijiji, ...).
+bool SiteSearched(const Settings& settings, SiteId site);
+// The layout a site is read in (kLayout2009 for a site of one layout).
+int SiteLayout(const Settings& settings, SiteId site);
+int SiteLayout(const QueryOptions& options, SiteId site);
 
 }  // namespace vemtrix
