@@ -94,7 +94,9 @@ struct SyncColumns {
 // defaultRowsUseGroup: a "Default" city row is its group's node. Sections:
 // either runs of equal sectionRunColumn values under a heading of their own
 // (each row named by sectionRunItemColumn), or (sectionRunColumn < 0)
-// sectionRow's rule of heading rows and their text.
+// sectionRow's rule of heading rows and their text. A heading row whose text
+// is cascadingHeading gives its state to the rows below it, up to the next
+// heading (null: none does).
 struct TreeShape {
   int cityTop;
   int cityGroup;
@@ -103,6 +105,7 @@ struct TreeShape {
   int sectionRunColumn;
   int sectionRunItemColumn;
   bool (*sectionRow)(const CatalogTable& table, int row, std::string& text);
+  const char* cascadingHeading = nullptr;
 };
 
 // One site: who it is, how its hosts are told, how it is searched and read
@@ -155,8 +158,6 @@ struct SiteInfo {
   // The window's trees and their synchronisation across sites.
   TreeShape trees{};
   SyncColumns sync{};
-  void (*syncSections)() = nullptr;
-  void (*syncCities)() = nullptr;
   // The name a search plan gives a section (row of its section catalog);
   // code may grow by what the query needs besides.
   std::string (*sectionName)(const CatalogTable& table, int row, std::string& code) = nullptr;
