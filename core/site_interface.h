@@ -127,6 +127,9 @@ struct SiteInfo {
   // Its settings: "Search ..." and the layout it is read in (null: 2009 only).
   std::int32_t Settings::*searched = nullptr;
   std::int32_t Settings::*layoutSetting = nullptr;
+  // The setting under which one search covers a whole city, whatever its
+  // section (Daype's feed): a plan then searches one section per city.
+  std::int32_t Settings::*wholeCityFeed = nullptr;
   int QueryOptions::*layoutOption = nullptr;
   std::int32_t HarvestFindings::*foundLayout = nullptr;  // what a catalog download found it in
 

@@ -24,6 +24,7 @@ extern const SiteInfo kDaypeSite = {
     .iconName = "DAYPE",
     .isDomainSuffix = IsComSuffix,
     .searched = &Settings::SearchDaype,
+    .wholeCityFeed = &Settings::DaypeRSS,
     .requestPath = DaypeRequestPath,
     .parsePage = ParseDaypePage,
     .adText = DaypeAdText,
