@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "sites/site_table.h"
+#include "core/site_interface.h"
 
 namespace vemtrix {
 namespace {
@@ -64,8 +64,8 @@ void BuildRowHeadedSections(CatalogTree& tree, const CatalogTable& table) {
     tree.nodeOfRow[row - 1] = node;
     if (!isHeading) continue;
     heading = node;
-    if (tree.site == SiteId::Backpage && tree.personalsNode < 0 &&
-        table.Field(row, BpSectionColumn::SectionName) == "Personals") {
+    const char* cascading = Site(tree.site).trees.cascadingHeading;
+    if (cascading != nullptr && tree.personalsNode < 0 && tree.nodes[node].text == cascading) {
       tree.personalsNode = node;
       tree.personalsRow = row;
     }

@@ -27,7 +27,7 @@ struct CatalogTree {
   // [row-1] -> node index of catalog row `row` (the country node for a
   // Craigslist "Default" row); -1 when none.
   std::vector<int> nodeOfRow;
-  int personalsNode = -1;  // Backpage sections: the "Personals (All)" heading node, else -1
+  int personalsNode = -1;  // sections: the site's cascading heading node ("Personals (All)"), else -1
   int personalsRow = 0;    // its catalog row (1-based), else 0
 
   // The node of catalog row `row` (1-based); -1 when none or out of range.

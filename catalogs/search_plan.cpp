@@ -118,13 +118,14 @@ SearchPlan PlanSearch(const SearchInputs& inputs, const Settings& settings) {
   std::int64_t number = 0;
   for (const std::string& entry : cities) {
     City city = FindCity(entry, settings);
-    bool daypeDone = false;
+    bool wholeCityDone = false;
     for (const Section& section : found) {
       bool skip = city.site == SiteId::None || section.site != city.site;
-      // The Daype feed covers a whole city: one section per city is enough.
-      if (!skip && section.site == SiteId::Daype && settings.DaypeRSS != 0) {
-        skip = daypeDone;
-        daypeDone = true;
+      // A feed that covers a whole city: one section per city is enough.
+      const SiteInfo& site = Site(section.site);
+      if (!skip && site.wholeCityFeed != nullptr && settings.*site.wholeCityFeed != 0) {
+        skip = wholeCityDone;
+        wholeCityDone = true;
       }
       for (const std::string& term : terms) {
         if (!skip) plan.jobs.push_back({SearchJob{term, CityAddress(entry), section.code, city.name, section.name}, number});

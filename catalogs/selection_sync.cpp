@@ -19,7 +19,8 @@ struct SyncSlot {
 
 std::array<SyncSlot, 2 * kSiteCount> g_slots;
 
-constexpr const char* kDaypeCountry = "United States";
+// The country of a site whose city catalog has no country column.
+constexpr const char* kOnlyCountry = "United States";
 
 // What is compared across sites, per site.
 const SyncColumns& ColumnsOf(SiteId site) { return Site(site).sync; }
@@ -101,8 +102,80 @@ bool HandleFirstChangedSectionRow(SiteId site, SyncSlot& slot) {
   return false;
 }
 
-void SyncSectionsFromRows(SiteId site) {
-  if (SyncSlot* slot = SlotOf(site, TreeKind::Sections)) HandleFirstChangedSectionRow(site, *slot);
+// Trees whose headings are catalog rows: the site's cascading heading
+// ("Personals (All)") gives its state to the rows below it, up to the next
+// heading row; any other change is one row's own.
+void SyncRowHeadedSections(SiteId site, SyncSlot& slot) {
+  const CatalogTree& tree = *slot.tree;
+  bool now = false;
+  int personals = tree.personalsNode;
+  if (personals < 0 || personals >= static_cast<int>(slot.cache.size()) || !Changed(slot, personals, now)) {
+    HandleFirstChangedSectionRow(site, slot);
+    return;
+  }
+  slot.cache[personals] = now ? 1 : 0;
+  CatalogTable& table = SectionCatalog(site);
+  slot.view->SetRedraw(false);
+  for (int row = tree.personalsRow + 1; row <= RowCount(table); ++row) {
+    const int treeNode = tree.NodeOfRow(row);
+    if (treeNode >= 0 && tree.nodes[treeNode].parent < 0) break;  // the next heading row
+    int node = RowNode(slot, row);
+    if (node < 0 || Cached(slot, node) == now) continue;
+    SetNodeState(slot, node, now);
+    table.SetMark(row, now);
+    SendSection(site, row, now);
+  }
+  slot.view->SetRedraw(true);
+}
+
+// Trees whose headings are not catalog rows (runs of one section name): a
+// changed heading gives its state to the run of rows whose section name it
+// shows. Such a site's rows send nothing on.
+void SyncRunHeadedSections(SiteId site, SyncSlot* slot) {
+  const CatalogTree& tree = *slot->tree;
+  const int runColumn = Site(site).trees.sectionRunColumn;
+  const CatalogTable& table = SectionCatalog(site);
+  std::vector<char> isRowNode(tree.nodes.size(), 0);
+  for (int row = 1; row <= RowCount(table); ++row) {
+    int node = RowNode(*slot, row);
+    if (node >= 0) isRowNode[node] = 1;
+  }
+  for (int heading = 0; heading < static_cast<int>(tree.nodes.size()); ++heading) {
+    bool now = false;
+    if (isRowNode[heading] || !Changed(*slot, heading, now)) continue;
+    slot->cache[heading] = now ? 1 : 0;
+    slot->view->SetRedraw(false);
+    bool matched = false;
+    for (int row = 1; row <= RowCount(table); ++row) {
+      int node = RowNode(*slot, row);
+      if (node < 0) continue;
+      if (table.Field(row, runColumn) + " (All)" != tree.nodes[heading].text) {
+        if (matched) break;
+        continue;
+      }
+      matched = true;
+      SetNodeState(*slot, node, now);
+    }
+    slot->view->SetRedraw(true);
+    return;
+  }
+  for (int row = 1; row <= RowCount(table); ++row) {
+    int node = RowNode(*slot, row);
+    bool now = false;
+    if (node < 0 || !Changed(*slot, node, now)) continue;
+    slot->cache[node] = now ? 1 : 0;
+    return;
+  }
+}
+
+void SyncSectionsFrom(SiteId site) {
+  SyncSlot* slot = SlotOf(site, TreeKind::Sections);
+  if (!slot) return;
+  if (Site(site).trees.sectionRunColumn >= 0) {
+    SyncRunHeadedSections(site, slot);
+  } else {
+    SyncRowHeadedSections(site, *slot);
+  }
 }
 
 bool IsUnder(const CatalogTree& tree, int node, int group) {
@@ -145,7 +218,7 @@ void SyncCitiesFrom(SiteId site) {
   SyncSlot* slot = SlotOf(site, TreeKind::Cities);
   if (!slot) return;
   const CatalogTree& tree = *slot->tree;
-  const int cityLevel = site == SiteId::Daype ? 2 : 3;
+  const int cityLevel = Site(site).trees.cityTop < 0 ? 2 : 3;
   const int nodeCount = static_cast<int>(tree.nodes.size());
   for (int groupLevel = 1; groupLevel < cityLevel; ++groupLevel) {
     for (int node = 0; node < nodeCount; ++node) {
@@ -194,84 +267,12 @@ bool SyncCachedRowState(SiteId site, TreeKind kind, int row) {
 }
 
 void SyncAfterUserChange(SiteId site, TreeKind kind) {
-  const SiteInfo& info = Site(site);
-  void (*sync)() = kind == TreeKind::Sections ? info.syncSections : info.syncCities;
-  if (sync != nullptr) sync();
-}
-
-void SyncSectionsFromCraigslist() { SyncSectionsFromRows(SiteId::Craigslist); }
-void SyncSectionsFromKijiji() { SyncSectionsFromRows(SiteId::Kijiji); }
-
-// The "Personals (All)" heading gives its state to the rows below it, up to
-// the next heading row (Category "0"); any other change is one row's own.
-void SyncSectionsFromBackpage() {
-  SyncSlot* slot = SlotOf(SiteId::Backpage, TreeKind::Sections);
-  if (!slot) return;
-  const CatalogTree& tree = *slot->tree;
-  bool now = false;
-  int personals = tree.personalsNode;
-  if (personals < 0 || personals >= static_cast<int>(slot->cache.size()) || !Changed(*slot, personals, now)) {
-    HandleFirstChangedSectionRow(SiteId::Backpage, *slot);
-    return;
-  }
-  slot->cache[personals] = now ? 1 : 0;
-  CatalogTable& table = SectionCatalog(SiteId::Backpage);
-  slot->view->SetRedraw(false);
-  for (int row = tree.personalsRow + 1; row <= RowCount(table); ++row) {
-    if (table.Field(row, BpSectionColumn::Category) == "0") break;
-    int node = RowNode(*slot, row);
-    if (node < 0 || Cached(*slot, node) == now) continue;
-    SetNodeState(*slot, node, now);
-    table.SetMark(row, now);
-    SendSection(SiteId::Backpage, row, now);
-  }
-  slot->view->SetRedraw(true);
-}
-
-// Daype's headings are not catalog rows: a changed heading gives its state to
-// the run of rows whose section name it shows. Daype sends nothing on.
-void SyncSectionsFromDaype() {
-  SyncSlot* slot = SlotOf(SiteId::Daype, TreeKind::Sections);
-  if (!slot) return;
-  const CatalogTree& tree = *slot->tree;
-  const CatalogTable& table = SectionCatalog(SiteId::Daype);
-  std::vector<char> isRowNode(tree.nodes.size(), 0);
-  for (int row = 1; row <= RowCount(table); ++row) {
-    int node = RowNode(*slot, row);
-    if (node >= 0) isRowNode[node] = 1;
-  }
-  for (int heading = 0; heading < static_cast<int>(tree.nodes.size()); ++heading) {
-    bool now = false;
-    if (isRowNode[heading] || !Changed(*slot, heading, now)) continue;
-    slot->cache[heading] = now ? 1 : 0;
-    slot->view->SetRedraw(false);
-    bool matched = false;
-    for (int row = 1; row <= RowCount(table); ++row) {
-      int node = RowNode(*slot, row);
-      if (node < 0) continue;
-      if (table.Field(row, DaSectionColumn::SectionName) + " (All)" != tree.nodes[heading].text) {
-        if (matched) break;
-        continue;
-      }
-      matched = true;
-      SetNodeState(*slot, node, now);
-    }
-    slot->view->SetRedraw(true);
-    return;
-  }
-  for (int row = 1; row <= RowCount(table); ++row) {
-    int node = RowNode(*slot, row);
-    bool now = false;
-    if (node < 0 || !Changed(*slot, node, now)) continue;
-    slot->cache[node] = now ? 1 : 0;
-    return;
+  if (kind == TreeKind::Sections) {
+    SyncSectionsFrom(site);
+  } else {
+    SyncCitiesFrom(site);
   }
 }
-
-void SyncCitiesFromCraigslist() { SyncCitiesFrom(SiteId::Craigslist); }
-void SyncCitiesFromKijiji() { SyncCitiesFrom(SiteId::Kijiji); }
-void SyncCitiesFromBackpage() { SyncCitiesFrom(SiteId::Backpage); }
-void SyncCitiesFromDaype() { SyncCitiesFrom(SiteId::Daype); }
 
 void TickSectionByName(SiteId site, const std::string& name, bool state) {
   SyncSlot* slot = SlotOf(site, TreeKind::Sections);
@@ -299,7 +300,7 @@ void TickCityByKey(SiteId site, const std::string& key, bool state) {
   std::string_view city = Trimmed(rest.substr(0, rest.find(',')));
 
   const SyncColumns& columns = ColumnsOf(site);
-  if (columns.cityCountry == 0 && country != kDaypeCountry) return;
+  if (columns.cityCountry == 0 && country != kOnlyCountry) return;
   CatalogTable& table = CityCatalog(site);
   for (int row = 1; row <= RowCount(table); ++row) {
     int node = RowNode(*slot, row);
@@ -315,7 +316,7 @@ void TickCityByKey(SiteId site, const std::string& key, bool state) {
 std::string CityKeyOfRow(SiteId site, int row) {
   const SyncColumns& columns = ColumnsOf(site);
   const CatalogTable& table = CityCatalog(site);
-  std::string country = columns.cityCountry == 0 ? kDaypeCountry : table.Field(row, columns.cityCountry);
+  std::string country = columns.cityCountry == 0 ? kOnlyCountry : table.Field(row, columns.cityCountry);
   return country + "\\" + table.Field(row, columns.city);
 }
 

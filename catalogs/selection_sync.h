@@ -38,19 +38,11 @@ void RefreshSyncCaches();
 // has no node.
 bool SyncCachedRowState(SiteId site, TreeKind kind, int row);
 
-// Called by the window after the user changed a check box in a tree: runs
-// that tree's handler.
+// Called by the window after the user changed a check box in a tree: handles
+// the tree's first changed node by the rules of its shape (the site's
+// TreeShape: headings that are rows, runs of one section name, a cascading
+// heading, one or two levels of city groups).
 void SyncAfterUserChange(SiteId site, TreeKind kind);
-
-// The eight handlers: each handles the first changed node of its tree.
-void SyncSectionsFromCraigslist();
-void SyncSectionsFromKijiji();
-void SyncSectionsFromBackpage();
-void SyncSectionsFromDaype();
-void SyncCitiesFromCraigslist();
-void SyncCitiesFromKijiji();
-void SyncCitiesFromBackpage();
-void SyncCitiesFromDaype();
 
 // The receivers. A section name is compared with Craigslist's and Kijiji's
 // SectionName and Backpage's and Daype's CategoryName; a city key is

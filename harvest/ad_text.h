@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "sites/site_types.h"
+#include "core/site_interface.h"
 
 namespace vemtrix {
 

@@ -19,7 +19,7 @@
 #include "harvest/sites.h"
 #include "harvest/worker_runs.h"
 #include "platform/platform.h"
-#include "sites/site_table.h"
+#include "core/site_interface.h"
 
 namespace vemtrix {
 

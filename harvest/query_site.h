@@ -10,7 +10,7 @@
 
 #include "core/settings.h"
 #include "harvest/http_get.h"
-#include "sites/site_types.h"
+#include "core/site_interface.h"
 
 namespace vemtrix {
 

@@ -15,7 +15,7 @@
 
 #include "core/site_id.h"
 #include "harvest/http_get.h"
-#include "sites/site_types.h"
+#include "core/site_interface.h"
 
 namespace vemtrix {
 

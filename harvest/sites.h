@@ -9,7 +9,7 @@
 
 #include "core/site_id.h"
 #include "core/web_address.h"
-#include "sites/site_table.h"
+#include "core/site_interface.h"
 
 namespace vemtrix {
 

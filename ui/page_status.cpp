@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "core/frontend.h"
-#include "sites/site_table.h"
+#include "core/site_interface.h"
 #include "ui/logic/progress_part.h"
 #include "ui/logic/status_layout.h"
 #include "ui/logic/window_text.h"

@@ -1,7 +1,6 @@
 // Backpage's row of the table of sites: read as in 2009 only, its searches
 // go to its cities' own hosts.
 #include "catalogs/catalog_files.h"
-#include "catalogs/selection_sync.h"
 #include "sites/backpage/backpage.h"
 
 namespace vemtrix {
@@ -40,12 +39,10 @@ extern const SiteInfo kBackpageSite = {
     .parsePage = ParseBackpagePage,
     .adText = BackpageAdText,
     .catalogSteps = catalogs::BackpageSteps,
-    .trees = {BpCityColumn::Country, BpCityColumn::StateName, BpCityColumn::CityName, false, -1, -1, SectionRow},
+    .trees = {BpCityColumn::Country, BpCityColumn::StateName, BpCityColumn::CityName, false, -1, -1, SectionRow, "Personals (All)"},
     .sync = {BpSectionColumn::CategoryName, BpCityColumn::Country, BpCityColumn::CityName,
              {SiteId::Craigslist, SiteId::Kijiji, SiteId::Daype}, 3,
              {SiteId::Craigslist, SiteId::Kijiji, SiteId::Daype}},
-    .syncSections = SyncSectionsFromBackpage,
-    .syncCities = SyncCitiesFromBackpage,
     .sectionName = SectionName,
 };
 

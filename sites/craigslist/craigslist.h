@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "catalogs/harvest_steps.h"
-#include "sites/site_types.h"
+#include "core/site_interface.h"
 
 namespace vemtrix {
 

@@ -1,7 +1,6 @@
 // Craigslist's row of the table of sites.
 #include "catalogs/catalog_files.h"
 #include "catalogs/catalog_harvest.h"
-#include "catalogs/selection_sync.h"
 #include "core/text.h"
 #include "core/web_address.h"
 #include "sites/craigslist/craigslist.h"
@@ -61,8 +60,6 @@ extern const SiteInfo kCraigslistSite = {
     .sync = {ClSectionColumn::SectionName, ClCityColumn::CountryName, ClCityColumn::CityName,
              {SiteId::Kijiji, SiteId::Backpage, SiteId::Daype}, 3,
              {SiteId::Kijiji, SiteId::Backpage, SiteId::Daype}},
-    .syncSections = SyncSectionsFromCraigslist,
-    .syncCities = SyncCitiesFromCraigslist,
     .sectionName = SectionName,
 };
 

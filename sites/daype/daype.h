@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "catalogs/harvest_steps.h"
-#include "sites/site_types.h"
+#include "core/site_interface.h"
 
 namespace vemtrix {
 

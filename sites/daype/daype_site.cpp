@@ -4,7 +4,6 @@
 // items of their own, one per run of equal section names. Its sections
 // receive but never send.
 #include "catalogs/catalog_files.h"
-#include "catalogs/selection_sync.h"
 #include "sites/daype/daype.h"
 
 namespace vemtrix {
@@ -25,6 +24,7 @@ extern const SiteInfo kDaypeSite = {
     .iconName = "DAYPE",
     .isDomainSuffix = IsComSuffix,
     .searched = &Settings::SearchDaype,
+    .wholeCityFeed = &Settings::DaypeRSS,
     .requestPath = DaypeRequestPath,
     .parsePage = ParseDaypePage,
     .adText = DaypeAdText,
@@ -33,8 +33,6 @@ extern const SiteInfo kDaypeSite = {
               DaSectionColumn::CategoryName, nullptr},
     .sync = {DaSectionColumn::CategoryName, 0, DaCityColumn::CityName, {SiteId::None, SiteId::None, SiteId::None}, 0,
              {SiteId::Craigslist, SiteId::Backpage, SiteId::Kijiji}},
-    .syncSections = SyncSectionsFromDaype,
-    .syncCities = SyncCitiesFromDaype,
     .sectionName = SectionName,
 };
 

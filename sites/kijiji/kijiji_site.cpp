@@ -1,7 +1,6 @@
 // Kijiji's row of the table of sites.
 #include "catalogs/catalog_files.h"
 #include "catalogs/catalog_harvest.h"
-#include "catalogs/selection_sync.h"
 #include "sites/kijiji/kijiji.h"
 
 namespace vemtrix {
@@ -48,8 +47,6 @@ extern const SiteInfo kKijijiSite = {
     .sync = {KjSectionColumn::SectionName, KjCityColumn::Country, KjCityColumn::City,
              {SiteId::Craigslist, SiteId::Backpage, SiteId::Daype}, 3,
              {SiteId::Craigslist, SiteId::Backpage, SiteId::Daype}},
-    .syncSections = SyncSectionsFromKijiji,
-    .syncCities = SyncCitiesFromKijiji,
     .sectionName = SectionName,
 };
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sites/site_types.h"
+#include "core/site_interface.h"
 
 namespace vemtrix::testing {
 

@@ -51,7 +51,7 @@ TEST(Sites, Table) {
     SCOPED_TRACE(site.name);
     EXPECT_EQ(&Site(site.id), &site);
     EXPECT_TRUE(site.isDomainSuffix && site.searched && site.requestPath && site.parsePage &&
-                site.adText && site.catalogSteps && site.syncSections && site.syncCities && site.sectionName);
+                site.adText && site.catalogSteps && site.sectionName);
     EXPECT_TRUE(site.trees.sectionRow != nullptr || site.trees.sectionRunColumn >= 0);
     EXPECT_EQ(site.layoutSetting == nullptr, site.layoutOption == nullptr);
     EXPECT_EQ(site.layoutSetting == nullptr, site.foundLayout == nullptr);

@@ -1,8 +1,9 @@
-// What the sites and the engine share: the lists a search page is scanned
-// into, the settings the scanners read, an ad page's text, and SiteInfo, the
-// one interface through which the engine reaches a site (a table of function
-// pointers and values, one entry per site, listed in sites/site_table.h). A
-// site's files include this header, never the table.
+// What the engine needs of a site: the lists a search page is scanned into,
+// the settings the scanners read, an ad page's text, and SiteInfo, the one
+// interface through which the engine reaches a site (a table of function
+// pointers and values, one entry per site), with the lookups over the list of
+// sites. The list itself, kSites, is defined above the engine by the sites
+// (sites/all_sites.cpp): nothing below reaches a site's own files.
 #pragma once
 
 #include <cstddef>
@@ -93,7 +94,9 @@ struct SyncColumns {
 // defaultRowsUseGroup: a "Default" city row is its group's node. Sections:
 // either runs of equal sectionRunColumn values under a heading of their own
 // (each row named by sectionRunItemColumn), or (sectionRunColumn < 0)
-// sectionRow's rule of heading rows and their text.
+// sectionRow's rule of heading rows and their text. A heading row whose text
+// is cascadingHeading gives its state to the rows below it, up to the next
+// heading (null: none does).
 struct TreeShape {
   int cityTop;
   int cityGroup;
@@ -102,6 +105,7 @@ struct TreeShape {
   int sectionRunColumn;
   int sectionRunItemColumn;
   bool (*sectionRow)(const CatalogTable& table, int row, std::string& text);
+  const char* cascadingHeading = nullptr;
 };
 
 // One site: who it is, how its hosts are told, how it is searched and read
@@ -123,6 +127,9 @@ struct SiteInfo {
   // Its settings: "Search ..." and the layout it is read in (null: 2009 only).
   std::int32_t Settings::*searched = nullptr;
   std::int32_t Settings::*layoutSetting = nullptr;
+  // The setting under which one search covers a whole city, whatever its
+  // section (Daype's feed): a plan then searches one section per city.
+  std::int32_t Settings::*wholeCityFeed = nullptr;
   int QueryOptions::*layoutOption = nullptr;
   std::int32_t HarvestFindings::*foundLayout = nullptr;  // what a catalog download found it in
 
@@ -154,8 +161,6 @@ struct SiteInfo {
   // The window's trees and their synchronisation across sites.
   TreeShape trees{};
   SyncColumns sync{};
-  void (*syncSections)() = nullptr;
-  void (*syncCities)() = nullptr;
   // The name a search plan gives a section (row of its section catalog);
   // code may grow by what the query needs besides.
   std::string (*sectionName)(const CatalogTable& table, int row, std::string& code) = nullptr;
@@ -166,5 +171,22 @@ inline constexpr int kUnpaced = -1;
 
 // The domain suffix of a site registered under ".com" alone.
 inline bool IsComSuffix(std::string_view suffix) { return suffix == "com"; }
+
+// The four sites in recognition order (Craigslist, Kijiji, Backpage, Daype):
+// a host is the first site whose label it holds. Defined in sites/all_sites.cpp.
+inline constexpr int kSiteCount = 4;
+extern const SiteInfo* const kSites[kSiteCount];
+const SiteInfo* const* AllSites();
+// The site's entry; for SiteId::None an entry with empty names and no
+// functions.
+const SiteInfo& Site(SiteId id);
+// The site whose code ("CL", ...) begins text; SiteId::None otherwise.
+SiteId SiteOfCode(std::string_view text);
+
+// Whether a site is searched (SearchCraigslist, SearchKijiji, ...).
+bool SiteSearched(const Settings& settings, SiteId site);
+// The layout a site is read in (kLayout2009 for a site of one layout).
+int SiteLayout(const Settings& settings, SiteId site);
+int SiteLayout(const QueryOptions& options, SiteId site);
 
 }  // namespace vemtrix
