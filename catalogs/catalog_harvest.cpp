@@ -231,6 +231,8 @@ bool LastFetchHostNotFound() { return lastFetchHostNotFound; }
 
 bool HarvestStopped() { return harvestStop.load(); }
 
+bool HarvestKeepsCatalogs() { return harvestOutput.load() == HarvestOutput::Kept; }
+
 bool HarvestPause(int ms) { return platform::SleepMsUnless(ms, [] { return HarvestStopped(); }); }
 
 bool FetchGoodPage(const WebAddress& address, std::string_view marker, HttpRedirect redirect,

@@ -52,6 +52,9 @@ bool FetchGoodPage(const WebAddress& address, std::string_view marker, HttpRedir
 bool LastFetchHostNotFound();
 // True once StopHarvest asked the download under way to stop.
 bool HarvestStopped();
+// Whether the download under way keeps its catalogs in memory
+// (HarvestOutput::Kept: a download again) rather than writing their files.
+bool HarvestKeepsCatalogs();
 // Sleeps ms, asking HarvestStopped every 100 ms; false when it ended the sleep.
 bool HarvestPause(int ms);
 // The log lines of a page that could not be downloaded; FirstRunResult -1

@@ -5,6 +5,7 @@
 
 #include "catalogs/catalog_files.h"
 #include "catalogs/catalog_harvest.h"
+#include "catalogs/catalog_walk.h"
 #include "core/text.h"
 #include "core/text_encoding.h"
 #include "harvest/query_site.h"
@@ -71,6 +72,8 @@ bool ReplaceCatalogsWithDownload(Settings& settings, std::string& problem) {
       break;
     }
   }
+  // The whole download replaces a walk a first run left unfinished.
+  if (problem.empty() && CatalogWalkPending()) platform::DeleteFileAt(platform::ProgramDirectory() + kCatalogWalkFileName);
   LoadCatalogs();
   TickAgain(ticks);
   if (!problem.empty()) return false;
