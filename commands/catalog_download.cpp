@@ -82,6 +82,12 @@ bool ReplaceCatalogsWithDownload(Settings& settings, std::string& problem) {
   return true;
 }
 
+void ReloadCatalogsKeepingTicks() {
+  const Ticks ticks = TicksOfCatalogs();
+  LoadCatalogs();
+  TickAgain(ticks);
+}
+
 std::string LayoutSwitchQuestion(SiteId site, int layout) {
   const SiteCatalogs* catalogs = CatalogsOfSite(site);
   if (catalogs == nullptr) return {};

@@ -187,6 +187,12 @@ void TemplateResetCommand();
 // watched search resumes, its first run at once.
 void StartWatching(bool searchRead);
 void StopWatching();
+// The catalog walk a first run left (catalog_walk_window.cpp): started
+// with the window when one is pending, stopped (and waited for) as it
+// closes; rows it added during a search reach the trees when it ends.
+void StartCatalogWalk();
+void StopCatalogWalk();
+void CatalogWalkSearchEnded();
 void RunSummaryArrived(const RunSummary& summary);
 // A deep scan ended: while the request part still shows a watched run's
 // summary, it counts the ad texts that run's deep scan gave up since.
