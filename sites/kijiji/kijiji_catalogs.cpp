@@ -476,6 +476,11 @@ bool WalkKijijiCities(const KijijiFilters& root, const FilterFetch& fetch, PageS
   return !scan.rows.empty();
 }
 
+// The Los Angeles page is asked at the download's start, beside the other sites' first pages.
+const bool kFirstPageNamed = RegisterFirstCatalogPage(SiteId::Kijiji, [] {
+  return FirstCatalogPage{PlainPage(kKijijiLosAngelesHost, "/"), "<h2 class=\"title\""};
+});
+
 bool KijijiSteps(const std::string& userAgent) {
   if (KijijiSectionsStep(userAgent)) {
     if (!KijijiCitiesStep(userAgent)) return false;

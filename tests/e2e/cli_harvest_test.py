@@ -162,11 +162,13 @@ class CliHarvest(unittest.TestCase):
             b"\r\n  Could not download http://toronto.craigslist.ca/ccc/\r\n"
             b"  Fatal Error: Internet connection problems -- aborting.\r\n\r\n"), done.stdout[-300:])
         self.assertIn(b"[Exit (Try Later)]", done.stderr)
-        # Six attempts, then nothing more was asked for.
+        # Six attempts (from the start, beside the other sites' first pages), then
+        # nothing of the later steps was asked for.
         log = json.loads(self.control("/__sim/log"))
         targets = [entry["raw"].split(" ")[1] for entry in log]
         self.assertEqual(targets.count("/ccc/"), 6)
-        self.assertEqual(targets[-1], "/ccc/")
+        self.assertNotIn("/eee/", targets)
+        self.assertEqual([target for target in targets if target.startswith("/iso/")], [])
         for name in FILES[:4]:
             self.assertEqual(read(os.path.join(folder, name)), self.expected[name], name)
         for name in FILES[4:8]:
