@@ -27,9 +27,20 @@ PAGES = ["0-download-sections-and-cities.png", "1-search-results.png", "2-search
          "8-results-after-deep-scan.png"]
 
 
-def today_failures(folder):
+def today_failures(folder, sim):
     """What a first run and a deep scan in today's world left wrong."""
     failures = []
+    # The first run wrote Kijiji's top level; the walk below it went on while
+    # the window was open (at the tour's short pace) and ended with the
+    # files of a whole walk.
+    if os.path.exists(os.path.join(folder, "KJwalk.txt")):
+        failures.append("Kijiji's walk did not end while the window was open")
+    with tempfile.TemporaryDirectory() as expected:
+        subprocess.run([sys.executable, sim, "--expect-catalogs", expected, "--world", "2026"], check=True)
+        for name in ("KJsectlist.csv", "KJcitylist.csv"):
+            with open(os.path.join(folder, name), "rb") as got, open(os.path.join(expected, name), "rb") as want:
+                if got.read() != want.read():
+                    failures.append(name + " is not the whole walk's")
     with open(os.path.join(folder, "vemtrix.ini"), "rb") as f:
         settings = f.read()
     for key in (b"CLLayout: 2026", b"KJLayout: 2026", b"GoneSites: BP,DA",
@@ -88,7 +99,7 @@ def main(sim, exe, tour, artifacts, *options):
         if not os.path.exists(os.path.join(folder, "CLcitylist.csv")):
             failures.append("the first run wrote no catalogs")
         if world != "2009" and not failures:
-            failures += today_failures(folder)
+            failures += today_failures(folder, sim)
         for page in PAGES:
             if not os.path.exists(os.path.join(shots, page)):
                 failures.append("no screenshot " + page)
