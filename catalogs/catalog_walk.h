@@ -8,14 +8,25 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vemtrix {
 
 // The file that keeps a walk under way, in ProgramDirectory().
 inline constexpr const char* kCatalogWalkFileName = "KJwalk.txt";
 
+// A finished walk, kept: the rows it replaced are found by their places.
+inline constexpr const char* kCatalogWalkDoneFileName = "KJwalked.txt";
+
 // Whether a walk waits to go on (its file is in ProgramDirectory()).
 bool CatalogWalkPending();
+
+// The walk writes a province (and a region) as a city row of its own until
+// the places below it are known, then their rows instead. The addresses of
+// every place below the place of address, as the walk under way or the
+// finished one knows them; empty when it knows none. A tick or a saved
+// search naming the province goes to these rows, so it covers the same ground.
+std::vector<std::string> CatalogWalkPlacesBelow(const std::string& address);
 
 // How far a walk is: the pages asked (its first page among them) and the
 // pages it knows of in all so far (more are found as it goes).

@@ -157,6 +157,9 @@ int KijijiWalkPagesLeft(const KijijiWalk& walk);
 // by its address) and a region not asked yet as a city. A finished walk
 // gives the same rows as the two walks above.
 void KijijiWalkRows(const KijijiWalk& walk, PageScan& sections, PageScan& cities);
+// The addresses of the places below the place of address (any level), as
+// their city rows hold them; empty when the walk knows none.
+std::vector<std::string> KijijiWalkPlacesBelow(const KijijiWalk& walk, std::string_view address);
 // The walk as its state file holds it, and back (false: not a walk's text).
 std::string KijijiWalkText(const KijijiWalk& walk);
 bool ReadKijijiWalk(std::string_view text, KijijiWalk& walk);

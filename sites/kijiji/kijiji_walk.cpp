@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/text_encoding.h"
+#include "core/web_address.h"
 #include "harvest/http_get.h"
 #include "harvest/site_pace.h"
 #include "platform/platform.h"
@@ -154,6 +155,42 @@ void KijijiWalkRows(const KijijiWalk& walk, PageScan& sections, PageScan& cities
   });
 }
 
+namespace {
+
+// The address of a location's row, as its catalog row holds it, without
+// scheme, case or last slash (as saved searches and ticks compare it).
+std::string PlaceIdentity(std::string_view address) {
+  std::string identity(WithoutScheme(ToLower(address)));
+  if (!identity.empty() && identity.back() == '/') identity.pop_back();
+  return identity;
+}
+
+std::string PlaceAddress(const KijijiWalkNode& node) {
+  PageScan scan;
+  AddCity(scan, "", ValueOf(node));
+  return scan.rows.front()[3];
+}
+
+void AddDescendants(const std::vector<KijijiWalkNode>& nodes, const std::string& id, std::vector<std::string>& out) {
+  ForEachChild(nodes, id, [&](const KijijiWalkNode& child) {
+    out.push_back(PlaceAddress(child));
+    AddDescendants(nodes, child.id, out);
+  });
+}
+
+}  // namespace
+
+std::vector<std::string> KijijiWalkPlacesBelow(const KijijiWalk& walk, std::string_view address) {
+  std::vector<std::string> below;
+  const std::string identity = PlaceIdentity(address);
+  for (const KijijiWalkNode& node : walk.locations) {
+    if (PlaceIdentity(PlaceAddress(node)) != identity) continue;
+    AddDescendants(walk.locations, node.id, below);
+    break;
+  }
+  return below;
+}
+
 std::string KijijiWalkText(const KijijiWalk& walk) {
   std::string text = std::string(kWalkHeader) + "\t" + std::to_string(walk.pagesAsked) + "\r\n";
   const auto add = [&text](const char* kind, const KijijiWalkNode& node) {
@@ -215,6 +252,20 @@ bool WriteWalkCatalogs(const catalogs::KijijiWalk& walk) {
 
 bool CatalogWalkPending() { return platform::FileExists(WalkFilePath()); }
 
+std::vector<std::string> CatalogWalkPlacesBelow(const std::string& address) {
+  // The walk under way first: a finished one's file may be an earlier download's.
+  for (const char* name : {kCatalogWalkFileName, kCatalogWalkDoneFileName}) {
+    std::string text;
+    catalogs::KijijiWalk walk;
+    if (!platform::ReadWholeFile(platform::ProgramDirectory() + name, text) || !catalogs::ReadKijijiWalk(text, walk)) {
+      continue;
+    }
+    std::vector<std::string> below = catalogs::KijijiWalkPlacesBelow(walk, address);
+    if (!below.empty()) return below;
+  }
+  return {};
+}
+
 std::string CatalogWalkStatusText(const CatalogWalkProgress& progress) {
   return "Kijiji's sections and cities: " + std::to_string(progress.asked) + " of " + std::to_string(progress.total) +
          " pages";
@@ -224,7 +275,10 @@ namespace catalogs {
 
 bool SaveKijijiWalk(const KijijiWalk& walk) {
   if (KijijiWalkPagesLeft(walk) == 0) {
-    return WriteWalkCatalogs(walk) && (!platform::FileExists(WalkFilePath()) || platform::DeleteFileAt(WalkFilePath()));
+    // The finished walk is kept (before its catalogs): a province or region
+    // a saved search names is still found by the rows that replaced it.
+    return platform::WriteWholeFile(platform::ProgramDirectory() + kCatalogWalkDoneFileName, KijijiWalkText(walk)) &&
+           WriteWalkCatalogs(walk) && (!platform::FileExists(WalkFilePath()) || platform::DeleteFileAt(WalkFilePath()));
   }
   // The state first: catalogs ahead of their state would be walked again, never lost.
   return platform::WriteWholeFile(WalkFilePath(), KijijiWalkText(walk)) && WriteWalkCatalogs(walk);

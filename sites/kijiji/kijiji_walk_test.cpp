@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "catalogs/catalog_files.h"
+#include "catalogs/catalog_walk.h"
+#include "commands/catalog_download.h"
+#include "core/result_store.h"
+#include "output/saved_search.h"
+#include "platform/platform.h"
 #include "sites/kijiji/kijiji.h"
+#include "support/test_folder.h"
 
 namespace vemtrix {
 namespace {
@@ -150,6 +157,108 @@ TEST(KijijiWalk, BothTreesAtOnceGiveTheRowsOfTheWalkTreeByTreeFromFewerPages) {
   EXPECT_EQ(treeByTreePages, (3 + 4 + 5 + 6) + (4 + 2 + 3 + 4 + 5));
   EXPECT_EQ(pages, 4 + 2 + 3 + 4 + 5);
   EXPECT_FALSE(catalogs::ReadKijijiWalk("not a walk\r\n", resumed));
+}
+
+// The rows of a city catalog ticked now, by their address.
+std::vector<std::string> TickedPlaces() {
+  std::vector<std::string> ticked;
+  const CatalogTable& table = CityCatalog(SiteId::Kijiji);
+  for (int row = 1; row <= table.Count(); ++row) {
+    if (table.Mark(row)) ticked.push_back(table.Field(row, KjCityColumn::URL));
+  }
+  return ticked;
+}
+
+// The leaf rows below a place of the test site, by their address.
+std::vector<std::string> PlacesBelow(const TestSite& site, const std::string& id) {
+  std::vector<std::string> rows;
+  for (const Node& node : site.locations) {
+    if (node.parent != id) continue;
+    std::vector<std::string> below = PlacesBelow(site, node.id);
+    if (below.empty()) below.push_back(site.Address(nullptr, &node));
+    rows.insert(rows.end(), below.begin(), below.end());
+  }
+  return rows;
+}
+
+// As the window does while the walk goes on: after every page the catalogs
+// are loaded anew with their ticks. A ticked province, whose row gives way
+// to its regions, and a region, whose row gives way to its cities, stay
+// searched through the rows that replace them; a ticked top category keeps
+// its row. A saved search naming a province is read back the same way once
+// the walk is done.
+TEST(KijijiWalk, TickedPlacesStaySearchedThroughTheRowsThatReplaceThem) {
+  const TestSite site = MakeSite();
+  const std::string folder = TestFolder("walk");
+  for (const char* name : {kCatalogWalkFileName, kCatalogWalkDoneFileName, "KJsectlist.csv", "KJcitylist.csv"}) {
+    platform::DeleteFileAt(folder + name);
+  }
+  platform::SetProgramDirectory(folder);
+  catalogs::KijijiWalk walk = catalogs::StartKijijiWalk(site.Page("0", "0"));
+  ASSERT_TRUE(catalogs::SaveKijijiWalk(walk));
+  LoadCatalogs();
+  CatalogTable& cities = CityCatalog(SiteId::Kijiji);
+  CatalogTable& sections = SectionCatalog(SiteId::Kijiji);
+  const Node& province = site.locations[1];
+  const std::string provinceAddress = site.Address(nullptr, &province);
+  ASSERT_EQ(cities.Field(1, KjCityColumn::URL), provinceAddress);
+  cities.SetMark(1, true);
+  ASSERT_EQ(sections.Field(1, KjSectionColumn::SectionID), "101");
+  sections.SetMark(1, true);
+
+  bool regionsSeen = false;
+  catalogs::KijijiWalkNode* category = nullptr;
+  catalogs::KijijiWalkNode* location = nullptr;
+  for (std::string path = catalogs::NextKijijiWalkPage(walk, &category, &location); !path.empty();
+       path = catalogs::NextKijijiWalkPage(walk, &category, &location)) {
+    catalogs::ApplyKijijiWalkPage(walk, category, location, site.PageAt("https://www.kijiji.ca" + path));
+    ASSERT_TRUE(catalogs::SaveKijijiWalk(walk));
+    ReloadCatalogsKeepingTicks();
+    // Right after the province's page its regions stand for it, not yet their cities.
+    if (!regionsSeen && cities.Field(1, KjCityColumn::URL) != provinceAddress) {
+      regionsSeen = true;
+      std::vector<std::string> regions;
+      for (const Node& node : site.locations) {
+        if (node.parent == province.id) regions.push_back(site.Address(nullptr, &node));
+      }
+      EXPECT_EQ(TickedPlaces(), regions);
+    }
+  }
+  EXPECT_TRUE(regionsSeen);
+  EXPECT_FALSE(CatalogWalkPending());
+  EXPECT_TRUE(platform::FileExists(folder + kCatalogWalkDoneFileName));
+  // Done: the province's cities (its first region had cities) and its other regions.
+  const std::vector<std::string> provinceRows = PlacesBelow(site, province.id);
+  ASSERT_GT(provinceRows.size(), 2u);
+  EXPECT_NE(provinceRows.front(), site.Address(nullptr, &site.locations[2]));
+  EXPECT_EQ(TickedPlaces(), provinceRows);
+  int sectionTicks = 0;
+  for (int row = 1; row <= sections.Count(); ++row) sectionTicks += sections.Mark(row) ? 1 : 0;
+  EXPECT_EQ(sectionTicks, 1);
+  EXPECT_TRUE(sections.Mark(1));
+  EXPECT_EQ(sections.Field(1, KjSectionColumn::SectionID), "101");
+  EXPECT_GT(sections.Count(), 3);
+
+  // A search saved while the province (and another province's region) had
+  // rows of their own, read after the walk: the rows below them are chosen.
+  const Node* lastProvince = nullptr;
+  for (const Node& node : site.locations) lastProvince = node.parent == "0" ? &node : lastProvince;
+  const Node* region = nullptr;
+  for (const Node& node : site.locations) region = region == nullptr && node.parent == lastProvince->id ? &node : region;
+  ASSERT_NE(region, nullptr);
+  ASSERT_EQ(PlacesBelow(site, region->id).size(), 3u);
+  Results().CreateWithCapacity(100);
+  ReadSavedSearchText("Vemtrix Saved Search\r\nCurrentSearchname: walk\r\nSearchTerms: bike\r\nCLcityList: \r\n"
+                      "KJcityList: " + site.Address(nullptr, region) + "\r\nBPcityList: \r\nDAcityList: \r\n"
+                      "CLsectionList: \r\nKJsectionList: \r\nBPsectionList: \r\nDAsectionList: \r\n",
+                      "walk", false);
+  EXPECT_EQ(TickedPlaces(), PlacesBelow(site, region->id));
+  ReadSavedSearchText("Vemtrix Saved Search\r\nCurrentSearchname: walk\r\nSearchTerms: bike\r\nCLcityList: \r\n"
+                      "KJcityList: " + provinceAddress + "\r\nBPcityList: \r\nDAcityList: \r\n"
+                      "CLsectionList: \r\nKJsectionList: \r\nBPsectionList: \r\nDAsectionList: \r\n",
+                      "walk", false);
+  EXPECT_EQ(TickedPlaces(), provinceRows);
+  platform::SetProgramDirectory("");
 }
 
 }  // namespace
