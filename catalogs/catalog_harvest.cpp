@@ -1,5 +1,8 @@
 #include "catalogs/catalog_harvest.h"
 
+#include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -59,6 +62,69 @@ bool EverySiteGone() {
 std::string& LogText() {
   static std::string text;
   return text;
+}
+
+// ---------------------------------------------------------------- the first pages at once
+
+using FirstPageOf = catalogs::FirstCatalogPage (*)();
+FirstPageOf& FirstPageOfSite(SiteId site) {
+  static FirstPageOf pages[kSiteCount + 1] = {};
+  return pages[static_cast<int>(site)];
+}
+
+// A first page asked ahead: done once its attempts are over.
+struct Prefetch {
+  bool done = false;
+  bool good = false;
+  bool hostNotFound = false;
+  std::string page;
+};
+std::mutex prefetchLock;
+std::condition_variable prefetchDone;
+std::map<std::string, std::shared_ptr<Prefetch>>& Prefetches() {
+  static std::map<std::string, std::shared_ptr<Prefetch>> prefetches;
+  return prefetches;
+}
+
+std::string PrefetchKey(const WebAddress& address, std::string_view marker, HttpRedirect redirect) {
+  return WebLinkText(address) + "\n" + std::string(marker) + (redirect == HttpRedirect::Follow ? "\n1" : "\n0");
+}
+
+bool FetchGoodPageNow(const WebAddress& address, std::string_view marker, HttpRedirect redirect,
+                      const std::string& userAgent, std::string& page, PageCharset undeclared);
+
+// Starts asking every named site's first page (those in goneSites aside).
+std::vector<platform::Thread> PrefetchFirstPages(const Settings& gone, const std::string& userAgent) {
+  std::vector<platform::Thread> threads;
+  for (int n = 1; n <= kSiteCount; ++n) {
+    const SiteId site = static_cast<SiteId>(n);
+    if (FirstPageOfSite(site) == nullptr || SiteIsGone(gone, site)) continue;
+    const catalogs::FirstCatalogPage first = FirstPageOfSite(site)();
+    auto prefetch = std::make_shared<Prefetch>();
+    {
+      std::lock_guard<std::mutex> guard(prefetchLock);
+      Prefetches()[PrefetchKey(first.address, first.marker, HttpRedirect::Follow)] = prefetch;
+    }
+    platform::Thread thread;
+    const bool started = thread.Start([first, prefetch, userAgent] {
+      std::string page;
+      const bool good = FetchGoodPageNow(first.address, first.marker, HttpRedirect::Follow, userAgent, page,
+                                         first.undeclared);
+      std::lock_guard<std::mutex> guard(prefetchLock);
+      prefetch->good = good;
+      prefetch->hostNotFound = catalogs::LastFetchHostNotFound();
+      prefetch->page = std::move(page);
+      prefetch->done = true;
+      prefetchDone.notify_all();
+    });
+    if (started) {
+      threads.push_back(std::move(thread));
+    } else {
+      std::lock_guard<std::mutex> guard(prefetchLock);
+      Prefetches().erase(PrefetchKey(first.address, first.marker, HttpRedirect::Follow));
+    }
+  }
+  return threads;
 }
 
 }  // namespace
@@ -149,6 +215,7 @@ void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOut
   const auto steps = [&gone](SiteId site, const auto& run) {
     return SiteIsGone(gone, site) ? LeaveSiteGone(site, true) : run();
   };
+  std::vector<platform::Thread> prefetching = PrefetchFirstPages(gone, userAgent);
   // Craigslist starts the picture animation; the run itself begins with Backpage.
   SetHarvestPhase(SiteId::Craigslist);
   bool done = true;
@@ -172,6 +239,13 @@ void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOut
     std::lock_guard<std::mutex> guard(keptLock);
     Kept().clear();  // half a download is never taken
     StateTable() = statesBefore;
+  }
+  // A first page never taken (the run ended before its site) is not waited for.
+  harvestStop = harvestStop.load() || !done;
+  for (platform::Thread& thread : prefetching) thread.Join();
+  {
+    std::lock_guard<std::mutex> guard(prefetchLock);
+    Prefetches().clear();
   }
   // The picture stops after a failure too: nothing is being harvested any more.
   SetHarvestPhase(SiteId::None);
@@ -231,10 +305,42 @@ bool LastFetchHostNotFound() { return lastFetchHostNotFound; }
 
 bool HarvestStopped() { return harvestStop.load(); }
 
+bool HarvestKeepsCatalogs() { return harvestOutput.load() == HarvestOutput::Kept; }
+
 bool HarvestPause(int ms) { return platform::SleepMsUnless(ms, [] { return HarvestStopped(); }); }
+
+bool RegisterFirstCatalogPage(SiteId site, FirstCatalogPage (*page)()) {
+  FirstPageOfSite(site) = page;
+  return true;
+}
 
 bool FetchGoodPage(const WebAddress& address, std::string_view marker, HttpRedirect redirect,
                    const std::string& userAgent, std::string& page, PageCharset undeclared) {
+  std::unique_lock<std::mutex> guard(prefetchLock);
+  const auto found = Prefetches().find(PrefetchKey(address, marker, redirect));
+  if (found == Prefetches().end()) {
+    guard.unlock();
+    return FetchGoodPageNow(address, marker, redirect, userAgent, page, undeclared);
+  }
+  const std::shared_ptr<Prefetch> prefetch = found->second;
+  Prefetches().erase(found);  // taken once: a later ask of the page asks anew
+  prefetchDone.wait(guard, [&prefetch] { return prefetch->done; });
+  lastFetchHostNotFound = prefetch->hostNotFound;
+  page = std::move(prefetch->page);
+  return prefetch->good;
+}
+
+}  // namespace catalogs
+
+namespace {
+
+bool FetchGoodPageNow(const WebAddress& address, std::string_view marker, HttpRedirect redirect,
+                      const std::string& userAgent, std::string& page, PageCharset undeclared) {
+  using catalogs::HarvestStopped;
+  using catalogs::HarvestPause;
+  using catalogs::kFetchAttempts;
+  using catalogs::kFetchRetryWaitMs;
+  using catalogs::kMinimumPageLength;
   lastFetchHostNotFound = true;
   for (int attempt = 1; attempt <= kFetchAttempts; ++attempt) {
     if (HarvestStopped()) {
@@ -255,6 +361,10 @@ bool FetchGoodPage(const WebAddress& address, std::string_view marker, HttpRedir
   page.clear();
   return false;
 }
+
+}  // namespace
+
+namespace catalogs {
 
 namespace {
 const char* FatalText(FatalLine fatal) {

@@ -47,11 +47,26 @@ inline constexpr std::size_t kMinimumPageLength = 50;
 bool FetchGoodPage(const WebAddress& address, std::string_view marker, HttpRedirect redirect,
                    const std::string& userAgent, std::string& page,
                    PageCharset undeclared = PageCharset::Windows1252);
+// A site's first catalog page. A download asks every site's at its start,
+// side by side, each with its retries, so that sites which no longer answer
+// cost their retries once together rather than one after another; the
+// site's step then takes the page (or the failure) from FetchGoodPage as if
+// it had asked it then. Each site's catalog steps name theirs once.
+struct FirstCatalogPage {
+  WebAddress address;
+  std::string marker;
+  PageCharset undeclared = PageCharset::Windows1252;
+};
+bool RegisterFirstCatalogPage(SiteId site, FirstCatalogPage (*page)());
+
 // Whether every attempt of the last FetchGoodPage on this thread failed
 // because the host's name did not resolve.
 bool LastFetchHostNotFound();
 // True once StopHarvest asked the download under way to stop.
 bool HarvestStopped();
+// Whether the download under way keeps its catalogs in memory
+// (HarvestOutput::Kept: a download again) rather than writing their files.
+bool HarvestKeepsCatalogs();
 // Sleeps ms, asking HarvestStopped every 100 ms; false when it ended the sleep.
 bool HarvestPause(int ms);
 // The log lines of a page that could not be downloaded; FirstRunResult -1

@@ -2,9 +2,12 @@
 
 #include <array>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "catalogs/catalog_files.h"
 #include "catalogs/catalog_harvest.h"
+#include "catalogs/catalog_walk.h"
 #include "core/text.h"
 #include "core/text_encoding.h"
 #include "harvest/query_site.h"
@@ -17,11 +20,15 @@ namespace {
 // What identifies a row across downloads, as a saved search keeps it; a
 // city's address without its scheme, case or last slash, since a site read
 // as it is today gives the same city over https.
-std::string RowIdentity(const SiteCatalogs& site, const CatalogTable& table, bool cities, int row) {
-  if (!cities) return JoinedColumns(table, row, site.savedSection);
-  std::string address(WithoutScheme(ToLower(table.Field(row, site.cityKey))));
+std::string AddressIdentity(std::string_view field) {
+  std::string address(WithoutScheme(ToLower(field)));
   if (!address.empty() && address.back() == '/') address.pop_back();
   return address;
+}
+
+std::string RowIdentity(const SiteCatalogs& site, const CatalogTable& table, bool cities, int row) {
+  if (!cities) return JoinedColumns(table, row, site.savedSection);
+  return AddressIdentity(table.Field(row, site.cityKey));
 }
 
 // The ticked rows of every site's two tables, by identity.
@@ -41,12 +48,28 @@ Ticks TicksOfCatalogs() {
   return ticks;
 }
 
+// A ticked Kijiji place whose row the catalog walk replaced by the places
+// below it (a province by its regions or cities): those are ticked instead,
+// so the search covers the same ground.
+void TickPlacesBelowGone(const SiteCatalogs& site, const CatalogTable& table, std::set<std::string>& ticked) {
+  std::set<std::string> present;
+  for (int row = 1; row <= table.Count(); ++row) present.insert(RowIdentity(site, table, true, row));
+  std::vector<std::string> gone;
+  for (const std::string& identity : ticked) {
+    if (present.count(identity) == 0) gone.push_back(identity);
+  }
+  for (const std::string& identity : gone) {
+    for (const std::string& address : CatalogWalkPlacesBelow(identity)) ticked.insert(AddressIdentity(address));
+  }
+}
+
 void TickAgain(const Ticks& ticks) {
   for (int n = 1; n <= kSiteCount; ++n) {
     const SiteCatalogs& site = *CatalogsOfSite(static_cast<SiteId>(n));
     for (int kind = 0; kind < 2; ++kind) {
       CatalogTable& table = Catalog(kind == 0 ? site.cities : site.sections);
-      const std::set<std::string>& ticked = ticks[2 * (n - 1) + kind];
+      std::set<std::string> ticked = ticks[2 * (n - 1) + kind];
+      if (kind == 0 && static_cast<SiteId>(n) == SiteId::Kijiji) TickPlacesBelowGone(site, table, ticked);
       for (int row = 1; row <= table.Count(); ++row) {
         if (ticked.count(RowIdentity(site, table, kind == 0, row)) != 0) table.SetMark(row, true);
       }
@@ -71,12 +94,20 @@ bool ReplaceCatalogsWithDownload(Settings& settings, std::string& problem) {
       break;
     }
   }
+  // The whole download replaces a walk a first run left unfinished.
+  if (problem.empty() && CatalogWalkPending()) platform::DeleteFileAt(platform::ProgramDirectory() + kCatalogWalkFileName);
   LoadCatalogs();
   TickAgain(ticks);
   if (!problem.empty()) return false;
   ApplyHarvestFindings(LastHarvestFindings(), settings);
   SetGoneSites(settings.GoneSites);
   return true;
+}
+
+void ReloadCatalogsKeepingTicks() {
+  const Ticks ticks = TicksOfCatalogs();
+  LoadCatalogs();
+  TickAgain(ticks);
 }
 
 std::string LayoutSwitchQuestion(SiteId site, int layout) {

@@ -20,6 +20,10 @@ namespace vemtrix {
 // catalogs are then loaded from the files as they stand.
 bool ReplaceCatalogsWithDownload(Settings& settings, std::string& problem);
 
+// Loads the nine catalogs anew from their files (a walk added rows to
+// them) with the ticks of every row that exists again.
+void ReloadCatalogsKeepingTicks();
+
 // What to ask when the user chooses to read site at layout while its
 // catalogs are those of the other layout (so none of its cities could be
 // searched): whether to download the sections and cities now. Empty when

@@ -789,6 +789,7 @@ void ShowMainWindow() {
   // After the front end is in place: its question needs the window.
   StartUpdateCheck(versionCode);
   StartWatching(searchRead);
+  StartCatalogWalk();
 
   HICON icon = LoadIconA(GetModuleHandleA(nullptr), "0L");
   if (icon != nullptr) SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
@@ -832,6 +833,7 @@ void ShowMainWindow() {
   StopWatching();
   // However the loop ended, a watched search's save is written whole.
   WaitForWatchedSave();
+  StopCatalogWalk();
   // Late calls from threads that outlive the window are dropped from here on.
   frontend.Detach();
   SetFrontend(nullptr);

@@ -94,8 +94,14 @@ void SetCatalogDownloadDialog(CatalogDownloadDialog dialog) { catalogDownloadDia
 
 void DownloadCatalogsCommand() {
   if (Refused(CheckDownloadCatalogs()) || catalogDownloadDialog == nullptr) return;
+  // The walk a first run left writes the catalog files: it waits meanwhile,
+  // and goes on after a download that replaced nothing.
+  StopCatalogWalk();
   // Cancel, or a download that failed: nothing changes.
-  if (!catalogDownloadDialog(Main().window)) return;
+  if (!catalogDownloadDialog(Main().window)) {
+    StartCatalogWalk();
+    return;
+  }
   MarksFromTrees(false);
   std::string problem;
   const bool replaced = ReplaceCatalogsWithDownload(AppSettings(), problem);
@@ -105,6 +111,7 @@ void DownloadCatalogsCommand() {
     ShowSiteSettings();
   }
   if (!problem.empty()) ErrorBox(problem, false);
+  StartCatalogWalk();  // nothing to do once the download replaced the walk's catalogs
 }
 
 bool IsGoneSiteCheck(int id) {

@@ -60,7 +60,10 @@ void Win32Frontend::Drain() {
     SetWorkerRow(key.first == static_cast<int>(WorkerBlock::DeepScan), key.second - 1, row.text,
                  static_cast<int>(row.light), row.site);
   if (work.deepScanRunning) SetDeepScanButton(*work.deepScanRunning);
-  if (work.runEnded) RestoreAfterSearchRun();
+  if (work.runEnded) {
+    RestoreAfterSearchRun();
+    CatalogWalkSearchEnded();
+  }
   // Last: the summary replaces the run's request line and may name the next run.
   if (work.summary) {
     lastSummary_ = std::move(*work.summary);

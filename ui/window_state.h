@@ -188,6 +188,12 @@ void TemplateResetCommand();
 // watched search resumes, its first run at once.
 void StartWatching(bool searchRead);
 void StopWatching();
+// The catalog walk a first run left (catalog_walk_window.cpp): started
+// with the window when one is pending, stopped (and waited for) as it
+// closes; rows it added during a search reach the trees when it ends.
+void StartCatalogWalk();
+void StopCatalogWalk();
+void CatalogWalkSearchEnded();
 void RunSummaryArrived(const RunSummary& summary);
 // The watched search's save, written on its own thread, ended: a failure is
 // told after the summary it belongs to, while that still stands.

@@ -127,6 +127,11 @@ bool BackpageSectionsStep(const std::string& userAgent) {
 
 }  // namespace
 
+// The front page is asked at the download's start, beside the other sites' first pages.
+const bool kFirstPageNamed = RegisterFirstCatalogPage(SiteId::Backpage, [] {
+  return FirstCatalogPage{PlainPage(kBackpageHomeHost, "/"), "cityLinkList"};
+});
+
 bool BackpageSteps(const std::string& userAgent) {
   return TwoSteps(SiteId::Backpage, FatalLine::Indented, BackpageCitiesStep, BackpageSectionsStep, userAgent);
 }

@@ -268,6 +268,12 @@ bool ScanCraigslistAreas(std::string_view json, AreaScan& scan) {
   return true;
 }
 
+// The first section page is asked at the download's start, beside the other sites' first pages.
+const bool kFirstPageNamed = RegisterFirstCatalogPage(SiteId::Craigslist, [] {
+  return FirstCatalogPage{PlainPage(kCraigslistTorontoHost, "/" + std::string(kMasterSections[0].code) + "/"),
+                          std::string(kGroupMarker)};
+});
+
 bool CraigslistSteps(const std::string& userAgent) {
   if (CraigslistSectionsStep(userAgent) && CraigslistStatesStep(userAgent) && CraigslistCitiesStep(userAgent)) {
     NoteHarvestedLayout(SiteId::Craigslist, kLayout2009);

@@ -129,6 +129,11 @@ bool DaypeSectionsStep(const std::string& userAgent) {
 
 }  // namespace
 
+// The front page is asked at the download's start, beside the other sites' first pages.
+const bool kFirstPageNamed = RegisterFirstCatalogPage(SiteId::Daype, [] {
+  return FirstCatalogPage{PlainPage(kDaypeHomeHost, "/"), "'head1'"};
+});
+
 bool DaypeSteps(const std::string& userAgent) {
   return TwoSteps(SiteId::Daype, FatalLine::Indented, DaypeCitiesStep, DaypeSectionsStep, userAgent);
 }

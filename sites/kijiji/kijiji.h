@@ -121,5 +121,56 @@ using FilterFetch = std::function<bool(const std::string& address, KijijiFilters
 bool WalkKijijiSections(const KijijiFilters& root, const FilterFetch& fetch, PageScan& scan);
 bool WalkKijijiCities(const KijijiFilters& root, const FilterFetch& fetch, PageScan& scan);
 
+// A section row (the master's name, the value; indent before its log
+// line) and a city row (its province's name) with their progress lines.
+void AddSection(PageScan& scan, const std::string& master, const FilterValue& value, const char* indent);
+void AddCity(PageScan& scan, const std::string& province, const FilterValue& city);
+
+// Today's filters walked down both trees at once: every page asked names a
+// category and a location whose children are not known yet, and both of
+// its lists are read. A node's page is asked for a top category or a
+// province and for their children (the trees' third level is listed by
+// the second's pages and has no page asked).
+struct KijijiWalkNode {
+  std::string id, parent, label, seoUrl;
+  int depth = 1;       // 1 a top category or a province, 2 below it, 3 below that
+  bool asked = false;  // its children are known
+};
+struct KijijiWalk {
+  std::vector<KijijiWalkNode> categories;  // in the order found
+  std::vector<KijijiWalkNode> locations;
+  int pagesAsked = 1;                      // the root page's
+};
+KijijiWalk StartKijijiWalk(const KijijiFilters& root);
+// The path of the next page to ask ("/b-CAT/LOC/cIDlID", "/b-LOC/lID",
+// "/b-CAT/canada/cIDl0"), with the nodes it names (either may be null);
+// empty when the walk is done.
+std::string NextKijijiWalkPage(KijijiWalk& walk, KijijiWalkNode** category, KijijiWalkNode** location);
+// Takes in what the page of category and location listed below them.
+void ApplyKijijiWalkPage(KijijiWalk& walk, KijijiWalkNode* category, KijijiWalkNode* location,
+                         const KijijiFilters& filters);
+// The pages still to ask, as far as the walk knows.
+int KijijiWalkPagesLeft(const KijijiWalk& walk);
+// The catalogs as far as the walk has come: sections as
+// WalkKijijiSections writes them; cities as WalkKijijiCities, with a
+// province whose regions are not known yet as a row of its own (searchable
+// by its address) and a region not asked yet as a city. A finished walk
+// gives the same rows as the two walks above.
+void KijijiWalkRows(const KijijiWalk& walk, PageScan& sections, PageScan& cities);
+// The addresses of the places below the place of address (any level), as
+// their city rows hold them; empty when the walk knows none.
+std::vector<std::string> KijijiWalkPlacesBelow(const KijijiWalk& walk, std::string_view address);
+// The walk as its state file holds it, and back (false: not a walk's text).
+std::string KijijiWalkText(const KijijiWalk& walk);
+bool ReadKijijiWalk(std::string_view text, KijijiWalk& walk);
+// Writes the walk's catalog files and its state file (kCatalogWalkFileName)
+// whole; a finished walk's state file is removed. False when a file could
+// not be written.
+bool SaveKijijiWalk(const KijijiWalk& walk);
+// Reads the filters of one page of the walk (a path on today's host) at the
+// site's pace, six attempts four seconds apart, until stop.
+bool FetchKijijiWalkPage(const std::string& path, const std::string& userAgent, const std::function<bool()>& stop,
+                         KijijiFilters& filters);
+
 }  // namespace catalogs
 }  // namespace vemtrix

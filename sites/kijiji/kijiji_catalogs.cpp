@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalogs/catalog_harvest.h"
+#include "catalogs/catalog_walk.h"
 #include "core/frontend.h"
 #include "core/json_reader.h"
 #include "core/settings.h"
@@ -309,24 +310,6 @@ std::vector<const FilterValue*> ChildrenOf(const std::vector<FilterValue>& value
   return children;
 }
 
-std::string CityAddress(const FilterValue& location) {
-  return WebLinkText(AtPath(kTodayHost, "/b-" + KijijiLocationSlug(location.seoUrl) + "/l" + location.value));
-}
-
-// A section row and its progress line.
-void AddSection(PageScan& scan, const std::string& master, const FilterValue& value, const char* indent) {
-  const std::string slug = KijijiCategorySlug(value.seoUrl);
-  const std::string& name = value.label;
-  scan.rows.push_back({master, value.value, slug, name});
-  scan.log += indent + name + " (" + value.value + "/" + slug + ")\r\n";
-}
-
-void AddCity(PageScan& scan, const std::string& province, const FilterValue& city) {
-  const std::string& name = city.label;
-  const std::string address = CityAddress(city);
-  scan.rows.push_back({"Canada", province, name, address});
-  scan.log += "    " + name + " (" + address + ")\r\n";
-}
 
 // A page of today's site at its pace (KijijiPaceMs), as searches ask it: a
 // 429 is waited out within the same bounds, and Cancel ends a wait.
@@ -364,16 +347,42 @@ bool FetchFilters(const std::string& address, const std::string& userAgent, Kiji
   return false;
 }
 
-// Steps 8 and 9 from the filters; root is the front search page's.
+// Steps 8 and 9 from the filters; root is the front search page's. A
+// first run writes what the root page gives (the top categories, the
+// provinces) at once and leaves the walk below them to go on after it
+// (ContinueCatalogWalk); a download again walks it all first, since it
+// keeps the catalogs in use until the new ones are whole.
 bool KijijiTodaySteps(const std::string& userAgent, const KijijiFilters& root) {
-  const FilterFetch fetch = [&userAgent](const std::string& address, KijijiFilters& filters) {
-    return FetchFilters(address, userAgent, filters);
-  };
   Log("Kijiji's 2009 pages do not answer: reading the filters of its search pages instead.\r\n\r\n");
   ShowStepTitle("Grabbing KJ Sections");
   Log("Reading " + WebLinkText(AtPath(kTodayHost, kTodayRootPath)) + "\r\n");
+  KijijiWalk walk = StartKijijiWalk(root);
+  const bool whole = HarvestKeepsCatalogs();
+  if (whole) {
+    KijijiWalkNode* category = nullptr;
+    KijijiWalkNode* location = nullptr;
+    for (std::string path = NextKijijiWalkPage(walk, &category, &location); !path.empty();
+         path = NextKijijiWalkPage(walk, &category, &location)) {
+      KijijiFilters filters;
+      if (!FetchFilters(WebLinkText(AtPath(kTodayHost, path)), userAgent, filters)) return false;
+      ApplyKijijiWalkPage(walk, category, location, filters);
+    }
+  }
   PageScan sections;
-  if (!WalkKijijiSections(root, fetch, sections)) return false;
+  PageScan cities;
+  KijijiWalkRows(walk, sections, cities);
+  if (sections.rows.empty() || cities.rows.empty()) {
+    ReportFailedDownload(AtPath(kTodayHost, kTodayRootPath), FatalLine::Plain);
+    return false;
+  }
+  const int left = KijijiWalkPagesLeft(walk);
+  // The walk's state goes first: catalogs ahead of it are walked again, never lost.
+  if (!whole && left > 0 && !platform::WriteWholeFile(platform::ProgramDirectory() + kCatalogWalkFileName,
+                                                      KijijiWalkText(walk))) {
+    Log("\r\n  Could not write " + platform::ProgramDirectory() + kCatalogWalkFileName + "\r\n");
+    ReportFatal(FatalLine::Plain);
+    return false;
+  }
   CatalogText sectionsOut(CatalogId::KjSections);
   sectionsOut.Add(sections.rows);
   Log(sections.log);
@@ -381,18 +390,38 @@ bool KijijiTodaySteps(const std::string& userAgent, const KijijiFilters& root) {
 
   ShowStepTitle("Grabbing KJ Cities");
   Log("Processing Kijiji City Data\r\nCanada\r\n");
-  PageScan cities;
-  if (!WalkKijijiCities(root, fetch, cities)) return false;
   CatalogText citiesOut(CatalogId::KjCities);
   citiesOut.Add(cities.rows);
   Log(cities.log);
   if (!FinishStep(citiesOut, FatalLine::Plain, "Output written to KJcitylist.csv\r\n\r\n")) return false;
+  if (!whole && left > 0) {
+    Log("The sections and cities below these are read after this download, at the site's pace (" +
+        std::to_string(left) + " pages or more), and added as they come.\r\n");
+  }
   Log("Kijiji will be read as it is today (2026).\r\n");
   NoteHarvestedLayout(SiteId::Kijiji, kLayout2026);
   return true;
 }
 
+std::string CityAddress(const FilterValue& location) {
+  return WebLinkText(AtPath(kTodayHost, "/b-" + KijijiLocationSlug(location.seoUrl) + "/l" + location.value));
+}
+
 }  // namespace
+
+void AddSection(PageScan& scan, const std::string& master, const FilterValue& value, const char* indent) {
+  const std::string slug = KijijiCategorySlug(value.seoUrl);
+  const std::string& name = value.label;
+  scan.rows.push_back({master, value.value, slug, name});
+  scan.log += indent + name + " (" + value.value + "/" + slug + ")\r\n";
+}
+
+void AddCity(PageScan& scan, const std::string& province, const FilterValue& city) {
+  const std::string& name = city.label;
+  const std::string address = CityAddress(city);
+  scan.rows.push_back({"Canada", province, name, address});
+  scan.log += "    " + name + " (" + address + ")\r\n";
+}
 
 KijijiFilters ScanKijijiFilters(std::string_view page) {
   KijijiFilters filters;
@@ -446,6 +475,11 @@ bool WalkKijijiCities(const KijijiFilters& root, const FilterFetch& fetch, PageS
   }
   return !scan.rows.empty();
 }
+
+// The Los Angeles page is asked at the download's start, beside the other sites' first pages.
+const bool kFirstPageNamed = RegisterFirstCatalogPage(SiteId::Kijiji, [] {
+  return FirstCatalogPage{PlainPage(kKijijiLosAngelesHost, "/"), "<h2 class=\"title\""};
+});
 
 bool KijijiSteps(const std::string& userAgent) {
   if (KijijiSectionsStep(userAgent)) {

@@ -9,10 +9,12 @@ of the steps before it are written, the later ones left as they were.
 """
 import json
 import os
+import re
 import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 CLI = os.environ.get("VEMTRIX_CLI", "build/native/vemtrix-cli")
@@ -160,11 +162,13 @@ class CliHarvest(unittest.TestCase):
             b"\r\n  Could not download http://toronto.craigslist.ca/ccc/\r\n"
             b"  Fatal Error: Internet connection problems -- aborting.\r\n\r\n"), done.stdout[-300:])
         self.assertIn(b"[Exit (Try Later)]", done.stderr)
-        # Six attempts, then nothing more was asked for.
+        # Six attempts (from the start, beside the other sites' first pages), then
+        # nothing of the later steps was asked for.
         log = json.loads(self.control("/__sim/log"))
         targets = [entry["raw"].split(" ")[1] for entry in log]
         self.assertEqual(targets.count("/ccc/"), 6)
-        self.assertEqual(targets[-1], "/ccc/")
+        self.assertNotIn("/eee/", targets)
+        self.assertEqual([target for target in targets if target.startswith("/iso/")], [])
         for name in FILES[:4]:
             self.assertEqual(read(os.path.join(folder, name)), self.expected[name], name)
         for name in FILES[4:8]:
@@ -291,36 +295,78 @@ class TodayCraigslistHarvest(TodayWorld):
 
 
 class TodayWebHarvest(TodayWorld):
-    """The whole web of today: Kijiji too is as it is today, and its files
-    come from the filters of its search pages, walked down at its pace."""
+    """The whole web of today: Kijiji too is as it is today, with a tree of
+    the real site's size. The download writes files to search with at once
+    (Kijiji's top categories and provinces) and goes on walking the filters
+    down at the site's default pace, both trees at once; stopped half-way
+    and started again, the walk goes on where it stopped, and its files are
+    those a whole walk gives."""
     WORLD = ["--world", "2026"]
+    # The walk as it was asked one page for every top category, child
+    # category, province and region, and the root page: 1 + 8 + 107 + 11 + 110.
+    TREE_BY_TREE_PAGES = 237
 
-    @classmethod
-    def setUpClass(cls):
-        sys.path.insert(0, os.path.dirname(os.path.abspath(SIM)))
-        import today_kijiji
-        if not hasattr(today_kijiji, "LOCATIONS"):
-            raise unittest.SkipTest("the simulator serves no Kijiji of today")
-        super().setUpClass()
-
-    def test_kijiji_catalogs_come_from_the_filters(self):
+    def test_kijiji_catalogs_come_from_the_filters_first_the_top_level_then_the_walk(self):
         folder = os.path.join(self.tmp.name, "web")
-        done = subprocess.run([CLI, "harvest-catalogs", "--dir", folder, "--no-retry-wait",
-                               "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port), "--unresolved", self.gone],
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=240, env=self.env)
-        self.assertEqual(done.returncode, 0, done.stdout[-600:] + done.stderr)
+        command = [CLI, "harvest-catalogs", "--dir", folder, "--no-retry-wait",
+                   "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port), "--unresolved", self.gone]
+        started = time.monotonic()
+        proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+        try:
+            log = b""
+            while not log.endswith(COMPLETE):
+                chunk = proc.stdout.read1(65536)
+                self.assertTrue(chunk, log[-600:])
+                log += chunk
+            searchable = time.monotonic() - started
+            self.assertLess(searchable, 30, "files to search with after %.1f s" % searchable)
+            # What the root page gives: the 8 top categories and the 11 provinces, each by its own address.
+            sections = read(os.path.join(folder, "KJsectlist.csv")).split(b"\r\n")[1:-1]
+            cities = read(os.path.join(folder, "KJcitylist.csv")).split(b"\r\n")[1:-1]
+            self.assertEqual(len(sections), 8)
+            self.assertIn(b'"Buy & Sell","10","buy-sell","Buy & Sell"', sections)
+            self.assertEqual(len(cities), 11)
+            self.assertIn(b'"Canada","Ontario","Ontario","https://www.kijiji.ca/b-ontario/l9004"', cities)
+            self.assertIn(b"\r\n  Could not download http://losangeles.kijiji.com/\r\nKijiji's 2009 pages do not answer: "
+                          b"reading the filters of its search pages instead.\r\n\r\nReading https://www.kijiji.ca/b-canada/l0\r\n",
+                          log)
+            # The walk goes on at the default pace (2.5 s a page): a few pages, then the program is closed.
+            progress = b""
+            while progress.count(b"Kijiji's sections and cities") < 3:
+                chunk = proc.stderr.read1(4096)
+                self.assertTrue(chunk, progress)
+                progress += chunk
+            self.assertRegex(progress, rb"Kijiji's sections and cities: 2 of \d+ pages\n")
+            with open(os.path.join(folder, "vemtrix.ini"), "rb") as f:
+                self.assertIn(b"\r\nCLLayout: 2026\r\nKJLayout: 2026\r\nGoneSites: BP,DA\r\n", f.read())
+        finally:
+            proc.kill()
+            proc.wait(timeout=30)
+            proc.stdout.close()
+            proc.stderr.close()
+        self.assertTrue(os.path.exists(os.path.join(folder, "KJwalk.txt")))
+        # Started again (quicker, so the test does not wait the whole walk out), it goes on.
+        with open(os.path.join(folder, "vemtrix.ini"), "ab") as f:
+            f.write(b"KijijiPaceMs: 5\r\n")
+        again = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=240, env=self.env)
+        self.assertEqual(again.returncode, 0, again.stderr[-600:])
+        lines = again.stderr.decode().splitlines()
+        self.assertNotIn("[Grabbing BP Cities]", lines)  # no new download
+        self.assertEqual(lines[0], "Going on with the walk of an earlier download")
+        first = int(re.match(r"Kijiji's sections and cities: (\d+) of", lines[1]).group(1))
+        self.assertGreaterEqual(first, 4)
+        last = re.fullmatch(r"Kijiji's sections and cities: (\d+) of (\d+) pages", lines[-1])
+        self.assertEqual(last.group(1), last.group(2))
+        # The pages both trees at once take: a page for each node of the longer
+        # list of first- and second-level nodes (11 + 110), and the root page.
+        self.assertEqual(int(last.group(1)), 1 + 11 + 110)
+        self.assertLess(int(last.group(1)), self.TREE_BY_TREE_PAGES * 0.52)
+        self.assertFalse(os.path.exists(os.path.join(folder, "KJwalk.txt")))
         for name in FILES:
             with self.subTest(file=name):
                 self.assertEqual(read(os.path.join(folder, name)), read(os.path.join(self.expected_dir, name)))
         # The names as the site writes them, accents whole (they fit Windows-1252: written in it).
-        self.assertIn('"Canada","Qu\u00e9bec","Greater Montr\u00e9al",'.encode("cp1252"),
-                      read(os.path.join(folder, "KJcitylist.csv")))
-        self.assertIn(b"\r\n  Could not download http://losangeles.kijiji.com/\r\nKijiji's 2009 pages do not answer: "
-                      b"reading the filters of its search pages instead.\r\n\r\nReading https://www.kijiji.ca/b-canada/l0\r\n",
-                      done.stdout)
-        with open(os.path.join(folder, "vemtrix.ini"), "rb") as f:
-            settings = f.read()
-        self.assertIn(b"\r\nCLLayout: 2026\r\nKJLayout: 2026\r\nGoneSites: BP,DA\r\n", settings)
+        self.assertIn('"Canada","Qu\u00e9bec",'.encode("cp1252"), read(os.path.join(folder, "KJcitylist.csv")))
 
 
 if __name__ == "__main__":

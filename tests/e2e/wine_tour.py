@@ -27,9 +27,23 @@ PAGES = ["0-download-sections-and-cities.png", "1-search-results.png", "2-search
          "8-results-after-deep-scan.png"]
 
 
-def today_failures(folder):
+def today_failures(folder, sim):
     """What a first run and a deep scan in today's world left wrong."""
     failures = []
+    # The first run wrote Kijiji's top level (8 top categories); the walk
+    # below it went on while the window was open, its search among its pages.
+    # Either it ended, with the files of a whole walk, or its place is kept
+    # for the next start.
+    with open(os.path.join(folder, "KJsectlist.csv"), "rb") as f:
+        if f.read().count(b"\r\n") <= 1 + 8:
+            failures.append("Kijiji's walk added no sections while the window was open")
+    if not os.path.exists(os.path.join(folder, "KJwalk.txt")):
+        with tempfile.TemporaryDirectory() as expected:
+            subprocess.run([sys.executable, sim, "--expect-catalogs", expected, "--world", "2026"], check=True)
+            for name in ("KJsectlist.csv", "KJcitylist.csv"):
+                with open(os.path.join(folder, name), "rb") as got, open(os.path.join(expected, name), "rb") as want:
+                    if got.read() != want.read():
+                        failures.append(name + " is not the whole walk's")
     with open(os.path.join(folder, "vemtrix.ini"), "rb") as f:
         settings = f.read()
     for key in (b"CLLayout: 2026", b"KJLayout: 2026", b"GoneSites: BP,DA",
@@ -88,7 +102,7 @@ def main(sim, exe, tour, artifacts, *options):
         if not os.path.exists(os.path.join(folder, "CLcitylist.csv")):
             failures.append("the first run wrote no catalogs")
         if world != "2009" and not failures:
-            failures += today_failures(folder)
+            failures += today_failures(folder, sim)
         for page in PAGES:
             if not os.path.exists(os.path.join(shots, page)):
                 failures.append("no screenshot " + page)

@@ -404,7 +404,8 @@ TEST_F(CatalogHarvest, ADownloadAgainReplacesTheCatalogsOnlyWhenItSucceeded) {
   HarvestCatalogs(AppSettings().UserAgent, ui_, HarvestOutput::Kept);
   EXPECT_EQ(FirstRunResult.load(), -1);
   EXPECT_FALSE(HarvestUnderWay());
-  EXPECT_EQ(Requests("www.daype.com/"), 0);
+  // Every site's first page is asked at the start, side by side; after the stop nothing more.
+  EXPECT_EQ(Requests("losangeles.daype.com/classifieds.html"), 0);
   Settings settings;
   std::string problem;
   EXPECT_FALSE(ReplaceCatalogsWithDownload(settings, problem));

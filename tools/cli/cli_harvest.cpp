@@ -5,6 +5,7 @@
 
 #include "catalogs/catalog_files.h"
 #include "catalogs/catalog_harvest.h"
+#include "catalogs/catalog_walk.h"
 #include "commands/start_up.h"
 #include "core/settings.h"
 #include "platform/platform.h"
@@ -26,6 +27,18 @@ class HarvestConsole : public HarvestView {
   void SiteChanged(SiteId) override {}
 };
 
+// The walk a first run left to go on after it (Kijiji's sections and cities
+// below the first level), in the foreground: its progress to standard
+// error, one line a page. It asks at the site's pace, as the program does.
+int ContinueWalk(const std::string& userAgent) {
+  const bool done = ContinueCatalogWalk(
+      userAgent, [] { return false; },
+      [](const CatalogWalkProgress& progress) { std::cerr << CatalogWalkStatusText(progress) << "\n"; });
+  if (done) return kExitDone;
+  std::cerr << "vemtrix-cli: the walk stopped before its end; run harvest-catalogs again to go on with it\n";
+  return kExitFileProblem;
+}
+
 }  // namespace
 
 int RunHarvestCatalogs(const Arguments& args) {
@@ -43,6 +56,12 @@ int RunHarvestCatalogs(const Arguments& args) {
   // As at the program's start: whatever catalogs the folder holds are loaded
   // first (the state lookup of the city step reads the Kijiji cities).
   LoadCatalogsFrom(folder);
+  // A walk left by an earlier run goes on where it stopped, as at the program's start.
+  if (CatalogWalkPending()) {
+    std::cerr << "Going on with the walk of an earlier download\n";
+    LoadSettings();
+    return ContinueWalk(AppSettings().UserAgent);
+  }
 
   ConsoleFrontend console;
   HarvestConsole view;
@@ -65,7 +84,9 @@ int RunHarvestCatalogs(const Arguments& args) {
     return kExitFileProblem;
   }
   // A failed download or a catalog that could not be written.
-  return FirstRunResult == 1 ? kExitDone : kExitFileProblem;
+  if (FirstRunResult != 1) return kExitFileProblem;
+  // The files to search with are written; the rest of the walk goes on.
+  return CatalogWalkPending() ? ContinueWalk(AppSettings().UserAgent) : kExitDone;
 }
 
 }  // namespace vemtrix::cli

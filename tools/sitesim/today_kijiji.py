@@ -39,7 +39,9 @@ TOP_LIMIT = 3            # top ads at the head of a page
 GRID_CATEGORIES = frozenset([235])
 
 # (id, label, slug, parent id): the location tree, ids as the site has them.
-LOCATIONS = [
+# The nodes named here are those the tests search; _grown_tree adds the rest,
+# so that the trees have the size and shape of the real site's.
+_NAMED_LOCATIONS = [
     (0, "Canada", "canada", None),
     (9004, "Ontario", "ontario", 0),
     (1700272, "Toronto (GTA)", "gta-greater-toronto-area", 9004),
@@ -56,7 +58,7 @@ LOCATIONS = [
     (80002, "Greater Montr\u00e9al", "grand-montreal", 9001),
 ]
 # The category tree; 0 is every category (no category part in addresses).
-CATEGORIES = [
+_NAMED_CATEGORIES = [
     (0, "All Categories", "", None),
     (10, "Buy & Sell", "buy-sell", 0),
     (644, "Bikes", "bikes", 10),
@@ -66,6 +68,84 @@ CATEGORIES = [
     (37, "Long Term Rentals", "apartments-condos", 30349001),
     (36, "Room Rentals & Roommates", "room-rental-roommate", 30349001),
 ]
+
+# The real site's trees: 8 top categories with 107 children, 33 of which
+# have children of their own; 11 provinces with 110 regions, 31 of which
+# have cities. Per top node: (id, label, slug, children, children with
+# children of their own).
+_TOP_CATEGORIES = [
+    (10, "Buy & Sell", "buy-sell", 30, 9), (27, "Cars & Vehicles", "cars-vehicles", 14, 6),
+    (34, "Real Estate", "real-estate", 12, 4), (45, "Jobs", "jobs", 20, 4),
+    (72, "Services", "services", 12, 4), (112, "Pets", "pets", 8, 3),
+    (1, "Community", "community", 8, 2), (800, "Vacation Rentals", "vacation-rentals", 3, 1),
+]
+_PROVINCES = [
+    (9009, "Saskatchewan", "saskatchewan", 8, 2), (9010, "Territories", "territories", 3, 0),
+    (9011, "Prince Edward Island", "prince-edward-island", 3, 1), (9001, "Qu\u00e9bec", "quebec", 18, 5),
+    (9002, "Nova Scotia", "nova-scotia", 9, 2), (9003, "Alberta", "alberta", 12, 4),
+    (9004, "Ontario", "ontario", 30, 9), (9005, "New Brunswick", "new-brunswick", 7, 2),
+    (9006, "Manitoba", "manitoba", 6, 1), (9007, "British Columbia", "british-columbia", 11, 4),
+    (9008, "Newfoundland", "newfoundland", 3, 1),
+]
+_PLACE_PARTS = (["North", "South", "East", "West", "Lake", "River", "Pine", "Maple", "Cedar", "Stone", "Green",
+                 "Fair", "Bay", "Port", "Mount", "Spring", "Elm", "Oak", "Silver", "Red"],
+                ["field", "view", "dale", "wood", "ton", "ville", "brook", "ford", "haven", "ridge", "mere",
+                 "bank", "crest", "stead", "burg"])
+_THING_WORDS = ["Tools", "Toys", "Books", "Clothing", "Audio", "Cameras", "Garden", "Kitchen", "Lighting",
+                "Music", "Phones", "Sports", "Tickets", "Jewellery", "Art", "Baby Items", "Health", "Hobbies",
+                "Office", "Outdoor", "Parts", "Boats", "Trailers", "Campers", "Classes", "Events", "Rides",
+                "Repairs", "Cleaning", "Moving", "Storage", "Travel", "Games", "Crafts", "Antiques", "Coins"]
+
+
+def _grown_tree(named, tops, child_id, make_label, grandchildren):
+    """The named rows, then every top node's children (the named ones first,
+    then made-up ones) until it has as many as the real site, the first
+    few of them with children of their own (named grandchildren kept, else
+    made-up ones)."""
+    rows = {row[0]: row for row in named}
+    out = [named[0]]
+    slugs = {row[2] for row in named}
+    next_id = [child_id]
+    made = [0]
+
+    def new_row(parent, prefix):
+        while True:
+            label = make_label(made[0], prefix)
+            made[0] += 1
+            row_slug = slug(label.lower().replace("&", "and")).lower()
+            if row_slug not in slugs:
+                break
+        slugs.add(row_slug)
+        next_id[0] += 1
+        return (next_id[0], label, row_slug, parent)
+
+    for top_id, label, top_slug, count, branching in tops:
+        out.append(rows.get(top_id, (top_id, label, top_slug, 0)))
+        children = [row for row in named if row[3] == top_id]
+        while len(children) < count:
+            children.append(new_row(top_id, label))
+        # Named children that have children of their own come first among the branching ones.
+        children.sort(key=lambda row: 0 if any(r[3] == row[0] for r in named) else 1)
+        for index, child in enumerate(children):
+            out.append(child)
+            below = [row for row in named if row[3] == child[0]]
+            if index < branching and not below:
+                below = [new_row(child[0], child[1]) for _ in range(grandchildren(index))]
+            out += below
+    return out
+
+
+LOCATIONS = _grown_tree(
+    _NAMED_LOCATIONS, _PROVINCES, 1800000,
+    lambda n, prefix: _PLACE_PARTS[0][n % 20] + _PLACE_PARTS[1][(n // 20) % 15] + ("" if n < 300 else " %d" % n),
+    lambda index: 2 + index % 3)
+CATEGORIES = _grown_tree(
+    _NAMED_CATEGORIES, _TOP_CATEGORIES, 40000000,
+    lambda n, prefix: "%s %s" % (_THING_WORDS[n % len(_THING_WORDS)], ["", "& More", "Wanted", "Accessories",
+                                                                      "by Owner", "by Dealer", "Other"][
+                                                                          (n // len(_THING_WORDS)) % 7]),
+    lambda index: 2 + index % 4)
+CATEGORIES = [(i, label.strip(), s, p) for i, label, s, p in CATEGORIES]
 LOCATION = {row[0]: row for row in LOCATIONS}
 CATEGORY = {row[0]: row for row in CATEGORIES}
 LOCATION_BY_SLUG = {row[2]: row for row in LOCATIONS}
