@@ -18,6 +18,8 @@ bool StartSearchRun(const SearchInputs& inputs, const Settings& settings) {
   // An Abort DS pressed earlier stopped that scan only: this run's automatic
   // deep scan must run. A scan still active keeps its request to stop.
   if (DeepScanActive == 0) AllowDeepScan();
+  // The words stay here: no site is ever asked for them.
+  Results().SetLeaveOutWords(CurrentSearch().leaveOut);
   return StartSearchPlan(PlanSearch(inputs, settings), SearchRunSettingsFrom(settings));
 }
 
@@ -85,7 +87,7 @@ bool WriteCurrentSearch(const std::string& path, bool quiet, std::string* why = 
     }
     return false;
   }
-  if (!WriteSavedSearch(path, search.name, search.terms, quiet, why)) return false;
+  if (!WriteSavedSearch(path, search.name, search.terms, quiet, why, search.leaveOut)) return false;
   search.unreadFile.clear();
   search.unreadReason.clear();
   // The file now holds what the store holds.
@@ -196,6 +198,8 @@ bool LoadSearch(const std::string& name, bool quiet, Settings& settings) {
 
   search.name = header.name;
   search.terms = header.terms;
+  search.leaveOut = header.leaveOut;
+  Results().SetLeaveOutWords(header.leaveOut);
   search.partial = PartialLoad();
   search.file = path;
   settings.CurrentSearchName = header.name;

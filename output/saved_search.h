@@ -35,8 +35,10 @@ std::string SearchFilePath(const std::string& cleanName);
 // file could not be written, and why (quiet: no box; why, when given, gets
 // the reason in words). Either way any old file is untouched and false is
 // returned.
+// The search's leave-out words go on a line of their own ("LeaveOut: "),
+// when there are any, and the reposts' links on another ("Reposts: ").
 bool WriteSavedSearch(const std::string& path, const std::string& cleanName, const std::string& terms,
-                      bool quiet = false, std::string* why = nullptr);
+                      bool quiet = false, std::string* why = nullptr, const std::string& leaveOut = std::string());
 
 // The cut-off date for loading: today moved back two months.
 std::string DiscardCutoffDate();
@@ -48,6 +50,7 @@ struct SavedSearchHeader {
   std::int64_t inFile = 0;   // results the file holds (loaded < inFile: the store was full)
   std::int64_t leftOutAsOld = 0;  // results dated before DiscardCutoffDate(), with discardOld
   bool read = true;  // false: the file could not be read, and nothing was taken from it
+  std::string leaveOut;  // the words that leave ads out, as typed
 };
 
 // The longest search name: a name is a file name with ".vem" after it, and a
