@@ -38,6 +38,8 @@ std::string FoldedTitle(std::string_view title) {
   return folded;
 }
 
+std::uint64_t LookHash(const std::string& look) { return std::hash<std::string>{}(look); }
+
 // The host of a link, in lower case: ads of one site and city share it.
 std::string_view LinkHost(std::string_view link) {
   const std::size_t scheme = link.find("://");
@@ -164,6 +166,7 @@ void ResultStore::CreateWithCapacity(std::int32_t capacity) {
   rescan_.clear();
   removedLooks_.clear();
   heldByLook_.clear();
+  removedByLook_.clear();
   foundAgain_.clear();
   heldBack_.clear();
 }
@@ -353,8 +356,8 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
     } else if (holdsWord) {
       if (outcome != nullptr) *outcome = AddOutcome::LeftOut;
       return true;
-    } else if (options.findReposts && !heldByLook_.empty() &&
-               heldByLook_.count(LookOfLocked(row.link, row.city, row.title)) != 0) {
+    } else if (options.findReposts && (!heldByLook_.empty() || !removedByLook_.empty()) &&
+               AlikeToHeldLocked(LookOfLocked(row.link, row.city, row.title))) {
       // Alike to an ad held or removed: whether that one is gone is known
       // once every list of the run has been read.
       const bool already = std::any_of(heldBack_.begin(), heldBack_.end(),
@@ -406,24 +409,29 @@ std::string ResultStore::LookOfLocked(std::string_view link, std::string_view ci
   return look;
 }
 
+bool ResultStore::AlikeToHeldLocked(const std::string& look) const {
+  const std::uint64_t hash = LookHash(look);
+  return heldByLook_.count(hash) != 0 || removedByLook_.count(hash) != 0;
+}
+
 void ResultStore::BeginRepostRun() {
   std::lock_guard<std::mutex> guard(lock_);
   heldByLook_.clear();
+  removedByLook_.clear();
   foundAgain_.clear();
   heldBack_.clear();
-  std::unordered_set<std::string_view> held;
-  for (const PackedRow& packed : rows_) {
-    const std::string_view link = packed.Get(kFieldLink);
-    held.insert(link);
-    heldByLook_[LookOfLocked(link, packed.Get(kFieldCity), packed.Get(kFieldTitle))].emplace_back(link);
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const PackedRow& packed = rows_[i];
+    heldByLook_[LookHash(LookOfLocked(packed.Get(kFieldLink), packed.Get(kFieldCity), packed.Get(kFieldTitle)))]
+        .push_back(static_cast<std::uint32_t>(i));
   }
   // Removed ads whose rows a load no longer holds: as they looked.
+  if (removedLooks_.empty()) return;
+  EnsureIndexedLocked();
   for (const RemovedAd& ad : removedInOrder_) {
-    if (held.count(ad.link) != 0) continue;
     const auto look = removedLooks_.find(ad.link);
-    if (look != removedLooks_.end()) {
-      heldByLook_[LookOfLocked(ad.link, look->second.city, look->second.title)].push_back(ad.link);
-    }
+    if (look == removedLooks_.end() || index_.FindExact(ad.link) != LinkIndex::kNone) continue;
+    removedByLook_[LookHash(LookOfLocked(ad.link, look->second.city, look->second.title))].push_back(ad.link);
   }
 }
 
@@ -432,12 +440,14 @@ std::vector<ResultStore::RepostOutcome> ResultStore::ResolveReposts(
     bool aborted) {
   std::vector<RepostOutcome> outcomes;
   std::vector<HeldBack> pending;
-  std::unordered_map<std::string, std::vector<std::string>> byLook;
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> byLook;
+  std::unordered_map<std::uint64_t, std::vector<std::string>> removedByLook;
   std::unordered_set<std::string> found;
   {
     std::lock_guard<std::mutex> guard(lock_);
     pending.swap(heldBack_);
     byLook.swap(heldByLook_);
+    removedByLook.swap(removedByLook_);
     found.swap(foundAgain_);
   }
   std::unordered_set<std::string> claimed;
@@ -454,8 +464,23 @@ std::vector<ResultStore::RepostOutcome> ResultStore::ResolveReposts(
       std::string chosen;
       std::string lower;
       int lowerCount = 0;
-      const auto alike = byLook.find(held.look);
-      for (const std::string& old : alike != byLook.end() ? alike->second : std::vector<std::string>()) {
+      // The ads alike: the held rows that still look so, then the removed
+      // ads without a row.
+      std::vector<std::string> candidates;
+      const std::uint64_t hash = LookHash(held.look);
+      if (const auto alike = byLook.find(hash); alike != byLook.end()) {
+        for (const std::uint32_t i : alike->second) {
+          if (i >= rows_.size()) continue;
+          const PackedRow& packed = rows_[i];
+          if (LookOfLocked(packed.Get(kFieldLink), packed.Get(kFieldCity), packed.Get(kFieldTitle)) == held.look) {
+            candidates.emplace_back(packed.Get(kFieldLink));
+          }
+        }
+      }
+      if (const auto alike = removedByLook.find(hash); alike != removedByLook.end()) {
+        candidates.insert(candidates.end(), alike->second.begin(), alike->second.end());
+      }
+      for (const std::string& old : candidates) {
         if (claimed.count(old) != 0 || old == held.row.link) continue;
         const bool removed = removed_.count(old) != 0;
         const std::uint32_t at = index_.FindExact(old);

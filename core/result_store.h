@@ -382,7 +382,10 @@ class ResultStore {
   std::unordered_map<std::string, RemovedLook> removedLooks_;
   // A run's reposts: the held rows by their look, those found again, the
   // ads held back.
-  std::unordered_map<std::string, std::vector<std::string>> heldByLook_;
+  // By the hash of their look: the held rows (indices; a row is checked
+  // against the look before it counts) and the removed ads without a row.
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> heldByLook_;
+  std::unordered_map<std::uint64_t, std::vector<std::string>> removedByLook_;
   std::unordered_set<std::string> foundAgain_;
   struct HeldBack {
     SearchResult row;
@@ -391,6 +394,7 @@ class ResultStore {
   };
   std::vector<HeldBack> heldBack_;
   std::string LookOfLocked(std::string_view link, std::string_view city, std::string_view title) const;
+  bool AlikeToHeldLocked(const std::string& look) const;
   bool IsLeftOutLocked(const PackedRow& row) const;
   // Takes the new price of an ad found again at rows_[index] (see AddFromSearch).
   enum class PriceChange { None, Cheaper, Dearer };

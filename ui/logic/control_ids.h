@@ -66,6 +66,8 @@ struct IdRange {
   ID(kIdTermsLabel, 1023) \
   ID(kIdTerms, 1024) \
   ID(kIdGo2, 1112) \
+  ID(kIdLeaveOutLabel, 7423) \
+  ID(kIdLeaveOut, 7424) \
   ID(kIdCityTreeName, 1276) \
   ID(kIdSectionTreeName, 1277) \
   \
