@@ -149,6 +149,10 @@ const HelpEntry kHelpTable[] = {
      "Click this button to deselect all sections from searching."},
     {kIdTerms, kIdTerms,
      "Enter the terms you'd like to search for in this box, separating multiple terms with commas."},
+    {kIdLeaveOut, kIdLeaveOut,
+     "Enter words, separated by commas, that leave an ad out: an ad whose title or text holds one of them is "
+     "not added to the results, not counted as new and not sent in an alert. The words are never sent to a "
+     "site."},
     {kIdName, kIdName,
      "Enter a name for your search in this box."},
     {kIdSearchCraigslist, kIdSearchCraigslist,
