@@ -160,7 +160,7 @@ TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
         {kIdHeaderBox, {5, 15, 761, 222}},
         {kIdItemLabel, {5, 249, 290, 10}},
         {kIdItemBox, {5, 259, 761, 222}}},
-       428},
+       400},
   };
   for (const SizeCase& c : cases) {
     const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height);

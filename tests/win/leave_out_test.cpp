@@ -23,7 +23,9 @@ TEST_F(LeaveOutTest, TheWordsTheGreyRowAndTheRepostShowAfterALoad) {
 
   std::string words, termsBox, leftOut, kept, reposted, plain;
   RECT terms{}, leaveOut{};
-  bool boxShown = false;
+  bool boxShown = false, repostsTicked = false;
+  std::int32_t storedRepostsAsNew = 0;
+  RECT repostsBox{}, alerts{};
   Run([&](HWND window) {
     SelectTab(window, 1);
     words = TextOf(window, kIdLeaveOut);
@@ -39,6 +41,18 @@ TEST_F(LeaveOutTest, TheWordsTheGreyRowAndTheRepostShowAfterALoad) {
     reposted = ListCell(window, 4, 0);
     plain = ListCell(window, 3, 0);
     SaveWindowPng(window, Artifact("leave-out-results.png"));
+    // The setting that brings back reposts counted as new, beside the
+    // watching options, clear of the Alerts button.
+    SelectTab(window, 2);
+    Click(window, kIdCountRepostsAsNew);
+    Click(window, kIdApply);
+    WaitUntil([&] { return AppSettings().CountRepostsAsNew == 1; }, 3000);
+    storedRepostsAsNew = AppSettings().CountRepostsAsNew;
+    repostsTicked = SendMessageA(Find(window, kIdCountRepostsAsNew), BM_GETCHECK, 0, 0) == BST_CHECKED &&
+                    TextOf(window, kIdCountRepostsAsNew) == "Count reposted ads as new";
+    GetWindowRect(Find(window, kIdCountRepostsAsNew), &repostsBox);
+    GetWindowRect(Find(window, kIdAlerts), &alerts);
+    SaveWindowPng(window, Artifact("leave-out-count-reposts-setting.png"));
   });
   EXPECT_EQ(words, "rusty, Broken");
   EXPECT_EQ(termsBox, "bike");
@@ -48,6 +62,10 @@ TEST_F(LeaveOutTest, TheWordsTheGreyRowAndTheRepostShowAfterALoad) {
   EXPECT_EQ(kept, "");
   EXPECT_EQ(reposted, "2026-11-05 reposted");
   EXPECT_EQ(plain, "2026-11-04");
+  EXPECT_TRUE(repostsTicked);
+  EXPECT_EQ(storedRepostsAsNew, 1);
+  RECT overlap{};
+  EXPECT_FALSE(IntersectRect(&overlap, &repostsBox, &alerts));
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ struct IdRange {
   ID(kIdKijijiToday, 1407) \
   ID(kIdDownloadCatalogs, 1408) \
   ID(kIdAlerts, 1409) \
+  ID(kIdCountRepostsAsNew, 1410) \
   \
   /* "Diagnostics": the counters, the block switches and Abort, and the \
      worker rows, one block per kind of control and kind of run; slot i \

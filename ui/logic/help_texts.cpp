@@ -232,6 +232,10 @@ const HelpEntry kHelpTable[] = {
     {kIdNotifyNewAds, kIdNotifyNewAds,
      "Check this box to be told in the notification area when a search finds new ads while the window "
      "is minimised or behind another."},
+    {kIdCountRepostsAsNew, kIdCountRepostsAsNew,
+     "Check this box to have an ad put up again under a new link (the same site, city, price and title as "
+     "one that is gone) counted, shown and announced as new; leave it unchecked to have it take the old "
+     "ad's place, marked \"reposted\"."},
     {kIdIncludePriceInCsv, kIdIncludePriceInCsv,
      "Check this box to add a column with each ad's price (taken from its title or text) to the CSV "
      "output."},
