@@ -3,6 +3,9 @@
 // a word grey with "left out", the repost's date followed by "reposted".
 #include <windows.h>
 
+#include <chrono>
+#include <thread>
+
 #include "ui/window_state.h"
 #include "win/window_fixture.h"
 
@@ -52,6 +55,7 @@ TEST_F(LeaveOutTest, TheWordsTheGreyRowAndTheRepostShowAfterALoad) {
                     TextOf(window, kIdCountRepostsAsNew) == "Count reposted ads as new";
     GetWindowRect(Find(window, kIdCountRepostsAsNew), &repostsBox);
     GetWindowRect(Find(window, kIdAlerts), &alerts);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the page repainted after Apply
     SaveWindowPng(window, Artifact("leave-out-count-reposts-setting.png"));
   });
   EXPECT_EQ(words, "rusty, Broken");
