@@ -10,6 +10,8 @@ std::string RunSummaryText(const RunSummary& summary, SummaryHints hints) {
   std::string text = std::string(summary.aborted ? "Search aborted: " : "Search complete: ") +
                      FormatCount(summary.results) + " results, " + FormatCount(summary.added) + " new";
   if (summary.cheaper > 0) text += ", " + FormatCount(summary.cheaper) + " cheaper";
+  if (summary.reposted > 0) text += ", " + FormatCount(summary.reposted) + " reposted";
+  if (summary.leftOut > 0) text += ", " + FormatCount(summary.leftOut) + " left out by your words";
   const auto notAsked = std::count_if(summary.failed.begin(), summary.failed.end(),
                                      [](const FailedSearch& failed) { return !failed.asked; });
   const auto failed = static_cast<std::int64_t>(summary.failed.size()) - notAsked;

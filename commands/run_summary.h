@@ -11,7 +11,8 @@
 namespace vemtrix {
 
 // "Search complete: N results, M new" (", K cheaper" after it when the run
-// found ads again at lower prices), with "; K of J searches failed" when
+// found ads again at lower prices, ", K reposted" for ads put up again under
+// a new link, ", K left out by your words" for ads a leave-out word kept out), with "; K of J searches failed" when
 // searches were given up after being asked, and "; L of J searches not asked"
 // when searches were given up unasked (their site refused the run); "Search aborted: N results, M new" for a run that
 // Abort stopped; "; K ad texts given up" when a watched run's deep scan gave

@@ -21,6 +21,8 @@ bool StartSearchRun(const SearchInputs& inputs, const Settings& settings) {
   // An Abort DS pressed earlier stopped that scan only: this run's automatic
   // deep scan must run. A scan still active keeps its request to stop.
   if (DeepScanActive == 0) AllowDeepScan();
+  // The words stay here: no site is ever asked for them.
+  Results().SetLeaveOutWords(CurrentSearch().leaveOut);
   return StartSearchPlan(PlanSearch(inputs, settings), SearchRunSettingsFrom(settings));
 }
 
@@ -140,7 +142,7 @@ bool WriteCurrentSearch(const std::string& path, bool quiet, std::string* why = 
     }
     return false;
   }
-  if (!WriteSavedSearch(path, search.name, search.terms, quiet, why)) return false;
+  if (!WriteSavedSearch(path, search.name, search.terms, quiet, why, search.leaveOut)) return false;
   search.unreadFile.clear();
   search.unreadReason.clear();
   // The file now holds what the store holds.
@@ -199,7 +201,7 @@ bool SaveWatchedSearch(Settings& settings, std::string* why) {
   // Cleared before the rows are copied, so a change made meanwhile sets it
   // again; under the lock the thread sets it back under.
   job.wasDirty = Dirty.exchange(0) != 0;
-  job.snapshot = TakeSavedSearchSnapshot(path, cleanName, search.terms);
+  job.snapshot = TakeSavedSearchSnapshot(path, cleanName, search.terms, search.leaveOut);
   // A save still waiting is replaced: this one holds all it held.
   if (saves.waiting) job.wasDirty = job.wasDirty || saves.waiting->wasDirty;
   saves.waiting = std::move(job);
@@ -301,6 +303,8 @@ bool LoadSearch(const std::string& name, bool quiet, Settings& settings) {
 
   search.name = header.name;
   search.terms = header.terms;
+  search.leaveOut = header.leaveOut;
+  Results().SetLeaveOutWords(header.leaveOut);
   search.partial = PartialLoad();
   search.file = path;
   settings.CurrentSearchName = header.name;

@@ -21,6 +21,9 @@ struct PartialLoad {
 struct SearchDefinition {
   std::string name = "default";
   std::string terms;
+  // The words that leave ads out ("word, word", as typed): never sent to a
+  // site; an ad holding one is not added (ResultStore::SetLeaveOutWords).
+  std::string leaveOut;
   PartialLoad partial;  // inFile 0: the last load was whole
   // The file this search was last read from or written to (its path); empty
   // for a search that has none yet (New, a name with no file).

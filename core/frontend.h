@@ -56,6 +56,8 @@ struct RunSummary {
   std::int32_t results = 0;  // rows in the results list at the end
   std::int32_t added = 0;    // new rows this run added (not the ads a load left out as old)
   std::int32_t cheaper = 0;  // rows whose ad the run found again at a lower price
+  std::int32_t reposted = 0;  // ads put up again under a new link, at the same price
+  std::int32_t leftOut = 0;   // ads not added for a leave-out word in their title or list text
   std::int32_t jobs = 0;     // the run's searches (its job total)
   std::vector<FailedSearch> failed;  // in the order they were given up
   bool aborted = false;      // Abort (or closing) stopped the run

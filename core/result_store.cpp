@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "core/character_references.h"
 #include "core/frontend.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/text_encoding.h"
 #include "core/web_address.h"
 #include "platform/platform.h"
 
@@ -25,7 +27,56 @@ std::string FeedText(const AppendOptions& options, std::string_view description)
   return std::string(kRssMarker) + std::string(Trim(description));
 }
 
+// A title as reposts are compared: character references decoded, letter
+// case folded, and only letters and digits kept (blanks and punctuation go).
+std::string FoldedTitle(std::string_view title) {
+  std::string folded = FoldCase(DecodeCharacterReferences(title));
+  std::erase_if(folded, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && !((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+  });
+  return folded;
+}
+
+std::uint64_t LookHash(const std::string& look) { return std::hash<std::string>{}(look); }
+
+// The host of a link, in lower case: ads of one site and city share it.
+std::string_view LinkHost(std::string_view link) {
+  const std::size_t scheme = link.find("://");
+  if (scheme != std::string_view::npos) link.remove_prefix(scheme + 3);
+  return link.substr(0, link.find('/'));
+}
+
+// The price a row of an ad takes: its title's or text's, else its list's.
+std::int32_t PriceOfListedAd(std::string_view title, std::string_view fullText, std::string_view description) {
+  const std::int32_t price = PriceOfAd(title, fullText);
+  return price != kNoPrice ? price : ReadPrice(description);
+}
+
 }  // namespace
+
+std::vector<std::string> ParseLeaveOutWords(std::string_view words) {
+  std::vector<std::string> out;
+  const std::string folded = FoldCase(DecodeCharacterReferences(words));
+  std::string_view rest = folded;
+  for (;;) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view word = Trim(rest.substr(0, comma));
+    if (!word.empty() && std::find(out.begin(), out.end(), word) == out.end()) out.emplace_back(word);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+bool HoldsLeaveOutWord(const std::vector<std::string>& words, std::string_view text) {
+  if (words.empty() || text.empty()) return false;
+  const std::string folded = FoldCase(DecodeCharacterReferences(text));
+  for (const std::string& word : words) {
+    if (Contains(folded, word)) return true;
+  }
+  return false;
+}
 
 const std::string& SearchResult::Field(int field) const {
   return const_cast<SearchResult*>(this)->Field(field);
@@ -111,6 +162,13 @@ void ResultStore::CreateWithCapacity(std::int32_t capacity) {
   removedInOrder_.clear();
   keepRemovedInFile_ = false;
   drops_.clear();
+  reposted_.clear();
+  rescan_.clear();
+  removedLooks_.clear();
+  heldByLook_.clear();
+  removedByLook_.clear();
+  foundAgain_.clear();
+  heldBack_.clear();
 }
 
 namespace {
@@ -166,7 +224,30 @@ bool ResultStore::WasLeftOutAsOld(std::string_view link) const {
 bool ResultStore::IsNews(std::int32_t row) const {
   std::lock_guard<std::mutex> guard(lock_);
   return row >= 1 && row <= static_cast<std::int32_t>(rows_.size()) &&
-         !rows_[static_cast<std::size_t>(row - 1)].Get(kFieldNewFlag).empty();
+         !rows_[static_cast<std::size_t>(row - 1)].Get(kFieldNewFlag).empty() &&
+         !IsLeftOutLocked(rows_[static_cast<std::size_t>(row - 1)]);
+}
+
+void ResultStore::SetLeaveOutWords(std::string_view words) {
+  std::vector<std::string> parsed = ParseLeaveOutWords(words);
+  std::lock_guard<std::mutex> guard(lock_);
+  leaveOut_ = std::move(parsed);
+}
+
+bool ResultStore::HasLeaveOutWords() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return !leaveOut_.empty();
+}
+
+bool ResultStore::IsLeftOutLocked(const PackedRow& row) const {
+  return !leaveOut_.empty() &&
+         (HoldsLeaveOutWord(leaveOut_, row.Get(kFieldTitle)) || HoldsLeaveOutWord(leaveOut_, row.Get(kFieldFullText)));
+}
+
+bool ResultStore::IsLeftOut(std::int32_t row) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return row >= 1 && row <= static_cast<std::int32_t>(rows_.size()) &&
+         IsLeftOutLocked(rows_[static_cast<std::size_t>(row - 1)]);
 }
 
 void ResultStore::Create() { CreateWithCapacity(AppSettings().MaxResults); }
@@ -217,9 +298,10 @@ void ResultStore::EnsureIndexedLocked() {
 
 bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view date, std::string_view title,
                                 std::string_view link, std::string_view description, std::string_view city,
-                                std::string_view section, bool* addedRow, bool* cheaper) {
+                                std::string_view section, bool* addedRow, bool* cheaper, AddOutcome* outcome) {
   if (addedRow != nullptr) *addedRow = false;
   if (cheaper != nullptr) *cheaper = false;
+  if (outcome != nullptr) *outcome = AddOutcome::None;
   std::string_view trimmedTitle = Trim(title);
   std::string_view trimmedLink = Trim(link);
   // A link that is no web address (a "file:" link, one holding a line break)
@@ -239,6 +321,15 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
   // new flag is what every counter, output and alert reads as news.
   const bool news = !WasLeftOutAsOld(row.link);
   if (news) row.newFlag = "Yes";
+  std::vector<std::string> words;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    words = leaveOut_;
+  }
+  // The words are looked for outside the lock; a search without any does
+  // exactly what it always did.
+  const bool holdsWord =
+      !words.empty() && (HoldsLeaveOutWord(words, row.title) || HoldsLeaveOutWord(words, description));
 
   std::int32_t added = 0;
   std::int32_t total = 0;
@@ -251,8 +342,10 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
     EnsureIndexedLocked();
     const std::uint32_t same = index_.FindExact(row.link);
     if (same != LinkIndex::kNone) {
+      if (options.findReposts) foundAgain_.insert(row.link);
       // The same ad again: news only when it got cheaper (and not gone).
       if (!removed_.empty() && removed_.count(row.link) != 0) return true;
+      if (holdsWord) return true;
       change = TakeNewPriceLocked(same, options, row.title, description);
       if (change == PriceChange::None) return true;
       changedRow = static_cast<std::int32_t>(same) + 1;
@@ -260,6 +353,18 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
       return true;
     } else if (!removed_.empty() && removed_.count(row.link) != 0) {
       return true;  // gone from the site, though its list still shows it
+    } else if (holdsWord) {
+      if (outcome != nullptr) *outcome = AddOutcome::LeftOut;
+      return true;
+    } else if (options.findReposts && (!heldByLook_.empty() || !removedByLook_.empty()) &&
+               AlikeToHeldLocked(LookOfLocked(row.link, row.city, row.title))) {
+      // Alike to an ad held or removed: whether that one is gone is known
+      // once every list of the run has been read.
+      const bool already = std::any_of(heldBack_.begin(), heldBack_.end(),
+                                       [&row](const HeldBack& held) { return held.row.link == row.link; });
+      if (!already) heldBack_.push_back({row, std::string(description), LookOfLocked(row.link, row.city, row.title)});
+      if (outcome != nullptr) *outcome = AddOutcome::HeldBack;
+      return true;
     } else {
       total = static_cast<std::int32_t>(rows_.size());
       if (!AppendLocked(row)) {
@@ -279,6 +384,7 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
   if (changedRow != 0) {
     Dirty = 1;
     if (cheaper != nullptr) *cheaper = change == PriceChange::Cheaper;
+    if (outcome != nullptr) *outcome = change == PriceChange::Cheaper ? AddOutcome::Cheaper : AddOutcome::Changed;
     UI().ResultChanged(changedRow);
     return true;
   }
@@ -288,9 +394,220 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
   }
   Dirty = 1;
   if (addedRow != nullptr) *addedRow = true;
+  if (outcome != nullptr) *outcome = AddOutcome::Added;
   UI().ShowResultCounters(NewThisRun.load(), total);
   UI().ResultAddedAtTop(added);
   return true;
+}
+
+std::string ResultStore::LookOfLocked(std::string_view link, std::string_view city, std::string_view title) const {
+  std::string look = ToLower(LinkHost(link));
+  look += '\n';
+  look += city;
+  look += '\n';
+  look += FoldedTitle(title);
+  return look;
+}
+
+bool ResultStore::AlikeToHeldLocked(const std::string& look) const {
+  const std::uint64_t hash = LookHash(look);
+  return heldByLook_.count(hash) != 0 || removedByLook_.count(hash) != 0;
+}
+
+void ResultStore::BeginRepostRun() {
+  std::lock_guard<std::mutex> guard(lock_);
+  heldByLook_.clear();
+  removedByLook_.clear();
+  foundAgain_.clear();
+  heldBack_.clear();
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const PackedRow& packed = rows_[i];
+    heldByLook_[LookHash(LookOfLocked(packed.Get(kFieldLink), packed.Get(kFieldCity), packed.Get(kFieldTitle)))]
+        .push_back(static_cast<std::uint32_t>(i));
+  }
+  // Removed ads whose rows a load no longer holds: as they looked.
+  if (removedLooks_.empty()) return;
+  EnsureIndexedLocked();
+  for (const RemovedAd& ad : removedInOrder_) {
+    const auto look = removedLooks_.find(ad.link);
+    if (look == removedLooks_.end() || index_.FindExact(ad.link) != LinkIndex::kNone) continue;
+    removedByLook_[LookHash(LookOfLocked(ad.link, look->second.city, look->second.title))].push_back(ad.link);
+  }
+}
+
+std::vector<ResultStore::RepostOutcome> ResultStore::ResolveReposts(
+    const AppendOptions& options, const std::function<bool(std::string_view city, std::string_view section)>& listAsked,
+    bool aborted) {
+  std::vector<RepostOutcome> outcomes;
+  std::vector<HeldBack> pending;
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> byLook;
+  std::unordered_map<std::uint64_t, std::vector<std::string>> removedByLook;
+  std::unordered_set<std::string> found;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    pending.swap(heldBack_);
+    byLook.swap(heldByLook_);
+    removedByLook.swap(removedByLook_);
+    found.swap(foundAgain_);
+  }
+  std::unordered_set<std::string> claimed;
+  bool overflowed = false;
+  for (HeldBack& held : pending) {
+    RepostOutcome out;
+    out.link = held.row.link;
+    std::int32_t total = 0;
+    bool appended = false;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      EnsureIndexedLocked();
+      const std::int32_t price = PriceOfListedAd(held.row.title, held.row.fullText, held.description);
+      std::string chosen;
+      std::string lower;
+      int lowerCount = 0;
+      // The ads alike: the held rows that still look so, then the removed
+      // ads without a row.
+      std::vector<std::string> candidates;
+      const std::uint64_t hash = LookHash(held.look);
+      if (const auto alike = byLook.find(hash); alike != byLook.end()) {
+        for (const std::uint32_t i : alike->second) {
+          if (i >= rows_.size()) continue;
+          const PackedRow& packed = rows_[i];
+          if (LookOfLocked(packed.Get(kFieldLink), packed.Get(kFieldCity), packed.Get(kFieldTitle)) == held.look) {
+            candidates.emplace_back(packed.Get(kFieldLink));
+          }
+        }
+      }
+      if (const auto alike = removedByLook.find(hash); alike != removedByLook.end()) {
+        candidates.insert(candidates.end(), alike->second.begin(), alike->second.end());
+      }
+      for (const std::string& old : candidates) {
+        if (claimed.count(old) != 0 || old == held.row.link) continue;
+        const bool removed = removed_.count(old) != 0;
+        const std::uint32_t at = index_.FindExact(old);
+        std::int32_t was = kNoPrice;
+        if (at != LinkIndex::kNone) {
+          const PackedRow& packed = rows_[at];
+          // Gone: found removed, or not found again on lists the run read.
+          if (!removed && (aborted || found.count(old) != 0 ||
+                           !listAsked(packed.Get(kFieldCity), packed.Get(kFieldSection)))) {
+            continue;
+          }
+          was = packed.price;
+        } else if (removed) {
+          const auto look = removedLooks_.find(old);
+          if (look == removedLooks_.end()) continue;
+          was = look->second.price;
+        } else {
+          continue;  // deleted since the run began
+        }
+        if (was == price) {
+          chosen = old;
+          break;
+        }
+        if (price != kNoPrice && was != kNoPrice && was > price) {
+          lowerCount += 1;
+          lower = old;
+        }
+      }
+      // A lower price is taken for a repost only where no other ad is alike.
+      if (chosen.empty() && lowerCount == 1) chosen = lower;
+      const std::uint32_t at = chosen.empty() ? LinkIndex::kNone : index_.FindExact(chosen);
+      std::int32_t was = kNoPrice;
+      if (!chosen.empty()) {
+        claimed.insert(chosen);
+        out.repost = true;
+        reposted_.erase(chosen);
+        reposted_.insert(held.row.link);
+        drops_.erase(chosen);
+        was = at != LinkIndex::kNone ? rows_[at].price : removedLooks_[chosen].price;
+      }
+      if (at != LinkIndex::kNone) {
+        // The repost takes the old row's place; the old ad's text stays
+        // until the next deep scan reads the new page.
+        PackedRow& packed = rows_[at];
+        SearchResult fields = packed.Unpack();
+        const bool scanned = !fields.fullText.empty() && fields.fullText != "Pending" &&
+                             fields.fullText.find(kRssMarker) == std::string::npos && fields.date != "0000-00-00";
+        fields.link = held.row.link;
+        fields.date = held.row.date;
+        fields.title = held.row.title;
+        fields.section = held.row.section;
+        if (!scanned) fields.fullText = held.row.fullText;
+        packed.Set(fields);
+        if (price != kNoPrice) packed.price = price;
+        if (scanned) rescan_.insert(held.row.link);
+        RebuildIndexLocked();
+        LowerHints(at);
+        out.row = static_cast<std::int32_t>(at) + 1;
+      } else if (!overflowed) {
+        // A new ad, or the repost of an ad whose row a load no longer holds.
+        if (out.repost) held.row.newFlag.clear();
+        total = static_cast<std::int32_t>(rows_.size());
+        if (!AppendLocked(held.row)) {
+          overflowed = true;
+        } else {
+          if (rows_.back().price == kNoPrice) rows_.back().price = ReadPrice(held.description);
+          EnsureIndexedLocked();
+          out.row = total = total + 1;
+          appended = true;
+          if (!held.row.newFlag.empty()) NewThisRun += 1;
+          AppSettings().SuperResults += 1;
+        }
+      }
+      if (out.row != 0) {
+        out.outcome = !out.repost ? AddOutcome::Added : AddOutcome::Changed;
+        if (out.repost && was != kNoPrice && price != kNoPrice && price < was) {
+          drops_[held.row.link] = PriceDrop{was, true};
+          out.outcome = AddOutcome::Cheaper;
+        }
+      }
+    }
+    if (overflowed && out.row == 0) {
+      ReportOverflow(total, options.audioPrompts);
+      break;
+    }
+    if (out.row == 0) continue;
+    Dirty = 1;
+    if (!appended) {
+      UI().ResultChanged(out.row);
+    } else {
+      UI().ShowResultCounters(NewThisRun.load(), Count());
+      UI().ResultAddedAtTop(out.row);
+    }
+    outcomes.push_back(std::move(out));
+  }
+  return outcomes;
+}
+
+bool ResultStore::IsReposted(std::int32_t row) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return !reposted_.empty() && row >= 1 && row <= static_cast<std::int32_t>(rows_.size()) &&
+         reposted_.count(std::string(rows_[static_cast<std::size_t>(row - 1)].Get(kFieldLink))) != 0;
+}
+
+std::vector<std::string> ResultStore::RepostedLinks() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::vector<std::string> links;
+  if (reposted_.empty()) return links;
+  for (const PackedRow& packed : rows_) {
+    if (reposted_.count(std::string(packed.Get(kFieldLink))) != 0) links.emplace_back(packed.Get(kFieldLink));
+  }
+  return links;
+}
+
+void ResultStore::RememberReposted(std::string_view link) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!Trim(link).empty()) reposted_.emplace(Trim(link));
+}
+
+void ResultStore::RememberRemovedLook(std::string_view link, RemovedLook look) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!Trim(link).empty()) removedLooks_[std::string(Trim(link))] = std::move(look);
+}
+
+std::unordered_map<std::string, ResultStore::RemovedLook> ResultStore::RemovedLooks() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return removedLooks_;
 }
 
 ResultStore::PriceChange ResultStore::TakeNewPriceLocked(std::size_t index, const AppendOptions& options,
@@ -450,10 +767,12 @@ void ResultStore::DeleteRows(const std::vector<std::int32_t>& rows) {
     }
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end());
     // A deleted ad found again is a new one, with no former price.
-    if (!drops_.empty()) {
+    if (!drops_.empty() || !reposted_.empty() || !rescan_.empty()) {
       std::unordered_set<std::string_view> links;
       for (const PackedRow& row : rows_) links.insert(row.Get(kFieldLink));
       std::erase_if(drops_, [&links](const auto& drop) { return links.count(drop.first) == 0; });
+      std::erase_if(reposted_, [&links](const std::string& link) { return links.count(link) == 0; });
+      std::erase_if(rescan_, [&links](const std::string& link) { return links.count(link) == 0; });
     }
     RebuildIndexLocked();
     emptyHint_ = rssHint_ = 0;
@@ -512,7 +831,8 @@ std::int32_t ResultStore::CountRowsForDeepScan(bool overrideRss) const {
   std::int32_t needed = 0;
   for (const PackedRow& row : rows_) {
     std::string_view text = row.Get(kFieldFullText);
-    needed += text.size() < 50 || (overrideRss && HoldsFeedText(text));
+    needed += text.size() < 50 || (overrideRss && HoldsFeedText(text)) ||
+              (!rescan_.empty() && rescan_.count(std::string(row.Get(kFieldLink))) != 0);
   }
   return needed;
 }
@@ -522,7 +842,8 @@ std::int32_t ResultStore::CountRowsNeedingText(bool overrideRss) const {
   std::int32_t needed = 0;
   for (const PackedRow& row : rows_) {
     std::string_view text = row.Get(kFieldFullText);
-    needed += text.empty() || (overrideRss && HoldsFeedText(text));
+    needed += text.empty() || (overrideRss && HoldsFeedText(text)) ||
+              (!rescan_.empty() && rescan_.count(std::string(row.Get(kFieldLink))) != 0);
   }
   return needed;
 }
@@ -548,7 +869,7 @@ ResultStore::TakenRow ResultStore::TakeRowForDeepScan(bool overrideRss,
   auto takeFirst = [&](std::size_t& hint, auto needs) {
     std::size_t firstDown = rows_.size();
     for (std::size_t i = hint; i < rows_.size(); ++i) {
-      if (!needs(rows_[i].Get(kFieldFullText))) continue;
+      if (!needs(rows_[i])) continue;
       if (skip && skip(rows_[i].Get(kFieldLink))) {
         firstDown = std::min(firstDown, i);  // a later scan takes it
         continue;
@@ -565,8 +886,13 @@ ResultStore::TakenRow ResultStore::TakeRowForDeepScan(bool overrideRss,
     hint = firstDown;
     return false;
   };
-  if (takeFirst(emptyHint_, [](std::string_view text) { return text.empty(); })) return taken;
-  if (overrideRss) takeFirst(rssHint_, [](std::string_view text) { return HoldsFeedText(text); });
+  // A repost whose text is the old ad's is read again with the empty rows.
+  const auto empty = [this](const PackedRow& row) {
+    return row.Get(kFieldFullText).empty() ||
+           (!rescan_.empty() && row.Get(kFieldFullText) != "Pending" && rescan_.count(std::string(row.Get(kFieldLink))) != 0);
+  };
+  if (takeFirst(emptyHint_, empty)) return taken;
+  if (overrideRss) takeFirst(rssHint_, [](const PackedRow& row) { return HoldsFeedText(row.Get(kFieldFullText)); });
   return taken;
 }
 
@@ -610,12 +936,25 @@ std::int32_t ResultStore::StoreDeepScanText(const TakenRow& taken, std::string_v
     if (!date.empty()) fields.date = std::string(date);
     fields.fullText = std::string(text);
     if (SaysPostingGone(text)) {
+      // As it looked, so that a repost of it is known after a load too.
+      if (removed_.insert(fields.link).second) removedInOrder_.push_back({fields.link, TodayText()});
+      removedLooks_[fields.link] = RemovedLook{fields.city, listed, fields.title};
       fields.fullText = "This posting has expired and will be removed shortly.";
       fields.date = "0000-00-00";
-      if (removed_.insert(fields.link).second) removedInOrder_.push_back({fields.link, TodayText()});
     }
+    rescan_.erase(fields.link);
     packed.Set(fields);
     if (packed.price == kNoPrice) packed.price = listed;
+    // A text that holds a leave-out word leaves the row out of the news.
+    if (IsLeftOutLocked(packed)) {
+      if (!fields.newFlag.empty()) {
+        fields.newFlag.clear();
+        packed.Set(fields);
+        if (packed.price == kNoPrice) packed.price = listed;
+        if (NewThisRun > 0) NewThisRun -= 1;
+      }
+      drops_.erase(fields.link);
+    }
     // The page's price at or above the former one: the drop is over.
     if (!drops_.empty()) {
       auto drop = drops_.find(fields.link);

@@ -71,6 +71,27 @@ bool SaysPostingGone(std::string_view text);
 struct AppendOptions {
   bool keepFeedText = true;
   bool audioPrompts = false;
+  // An ad alike to one the search holds or removed, under another link, is
+  // held back until the run's end (ResolveReposts) and may prove a repost;
+  // off ("Count reposted ads as new") every new link is a new ad.
+  bool findReposts = false;
+};
+
+// The words of a search that leave ads out ("word, word"), folded as the
+// quick filter folds (FoldCase), character references decoded; empty
+// words are dropped.
+std::vector<std::string> ParseLeaveOutWords(std::string_view words);
+// Whether text holds one of the folded words (any letter case, accents too).
+bool HoldsLeaveOutWord(const std::vector<std::string>& words, std::string_view text);
+
+// What an ad added by a search is (AddFromSearch's outcome).
+enum class AddOutcome {
+  None,       // nothing changed (a duplicate, no link, ...)
+  Added,      // a row was added
+  Cheaper,    // a held row got cheaper
+  Changed,    // a held row took another price (dearer)
+  LeftOut,    // its title or list text holds a leave-out word: not added
+  HeldBack,   // alike to a held or removed ad: decided at the run's end
 };
 
 // A copy of every row's seven fields and price, taken in one step under the
@@ -139,9 +160,58 @@ class ResultStore {
   // price now counts, the second as well as the first. A higher price
   // forgets the row's former price. An equal price, or none on either side,
   // changes nothing.
+  //
+  // An ad whose title or list text holds one of the leave-out words is not
+  // added (leftOut, when given, tells so); a held row it matches stays.
   bool AddFromSearch(const AppendOptions& options, std::string_view date, std::string_view title, std::string_view link,
                      std::string_view description, std::string_view city, std::string_view section,
-                     bool* added = nullptr, bool* cheaper = nullptr);
+                     bool* added = nullptr, bool* cheaper = nullptr, AddOutcome* outcome = nullptr);
+
+  // ---- words that leave ads out (the current search's; kept through
+  // Create and Clear, set by a load and by Go!)
+  void SetLeaveOutWords(std::string_view words);
+  bool HasLeaveOutWords() const;
+  // Whether row `row` holds a leave-out word in its title or full text (a
+  // deep scan found one in its text, say): drawn grey, never news.
+  bool IsLeftOut(std::int32_t row) const;
+
+  // ---- reposts: an ad put up again under a new link
+  // A run begins: the rows held now are the ones a repost may replace.
+  void BeginRepostRun();
+  // What the run's end made of an ad held back.
+  struct RepostOutcome {
+    std::string link;
+    AddOutcome outcome = AddOutcome::None;  // Added (a new ad), Cheaper or Changed (a repost), None
+    bool repost = false;
+    std::int32_t row = 0;
+  };
+  // At a run's end: each ad held back is a repost when an ad alike to it
+  // (the same host, city and title with case, blanks and punctuation
+  // folded, at the same price or a higher one) is gone: a held row this run
+  // did not find again on lists it did ask (listAsked), or an ad a deep
+  // scan found removed within the last two months. Every old ad is taken
+  // for one repost at most, and one at a higher price only when it is the
+  // only one alike. A repost takes the old row's place (its link, date and
+  // title; the row's text stays until the next deep scan reads it again),
+  // is no news, and a lower price is a drop. Any other ad held back is
+  // added as a new one. aborted: only removed ads count as gone.
+  std::vector<RepostOutcome> ResolveReposts(const AppendOptions& options,
+                                            const std::function<bool(std::string_view city, std::string_view section)>& listAsked,
+                                            bool aborted);
+  // Whether row `row` is a repost ("reposted" after its date).
+  bool IsReposted(std::int32_t row) const;
+  // The links of the reposts, in store order (a saved search keeps them).
+  std::vector<std::string> RepostedLinks() const;
+  void RememberReposted(std::string_view link);
+  // What a removed ad looked like (its city, price and title), so a repost
+  // of it is known after a load; kept with the removed links.
+  struct RemovedLook {
+    std::string city;
+    std::int32_t price = kNoPrice;
+    std::string title;
+  };
+  void RememberRemovedLook(std::string_view link, RemovedLook look);
+  std::unordered_map<std::string, RemovedLook> RemovedLooks() const;
   // The load path: appends a row as it stands (no duplicate check). False
   // after an overflow, which has been reported.
   bool AppendLoaded(const SearchResult& row);
@@ -237,7 +307,8 @@ class ResultStore {
 
   // ---- deep scan
   // Rows a deep-scan command would work on: full text shorter than 50
-  // characters, or, with overrideRss, holding feed text.
+  // characters, or, with overrideRss, holding feed text; and reposts whose
+  // text is the old ad's.
   std::int32_t CountRowsForDeepScan(bool overrideRss) const;
   // Rows a deep-scan worker still has to do: empty full text, or, with
   // overrideRss, feed text.
@@ -344,6 +415,26 @@ class ResultStore {
   std::vector<RemovedAd> removedInOrder_;
   bool keepRemovedInFile_ = false;
   std::unordered_map<std::string, PriceDrop> drops_;
+  std::vector<std::string> leaveOut_;  // folded
+  std::unordered_set<std::string> reposted_;
+  std::unordered_set<std::string> rescan_;  // reposts whose text is the old ad's
+  std::unordered_map<std::string, RemovedLook> removedLooks_;
+  // A run's reposts: the held rows by their look, those found again, the
+  // ads held back.
+  // By the hash of their look: the held rows (indices; a row is checked
+  // against the look before it counts) and the removed ads without a row.
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> heldByLook_;
+  std::unordered_map<std::uint64_t, std::vector<std::string>> removedByLook_;
+  std::unordered_set<std::string> foundAgain_;
+  struct HeldBack {
+    SearchResult row;
+    std::string description;
+    std::string look;
+  };
+  std::vector<HeldBack> heldBack_;
+  std::string LookOfLocked(std::string_view link, std::string_view city, std::string_view title) const;
+  bool AlikeToHeldLocked(const std::string& look) const;
+  bool IsLeftOutLocked(const PackedRow& row) const;
   // Takes the new price of an ad found again at rows_[index] (see AddFromSearch).
   enum class PriceChange { None, Cheaper, Dearer };
   PriceChange TakeNewPriceLocked(std::size_t index, const AppendOptions& options, std::string_view title,

@@ -108,6 +108,7 @@ void ApplySetting(Settings& s, const std::string& key, const std::string& value)
   else if (key == "repeatsearch") s.RepeatSearch = LeadingNumber(value) != 0 ? 1 : 0;
   else if (key == "repeatminutes") s.RepeatMinutes = Clamp(LeadingNumber(value), kMinRepeatMinutes, kMaxRepeatMinutes);
   else if (key == "notifynewads") s.NotifyNewAds = LeadingNumber(value) != 0 ? 1 : 0;
+  else if (key == "countrepostsasnew") s.CountRepostsAsNew = LeadingNumber(value) != 0 ? 1 : 0;
   else if (key == "resultcolumns") s.ResultColumns = value;
   else if (key == "cllayout") s.CLLayout = LayoutOf(LeadingNumber(value));
   else if (key == "kjlayout") s.KJLayout = LayoutOf(LeadingNumber(value));
@@ -241,6 +242,7 @@ std::string FormatSettingsText(const Settings& s, const WindowSizeAtSave& window
   if (s.RepeatSearch != defaults.RepeatSearch) number("RepeatSearch", s.RepeatSearch);
   if (s.RepeatMinutes != defaults.RepeatMinutes) number("RepeatMinutes", s.RepeatMinutes);
   if (s.NotifyNewAds != defaults.NotifyNewAds) number("NotifyNewAds", s.NotifyNewAds);
+  if (s.CountRepostsAsNew != defaults.CountRepostsAsNew) number("CountRepostsAsNew", s.CountRepostsAsNew);
   if (s.CsvForSpreadsheets != defaults.CsvForSpreadsheets) number("CsvForSpreadsheets", s.CsvForSpreadsheets);
   if (s.IncludePriceInCSV != defaults.IncludePriceInCSV) number("IncludePriceInCSV", s.IncludePriceInCSV);
   if (!s.ResultColumns.empty()) line("ResultColumns", s.ResultColumns);
@@ -277,6 +279,7 @@ bool IsSettingsKey(const std::string& key) {
     all.RepeatSearch = 1;
     all.RepeatMinutes = kMaxRepeatMinutes;
     all.NotifyNewAds = 0;
+    all.CountRepostsAsNew = 1;
     all.CsvForSpreadsheets = 1;
     all.IncludePriceInCSV = 1;
     all.ResultColumns = "0:1";

@@ -101,6 +101,10 @@ struct Settings {
   std::int32_t RepeatSearch = 0;
   std::int32_t RepeatMinutes = 30;  // kMinRepeatMinutes to kMaxRepeatMinutes
   std::int32_t NotifyNewAds = 1;
+  // "Count reposted ads as new": an ad put up again under a new link (the
+  // same site, city, title and price as one gone) is announced as new, as
+  // before reposts were known. Written only when on.
+  std::int32_t CountRepostsAsNew = 0;
   // Spreadsheet-ready CSV (RFC 4180 quoting) and a last "Price" column.
   // Written to the file only when on.
   std::int32_t CsvForSpreadsheets = 0;
@@ -186,7 +190,7 @@ struct WindowSizeAtSave {
 };
 
 // The file text SaveSettings writes: all 34 keys, CR LF, templates escaped,
-// then each of RepeatSearch, RepeatMinutes, NotifyNewAds, CsvForSpreadsheets
+// then each of RepeatSearch, RepeatMinutes, NotifyNewAds, CountRepostsAsNew, CsvForSpreadsheets
 // IncludePriceInCSV, ResultColumns, CLLayout, KJLayout, KijijiPaceMs, GoneSites, AlertURL,
 // AlertKind, AlertChat, AlertOnFirstRun, MailTo, SmtpServer, SmtpSecurity, SmtpUser and
 // SmtpPasswordProtected that differs from its default (at their defaults the

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 
 #include "core/character_references.h"
@@ -87,6 +88,7 @@ struct RunRecord {
   std::int32_t added = 0;
   std::int32_t cheaper = 0;
   std::vector<std::string> cheaperLinks;  // in the order found
+  std::unordered_set<std::string> leftOut;  // ads a leave-out word kept out, by link
   std::int32_t rowsAtStart = 0;
   std::vector<FailedSearch> failed;
   std::array<int, kSiteCount + 1> refusals{};  // by SiteId
@@ -151,6 +153,12 @@ void NoteAdded() {
   RunRecord& record = TheRunRecord();
   std::lock_guard<std::mutex> guard(record.lock);
   record.added += 1;
+}
+
+void NoteLeftOut(const std::string& link) {
+  RunRecord& record = TheRunRecord();
+  std::lock_guard<std::mutex> guard(record.lock);
+  record.leftOut.insert(link);
 }
 
 void NoteCheaper(const std::string& link) {
@@ -301,10 +309,12 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
     for (std::size_t i = 0; i < ads.Count(); ++i) {
       bool added = false;
       bool cheaper = false;
+      AddOutcome outcome = AddOutcome::None;
       if (!Results().AddFromSearch(settings.append, ads.dates[i], ads.titles[i], ads.links[i], ads.descriptions[i],
-                                   job.cityName, job.sectionName, &added, &cheaper)) {
+                                   job.cityName, job.sectionName, &added, &cheaper, &outcome)) {
         break;  // the list is full: this job ends
       }
+      if (outcome == AddOutcome::LeftOut) NoteLeftOut(std::string(Trim(ads.links[i])));
       // An ad the load left out as old is back in the list, but it is no news.
       if (added && Results().IsNews(Results().RowOfLink(ads.links[i]))) NoteAdded();
       if (cheaper) NoteCheaper(std::string(Trim(ads.links[i])));
@@ -433,6 +443,34 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
     if (settings.audioPrompts) UI().Speak("Search complete!");
   }
   WaitForAllSlotsFree();
+  std::int32_t reposted = 0;
+  if (settings.append.findReposts) {
+    // Every list has been read: an ad held back for its look-alike is a
+    // repost when that one is gone (not found again on a list the run did
+    // read), else a new ad.
+    std::vector<FailedSearch> failed;
+    {
+      RunRecord& record = TheRunRecord();
+      std::lock_guard<std::mutex> guard(record.lock);
+      failed = record.failed;
+    }
+    const auto listAsked = [&failed](std::string_view city, std::string_view section) {
+      return std::none_of(failed.begin(), failed.end(),
+                          [&](const FailedSearch& f) { return f.city == city && f.section == section; });
+    };
+    for (const ResultStore::RepostOutcome& out :
+         Results().ResolveReposts(settings.append, listAsked, aborted || SearchStopRequested())) {
+      if (out.outcome == AddOutcome::Cheaper) NoteCheaper(out.link);
+      if (out.repost && out.outcome != AddOutcome::Cheaper) reposted += 1;
+      if (out.outcome != AddOutcome::Added) continue;
+      if (Results().IsNews(out.row)) NoteAdded();
+      if (settings.autoDeepScan || DeepScanActive != 0) StartDeepScanLauncher(settings.deepScan);
+    }
+  }
+  // With leave-out words the automatic deep scan ends before the news is
+  // told: an ad whose text holds a word is then no news, nor sent.
+  const bool wordsInText = settings.autoDeepScan && Results().HasLeaveOutWords();
+  if (wordsInText && !aborted && !SearchStopRequested()) WaitForDeepScanEnd();
   EndSearchTiming();
   RunSummary summary;
   summary.results = Results().Count();
@@ -445,10 +483,22 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
     std::lock_guard<std::mutex> guard(record.lock);
     summary.added = record.added;
     summary.cheaper = record.cheaper;
+    summary.reposted = reposted;
+    summary.leftOut = static_cast<std::int32_t>(record.leftOut.size());
     summary.failed = record.failed;
     cheaperLinks = record.cheaperLinks;
     rowsAtStart = record.rowsAtStart;
     if (!summary.aborted) summary.notAsIn2009 = SitesNotAsIn2009(plan, summary.failed, settings.query);
+  }
+  if (wordsInText) {
+    // The rows a deep scan has since left out for a word are no news.
+    summary.added = 0;
+    for (std::int32_t row = rowsAtStart + 1; row <= summary.results; ++row) summary.added += Results().IsNews(row);
+    std::erase_if(cheaperLinks, [](const std::string& link) {
+      const std::int32_t row = Results().RowOfLink(link);
+      return row == 0 || Results().IsLeftOut(row);
+    });
+    summary.cheaper = static_cast<std::int32_t>(cheaperLinks.size());
   }
   // A run the user stopped sends nothing; a message waiting stays for the
   // next. The run ends once its alerts are sent or given up: until then
@@ -484,6 +534,7 @@ SearchRunSettings SearchRunSettingsFrom(const Settings& s) {
   settings.autoDeepScan = s.AutoDeepScan != 0;
   settings.append.keepFeedText = s.RSSdescription != 0;
   settings.append.audioPrompts = s.AudioPrompts != 0;
+  settings.append.findReposts = s.CountRepostsAsNew == 0;
   settings.quietGiveUps = s.RepeatSearch != 0;
   settings.deepScan = DeepScanSettingsFrom(s);
   settings.deepScan.partOfSearchRun = true;
@@ -506,11 +557,13 @@ bool StartSearchPlan(SearchPlan plan, const SearchRunSettings& settings) {
     // store's lock while it asks a site's pace, and a paced request asks the
     // record whether its site was given up).
     const std::int32_t rowsAtStart = Results().Count();
+    if (settings.append.findReposts) Results().BeginRepostRun();
     RunRecord& record = TheRunRecord();
     std::lock_guard<std::mutex> guard(record.lock);
     record.added = 0;
     record.cheaper = 0;
     record.cheaperLinks.clear();
+    record.leftOut.clear();
     record.rowsAtStart = rowsAtStart;
     record.failed.clear();
     record.refusals.fill(0);

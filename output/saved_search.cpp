@@ -59,6 +59,13 @@ constexpr std::string_view kRemovedKey = "RemovedAds";
 // The header key of the ads that got cheaper, each as its link and the price
 // it had; older versions pass over it too, and show the new price.
 constexpr std::string_view kDropsKey = "PriceDrops";
+// The search's words that leave ads out, as typed; the links of the rows
+// that are reposts; and how the removed ads looked (link, city, price,
+// title), so a repost of one is known after a load. Older versions pass
+// over all three.
+constexpr std::string_view kLeaveOutKey = "LeaveOut";
+constexpr std::string_view kRepostsKey = "Reposts";
+constexpr std::string_view kRemovedLooksKey = "RemovedAdLooks";
 
 // Whether text is a day as the file writes one: YYYY-MM-DD.
 bool IsDateText(std::string_view text) {
@@ -155,13 +162,17 @@ std::string SearchFilePath(const std::string& cleanName) {
 namespace {
 
 // The lines before the results: the name, the terms, the chosen catalog
-// rows and the ads found removed.
-std::string SavedSearchHead(const std::string& cleanName, const std::string& terms) {
+// rows, the words that leave ads out and the ads found removed.
+std::string SavedSearchHead(const std::string& cleanName, const std::string& terms, const std::string& leaveOut) {
   std::string out = "Vemtrix Saved Search\r\nCurrentSearchname: " + cleanName + "\r\nSearchTerms: " + terms + "\r\n";
   for (int k = 0; k < kListCount; ++k) {
     const SavedList list = ListAt(k);
     out += list.key + ": " + ChosenList(list) + "\r\n";
   }
+  // A line break would end the line early: the words stand on one line.
+  std::string words(Trim(leaveOut));
+  std::replace_if(words.begin(), words.end(), [](char c) { return c == '\r' || c == '\n' || c == '\f'; }, ' ');
+  if (!words.empty()) out += std::string(kLeaveOutKey) + ": " + words + "\r\n";
   // A watched search remembers the ads found removed, so that a later run
   // does not announce them again; as always, their rows are not written.
   // A file that held them keeps them, however it is saved.
@@ -170,14 +181,26 @@ std::string SavedSearchHead(const std::string& cleanName, const std::string& ter
     // months a load keeps are forgotten, so the line stays short.
     const std::string cutoff = DiscardCutoffDate();
     std::vector<std::string> removed;
+    std::vector<std::string> looks;
+    const auto looked = Results().RemovedLooks();
     for (const ResultStore::RemovedAd& ad : Results().RemovedAds()) {
       if (ad.date < cutoff) continue;
       removed.push_back(ad.link);
       removed.push_back(ad.date);
+      const auto look = looked.find(ad.link);
+      if (look == looked.end() || HoldsLineBreak(ad.link)) continue;
+      looks.insert(looks.end(), {ad.link, look->second.city,
+                                 look->second.price == kNoPrice ? std::string() : PriceText(look->second.price),
+                                 look->second.title});
     }
     if (!removed.empty()) {
       out += std::string(kRemovedKey) + ": ";
       AppendQuotedList(out, removed);
+      out += "\r\n";
+    }
+    if (!looks.empty()) {
+      out += std::string(kRemovedLooksKey) + ": ";
+      AppendQuotedList(out, looks);
       out += "\r\n";
     }
   }
@@ -216,6 +239,11 @@ bool FormatSavedSearch(const SavedSearchLines& lines, const Rows& rows, std::str
   if (!dropped.empty()) {
     out += std::string(kDropsKey) + ": ";
     AppendQuotedList(out, dropped);
+    out += "\r\n";
+  }
+  if (!lines.reposts.empty()) {
+    out += std::string(kRepostsKey) + ": ";
+    AppendQuotedList(out, lines.reposts);
     out += "\r\n";
   }
   out.reserve(size);
@@ -263,14 +291,16 @@ std::string ShortTitle(const std::string& title) {
 namespace {
 
 // What a save writes besides the rows, as it stands now.
-SavedSearchLines TakeLines(const std::string& cleanName, const std::string& terms) {
+SavedSearchLines TakeLines(const std::string& cleanName, const std::string& terms, const std::string& leaveOut) {
   SavedSearchLines lines;
-  lines.head = SavedSearchHead(cleanName, terms);
+  lines.head = SavedSearchHead(cleanName, terms, leaveOut);
   for (int number = 1; number <= kSiteCount; ++number) {
     const SiteId site = static_cast<SiteId>(number);
     if (SiteLayout(AppSettings(), site) == kLayout2026) lines.sitesReadAsToday.push_back(site);
   }
   lines.drops = Results().PriceDrops();
+  lines.reposts = Results().RepostedLinks();
+  std::erase_if(lines.reposts, [](const std::string& link) { return HoldsLineBreak(link); });
   return lines;
 }
 
@@ -292,10 +322,10 @@ std::string LineBreakReason(const std::string& refusedTitle) {
 }  // namespace
 
 SavedSearchSnapshot TakeSavedSearchSnapshot(const std::string& path, const std::string& cleanName,
-                                            const std::string& terms) {
+                                            const std::string& terms, const std::string& leaveOut) {
   SavedSearchSnapshot snapshot;
   snapshot.path = path;
-  snapshot.lines = TakeLines(cleanName, terms);
+  snapshot.lines = TakeLines(cleanName, terms, leaveOut);
   snapshot.rows = Results().CopyRows();
   return snapshot;
 }
@@ -311,10 +341,10 @@ bool WriteSavedSearchSnapshot(const SavedSearchSnapshot& snapshot, std::string* 
 }
 
 bool WriteSavedSearch(const std::string& path, const std::string& cleanName, const std::string& terms, bool quiet,
-                      std::string* why) {
+                      std::string* why, const std::string& leaveOut) {
   std::string refusedTitle;
   platform::FileProblem problem = platform::FileProblem::None;
-  if (WriteLinesAndRows(path, TakeLines(cleanName, terms), Results(), refusedTitle, problem)) return true;
+  if (WriteLinesAndRows(path, TakeLines(cleanName, terms, leaveOut), Results(), refusedTitle, problem)) return true;
   if (!refusedTitle.empty()) {
     if (why != nullptr) *why = LineBreakReason(refusedTitle);
     if (quiet) return false;
@@ -410,6 +440,18 @@ class SearchFileReader {
       }
       if (key == "currentsearchname") name = value;
       else if (key == "searchterms") terms = value;
+      else if (key == ToLower(kLeaveOutKey)) leaveOut = value;
+      if (key == ToLower(kRepostsKey) && !countOnly_) {
+        for (const std::string& link : ReadAllEscapedFields(value)) Results().RememberReposted(link);
+      }
+      if (key == ToLower(kRemovedLooksKey) && !countOnly_) {
+        const std::vector<std::string> items = ReadAllEscapedFields(value);
+        for (std::size_t k = 0; k + 3 < items.size(); k += 4) {
+          std::int32_t price = kNoPrice;
+          if (!ParsePriceBound(items[k + 2], price)) price = kNoPrice;
+          Results().RememberRemovedLook(items[k], {items[k + 1], price, items[k + 3]});
+        }
+      }
       if (key == ToLower(kRemovedKey) && !countOnly_) {
         // Each link with the day it was found removed; a file of an older
         // version gives links alone, remembered from today.
@@ -465,6 +507,7 @@ class SearchFileReader {
 
   std::string name;
   std::string terms;
+  std::string leaveOut;
   std::array<std::string, kListCount> lists;
   std::int64_t results = 0;  // the file's results that pass the filters
   std::int32_t loaded = 0;   // of those, the ones the store took
@@ -517,7 +560,14 @@ SavedSearchHeader ReadSavedSearchText(std::string_view bytes, const std::string&
   reader.name = fallbackName;  // kept unless the file names itself
   ForEachTextLine(bytes, [&reader](std::string_view line) { return reader.Line(line); });
   for (int k = 0; k < kListCount; ++k) ApplyList(ListAt(k), reader.lists[static_cast<std::size_t>(k)]);
-  return {reader.name, reader.terms, reader.loaded, reader.results, reader.leftOutAsOld};
+  SavedSearchHeader header;
+  header.name = reader.name;
+  header.terms = reader.terms;
+  header.loaded = reader.loaded;
+  header.inFile = reader.results;
+  header.leftOutAsOld = reader.leftOutAsOld;
+  header.leaveOut = reader.leaveOut;
+  return header;
 }
 
 SavedSearchHeader ReadSavedSearch(const std::string& path, const std::string& fallbackName, bool discardOld,

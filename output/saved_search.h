@@ -39,8 +39,10 @@ std::string SearchFilePath(const std::string& cleanName);
 // file could not be written, and why (quiet: no box; why, when given, gets
 // the reason in words). Either way any old file is untouched and false is
 // returned.
+// The search's leave-out words go on a line of their own ("LeaveOut: "),
+// when there are any, and the reposts' links on another ("Reposts: ").
 bool WriteSavedSearch(const std::string& path, const std::string& cleanName, const std::string& terms,
-                      bool quiet = false, std::string* why = nullptr);
+                      bool quiet = false, std::string* why = nullptr, const std::string& leaveOut = std::string());
 
 // What a save writes besides the rows, taken from memory: the lines before
 // the results (name, terms, the catalogs' chosen rows, the ads found
@@ -49,6 +51,7 @@ struct SavedSearchLines {
   std::string head;
   std::unordered_map<std::string, ResultStore::PriceDrop> drops;
   std::vector<SiteId> sitesReadAsToday;
+  std::vector<std::string> reposts;  // the links of the rows that are reposts
 };
 
 // A save taken from memory at once, the rows as a copy (quick even for a
@@ -60,7 +63,7 @@ struct SavedSearchSnapshot {
   ResultRowsCopy rows;
 };
 SavedSearchSnapshot TakeSavedSearchSnapshot(const std::string& path, const std::string& cleanName,
-                                            const std::string& terms);
+                                            const std::string& terms, const std::string& leaveOut = std::string());
 // Writes the snapshot as WriteSavedSearch writes the search, quietly, on any
 // thread: false, with why, when not (any old file untouched).
 bool WriteSavedSearchSnapshot(const SavedSearchSnapshot& snapshot, std::string* why);
@@ -75,6 +78,7 @@ struct SavedSearchHeader {
   std::int64_t inFile = 0;   // results the file holds (loaded < inFile: the store was full)
   std::int64_t leftOutAsOld = 0;  // results dated before DiscardCutoffDate(), with discardOld
   bool read = true;  // false: the file could not be read, and nothing was taken from it
+  std::string leaveOut;  // the words that leave ads out, as typed
 };
 
 // The longest search name: a name is a file name with ".vem" after it, and a

@@ -178,6 +178,7 @@ void LoadSearchNamed(const std::string& name) {
   // terms).
   CurrentSearch().name = ControlText(kIdName);
   CurrentSearch().terms = ControlText(kIdTerms);
+  CurrentSearch().leaveOut = ControlText(kIdLeaveOut);
   if (LoadSearch(name, false, AppSettings())) {
     ShowMarksInTrees();
   }
@@ -234,6 +235,7 @@ void SaveCommand() {
   SetControlText(kIdName, name);
   CurrentSearch().name = name;
   CurrentSearch().terms = ControlText(kIdTerms);
+  CurrentSearch().leaveOut = ControlText(kIdLeaveOut);
   MarksFromTrees(false);
   // Dirty is cleared, and the search recorded, only when the file was really
   // written: a failed save must still be caught by the question at exit.

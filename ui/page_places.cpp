@@ -133,6 +133,8 @@ std::vector<ControlSpec> SearchPageTable() {
       {kIdTermsLabel, "STATIC", "Search terms:", SS_RIGHT, 0, 0, 0, 0},
       {kIdTerms, "EDIT", "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0, 0, 0, 0},
       {kIdGo2, "BUTTON", "Go!", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+      {kIdLeaveOutLabel, "STATIC", "Leave out ads with:", SS_RIGHT, 0, 0, 0, 0},
+      {kIdLeaveOut, "EDIT", "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0, 0, 0, 0},
   };
   table.insert(table.end(), rest.begin(), rest.end());
   return table;

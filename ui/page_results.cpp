@@ -87,14 +87,20 @@ constexpr ColumnShape kColumns[kResultColumnCount] = {
 
 int DefaultColumnWidthPx(int column) { return DluToPixels(Main().window, 0, 0, kColumns[column].widthDlu, 1).right; }
 
-// Rows new since the user last looked are drawn in bold.
+// Rows new since the user last looked are drawn in bold; rows a leave-out
+// word took out of the news, in grey.
 LRESULT DrawRow(NMLVCUSTOMDRAW* draw) {
   MainWindowState& state = Main();
   switch (draw->nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
-      return state.seenRows < Results().Count() ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+      return state.seenRows < Results().Count() || Results().HasLeaveOutWords() ? CDRF_NOTIFYITEMDRAW
+                                                                                : CDRF_DODEFAULT;
     case CDDS_ITEMPREPAINT: {
       const std::int32_t row = state.order.RowAt(static_cast<std::int32_t>(draw->nmcd.dwItemSpec));
+      if (row != 0 && Results().IsLeftOut(row)) {
+        draw->clrText = GetSysColor(COLOR_GRAYTEXT);
+        return CDRF_NEWFONT;
+      }
       if (row == 0 || !RowIsNew(row) || state.listBoldFont == nullptr) return CDRF_DODEFAULT;
       SelectObject(draw->nmcd.hdc, state.listBoldFont);
       return CDRF_NEWFONT;
@@ -358,6 +364,7 @@ bool StartRunFromWindow() {
   }
   CurrentSearch().name = name;
   CurrentSearch().terms = terms;
+  CurrentSearch().leaveOut = std::string(Trim(ControlText(kIdLeaveOut)));
   MarksFromTrees(true);
   SearchInputs inputs = SelectionsFromCatalogs(terms, AppSettings());
   if (Refused(CheckGoSelections(inputs))) {

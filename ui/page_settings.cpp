@@ -159,6 +159,7 @@ const std::vector<SettingsCheck>& SettingsChecks() {
         // Watching a search, right of the number fields.
         {kIdRepeatSearch, "Repeat the search every", &Settings::RepeatSearch, 85, 102, false, 200},
         {kIdNotifyNewAds, "Announce new ads when out of sight", &Settings::NotifyNewAds, 100, 150, false, 200},
+        {kIdCountRepostsAsNew, "Count reposted ads as new", &Settings::CountRepostsAsNew, 114, 110, false, 200},
         // Beside the other CSV check boxes.
         {kIdIncludePriceInCsv, "Include price in CSV output", &Settings::IncludePriceInCSV, 200, 150, false, 160},
         {kIdCsvForSpreadsheets, "Write CSV for spreadsheets (standard quoting)", &Settings::CsvForSpreadsheets, 210,
@@ -190,7 +191,8 @@ std::vector<ControlSpec> SettingsPageTable() {
       {kIdRepeatMinutes, "EDIT", "", ES_AUTOHSCROLL | ES_NUMBER | WS_BORDER | WS_TABSTOP, 304, 84, 30, 12},
       {kIdRepeatMinutesLabel, "STATIC", "minutes", SS_LEFT, 337, 86, 35, 10},
       // Where a watched search's news is sent: a dialog of its own.
-      {kIdAlerts, "BUTTON", "Alerts...", BS_PUSHBUTTON | WS_TABSTOP, 262, 112, 78, 14},
+      // Right of "Count reposted ads as new", its right edge under "minutes".
+      {kIdAlerts, "BUTTON", "Alerts...", BS_PUSHBUTTON | WS_TABSTOP, 314, 112, 58, 14},
   };
   table.insert(table.end(), fields.begin(), fields.end());
   addChecks(false);

@@ -214,6 +214,7 @@ void Win32Frontend::CurrentSearchChanged() {
   if (!attached_ || !OnWindowThread()) return;
   SetControlText(kIdName, CurrentSearch().name);
   SetControlText(kIdTerms, CurrentSearch().terms);
+  SetControlText(kIdLeaveOut, CurrentSearch().leaveOut);
 }
 
 void Win32Frontend::CatalogMarksChanged() {

@@ -23,9 +23,9 @@ struct TreeCase {
 // 388 x 342 is the default window (Width 398 - 10, Height 369 - 27); then the
 // minimum size and a large, odd size.
 const TreeCase kTreeCases[] = {
-    {388, 342, 184, 174, 197, 96, 106, 82, 91, 273},
-    {414, 390, 197, 187, 245, 120, 130, 88, 97, 292},
-    {801, 601, 390, 380, 456, 225, 235, 185, 194, 582},
+    {388, 342, 184, 174, 179, 87, 97, 82, 91, 273},
+    {414, 390, 197, 187, 227, 111, 121, 88, 97, 292},
+    {801, 601, 390, 380, 438, 216, 226, 185, 194, 582},
 };
 
 struct Expected {
@@ -121,11 +121,13 @@ TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
         {kIdClear, {2, 227, 40, 15}},
         {kIdDeepScan, {231, 227, 70, 15}},
         {kIdGo, {306, 227, 50, 15}},
-        {kIdSectionClearAll, {239, 207, 50, 15}},
-        {kIdSectionTreeName, {292, 210, 69, 10}},
-        {kIdTermsLabel, {2, 229, 50, 15}},
-        {kIdTerms, {55, 227, 243, 15}},
-        {kIdGo2, {306, 227, 50, 15}},
+        {kIdSectionClearAll, {239, 189, 50, 15}},
+        {kIdSectionTreeName, {292, 192, 69, 10}},
+        {kIdTermsLabel, {2, 211, 50, 15}},
+        {kIdTerms, {55, 209, 243, 15}},
+        {kIdGo2, {306, 209, 50, 15}},
+        {kIdLeaveOutLabel, {2, 229, 75, 15}},
+        {kIdLeaveOut, {80, 227, 218, 15}},
         {kIdAbout, {296, 227, 60, 15}},
         {kIdHeaderBox, {5, 15, 348, 92}},
         {kIdItemLabel, {5, 119, 290, 10}},
@@ -138,10 +140,11 @@ TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
         {kIdTab, {5, 30, 391, 310}},
         {kIdList, {2, 5, 381, 265}},
         {kIdDeepScan, {257, 275, 70, 15}},
-        {kIdCityClearAll, {57, 255, 50, 15}},
-        {kIdSectionSelectAll, {197, 255, 50, 15}},
-        {kIdCityTreeName, {110, 258, 84, 10}},
-        {kIdTerms, {55, 275, 269, 15}},
+        {kIdCityClearAll, {57, 237, 50, 15}},
+        {kIdSectionSelectAll, {197, 237, 50, 15}},
+        {kIdCityTreeName, {110, 240, 84, 10}},
+        {kIdTerms, {55, 257, 269, 15}},
+        {kIdLeaveOut, {80, 275, 244, 15}},
         {kIdApply, {57, 275, 50, 15}},
         {kIdHeaderBox, {5, 15, 374, 116}},
         {kIdItemBox, {5, 153, 374, 117}}},
@@ -152,12 +155,12 @@ TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
         {kIdList, {2, 5, 768, 476}},
         {kIdOutputCsv, {107, 486, 50, 15}},
         {kIdGo, {719, 486, 50, 15}},
-        {kIdSectionTreeName, {498, 469, 100, 10}},
+        {kIdSectionTreeName, {498, 451, 100, 10}},
         {kIdAbout, {709, 486, 60, 15}},
         {kIdHeaderBox, {5, 15, 761, 222}},
         {kIdItemLabel, {5, 249, 290, 10}},
         {kIdItemBox, {5, 259, 761, 222}}},
-       428},
+       400},
   };
   for (const SizeCase& c : cases) {
     const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "harvest/http_get.h"
 #include "harvest/query_site.h"
 #include "support/real_pages.h"
+#include "support/recording_frontend.h"
 #include "support/site_domains.h"
 #include "sites/craigslist/craigslist.h"
 
@@ -499,6 +501,79 @@ TEST(RealPages, EveryPageReadsWholeAtBothLayouts) {
         EXPECT_NE(page.find("Hell\xE2\x80\x99s Kitchen"), std::string::npos);
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace vemtrix
+
+namespace vemtrix {
+namespace {
+
+// The ads of a real list page, as a search run reads them.
+AdLists ReadRealList(const RealPage& row, const std::string& bytes) {
+  AdLists out(100000);
+  ParseResponse(SearchResponseInUtf8(bytes, row.host, AtLayout(row.layout)), "x", row.host, AtLayout(row.layout), out);
+  return out;
+}
+
+// One run of a watched search over the ads of some real lists: what it
+// took for reposts.
+std::vector<std::string> RepostsOfRun(ResultStore& store, const std::vector<const AdLists*>& lists) {
+  AppendOptions options;
+  options.findReposts = true;
+  store.BeginRepostRun();
+  for (const AdLists* ads : lists) {
+    for (std::size_t i = 0; i < ads->Count(); ++i) {
+      store.AddFromSearch(options, ads->dates[i], ads->titles[i], ads->links[i], ads->descriptions[i], "City",
+                          "Section");
+    }
+  }
+  std::vector<std::string> reposts;
+  for (const auto& out : store.ResolveReposts(options, [](std::string_view, std::string_view) { return true; }, false)) {
+    if (out.repost) reposts.push_back(out.link);
+  }
+  return reposts;
+}
+
+// Landlords list look-alike units side by side, and lists change from one
+// day to the next: on the real lists no ad is taken for a repost of another.
+// Saskatoon's pages of 2025 are one search on two days; every other list is
+// read whole after a run that held its first half (the look-alikes of the
+// second half are then listed beside the ads they look like).
+TEST(RealPages, NoAdOfARealListIsTakenForARepost) {
+  vemtrix::testing::RecordingFrontend ui;
+  const std::filesystem::path folder = VEMTRIX_REALPAGES_DIR;
+  std::error_code error;
+  if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
+    REAL_PAGES_MISSING("the folder " + folder.string());
+  }
+  std::map<std::string, AdLists> lists;
+  for (const RealPage& row : Table()) {
+    std::string bytes;
+    if (row.kind == Kind::List && ReadRealPage(row.name, bytes)) lists.emplace(row.name, ReadRealList(row, bytes));
+  }
+  const std::string day1 = "kijiji_search_saskatoon-apartments-p1-day1_2025_browser.html";
+  const std::string day2[] = {"kijiji_search_saskatoon-apartments-p1_2025_browser.html",
+                              "kijiji_search_saskatoon-apartments-p2_2025_browser.html"};
+  ASSERT_TRUE(lists.count(day1) && lists.count(day2[0]) && lists.count(day2[1]));
+  ResultStore store;
+  store.CreateWithCapacity(1000);
+  EXPECT_TRUE(RepostsOfRun(store, {&lists[day1]}).empty());
+  const std::int32_t firstDay = store.Count();
+  EXPECT_EQ(RepostsOfRun(store, {&lists[day2[0]], &lists[day2[1]]}), std::vector<std::string>());
+  EXPECT_GT(store.Count(), firstDay);
+
+  for (const auto& [name, ads] : lists) {
+    SCOPED_TRACE(name);
+    ResultStore half;
+    half.CreateWithCapacity(1000);
+    AdLists first(ads.Count());
+    for (std::size_t i = 0; i < ads.Count() / 2; ++i) {
+      first.Add(ads.titles[i], ads.links[i], ads.dates[i], ads.descriptions[i]);
+    }
+    RepostsOfRun(half, {&first});
+    EXPECT_EQ(RepostsOfRun(half, {&ads}), std::vector<std::string>());
   }
 }
 

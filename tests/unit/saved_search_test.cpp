@@ -738,7 +738,9 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   EXPECT_LT(text.find("RemovedAds: "), text.find("Result: "));
   EXPECT_NE(text.find("\"" + priced + "\",\"\",\"45\"\r\n"), std::string::npos);
   EXPECT_NE(text.find("\"" + titled + "\",\"\"\r\n"), std::string::npos);  // its title has the price
-  EXPECT_EQ(text.find("Tandem"), std::string::npos);  // a removed ad is still no result
+  EXPECT_EQ(text.find("\"Tandem\",\"Seattle\",\"bicycles\""), std::string::npos);  // a removed ad is still no result
+  // How it looked stays, so a repost of it is known after a load.
+  EXPECT_NE(text.find("RemovedAdLooks: \"" + removed + "\",\"Seattle\",\"300\",\"Tandem\"\r\n"), std::string::npos);
 
   // An older version reads six fields of a result and skips unknown keys.
   const std::size_t line = text.find("Result: \"2026-11-19\",\"Road bike\"");
@@ -759,6 +761,22 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   EXPECT_FALSE(added);
   EXPECT_EQ(NewThisRun.load(), 0);
   EXPECT_TRUE(Results().WasRemoved(removed));
+  // Put up again under a new link: a repost of the removed ad, no news.
+  AppendOptions watching;
+  watching.findReposts = true;
+  Results().BeginRepostRun();
+  const std::string again_ = "https://seattle.craigslist.org/bik/d/tandem/7009.html";
+  AddOutcome outcome = AddOutcome::None;
+  Results().AddFromSearch(watching, "2026-11-20", "TANDEM!", again_, "$300", "Seattle", "bicycles", nullptr, nullptr,
+                          &outcome);
+  EXPECT_EQ(outcome, AddOutcome::HeldBack);
+  const auto reposts = Results().ResolveReposts(watching, [](std::string_view, std::string_view) { return true; }, false);
+  ASSERT_EQ(reposts.size(), 1u);
+  EXPECT_TRUE(reposts[0].repost);
+  EXPECT_EQ(Results().Field(reposts[0].row, kFieldLink), again_);
+  EXPECT_TRUE(Results().IsReposted(reposts[0].row));
+  EXPECT_FALSE(Results().IsNews(reposts[0].row));
+  EXPECT_EQ(NewThisRun.load(), 0);
 
   // Saved again unwatched at the 2009 layout: the file that kept the removed
   // ads keeps them (watched again, they would come back as new), and the

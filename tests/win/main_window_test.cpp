@@ -835,17 +835,20 @@ bool StatusPartReadsWhole(HWND window, int part) {
 }
 
 // A window never sized opens on the 1280 x 1024 screen with every column's
-// usual text whole (a long city, a long section, a price that dropped) and
-// a run's usual summary whole; a summary longer than its part reads whole
-// in the part's tooltip and at the top of the box a click on it opens.
+// usual text whole (a repost's date, a long city, a long section, a price
+// that dropped) and a run's usual summary whole; a summary longer than its
+// part reads whole in the part's tooltip and at the top of the box a click
+// on it opens.
 TEST_F(MainWindowTest, TheDefaultSizeShowsEveryColumnsTextAndTheWholeSummary) {
   const std::string link = "https://www.kijiji.ca/v-bikes/ville-de-montreal/trek-fx-3/1700000001";
   ASSERT_TRUE(WriteBytes(folder_ + "\\today.vem",
                          "Vemtrix Saved Search\r\nCurrentSearchname: today\r\nSearchTerms: bike\r\n"
+                         "Reposts: \"" + link + "\"\r\n"
                          "Result: \"2026-12-13\",\"Trek FX 3 hybrid bike, 56 cm, barely used $1,920\",\"Greater "
                          "Montreal\",\"bicycles - by owner\",\"" + link + "\",\"\"\r\n"));
   AppSettings().CurrentSearchName = "today";
   std::vector<std::pair<std::string, bool>> cells;
+  std::vector<std::string> widths;  // each cell's text and column, in pixels
   RECT rect{};
   std::string usual, usualTip, longText, longTip, box;
   bool usualWhole = false, longWhole = true;
@@ -858,7 +861,10 @@ TEST_F(MainWindowTest, TheDefaultSizeShowsEveryColumnsTextAndTheWholeSummary) {
     for (int column : {kColumnDate, kColumnTitle, kColumnCity, kColumnSection, kColumnPrice}) {
       std::string text;
       const bool whole = CellReadsWhole(list, 0, column, &text);
+      const std::wstring wide = platform::Utf8ToWide(text);
+      const int textPx = static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(wide.c_str())));
       cells.emplace_back(text, whole);
+      widths.push_back(std::to_string(textPx) + " px of " + std::to_string(ListView_GetColumnWidth(list, column)));
     }
 
     RunSummary summary;
@@ -904,7 +910,8 @@ TEST_F(MainWindowTest, TheDefaultSizeShowsEveryColumnsTextAndTheWholeSummary) {
   EXPECT_TRUE(Inside(rect, work));
   EXPECT_GT(rect.right - rect.left, 800);
   ASSERT_EQ(cells.size(), 5u);
-  for (const auto& [text, whole] : cells) EXPECT_TRUE(whole) << text;
+  for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_TRUE(cells[i].second) << cells[i].first << ": " << widths[i];
+  EXPECT_EQ(cells[0].first, "2026-12-13 reposted");  // a repost's date, whole at the default width
   EXPECT_EQ(cells[2].first, "Greater Montreal");
   EXPECT_EQ(cells[3].first, "bicycles - by owner");
   EXPECT_EQ(cells[4].first, "1,920 (was 2,400)");

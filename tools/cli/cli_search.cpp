@@ -116,7 +116,8 @@ void PrintRows(std::int32_t first, std::int32_t last, bool onlyNews) {
   std::string out;
   for (std::int32_t row = first; row <= last; ++row) {
     SearchResult result = Results().Row(row);
-    if (onlyNews && result.newFlag.empty()) continue;
+    // Reposts and ads a leave-out word left out are no news either.
+    if (onlyNews && !Results().IsNews(row)) continue;
     AppendRow(out, result);
     out += '\n';
   }
@@ -215,7 +216,7 @@ int RunSearch(const Arguments& args) {
   const bool saved = args.options.count("vem") != 0;
   if (!CheckOptions(args,
                     {"terms", "cities", "sections", "catalogs", "set", "settings", "connect-to", "deep", "vem", "no-retry-wait",
-                     "time-cap", "new-only", "repeat", "runs", "alert-kind", "alert-chat",
+                     "time-cap", "new-only", "repeat", "runs", "alert-kind", "alert-chat", "leave-out",
                      "mail-to", "smtp", "smtp-starttls", "smtp-tls", "smtp-user"},
                     saved ? std::vector<std::string>{} : std::vector<std::string>{"terms", "cities", "sections"},
                     status) ||
@@ -264,6 +265,12 @@ int RunSearch(const Arguments& args) {
     return kExitFileProblem;
   }
   if (saved) inputs = SelectionsFromCatalogs(CurrentSearch().terms, AppSettings());
+  // --leave-out "word, word": the search's words from now on (a saved
+  // search keeps them in its file); an empty value takes them away.
+  if (args.options.count("leave-out")) {
+    CurrentSearch().leaveOut = std::string(Trim(Option(args, "leave-out")));
+    Dirty = 1;
+  }
   if (const std::string nothing = NothingToSearch(inputs); !nothing.empty()) {
     SetFrontend(nullptr);
     std::cerr << "vemtrix-cli: nothing to search: " << nothing << "\n";

@@ -47,7 +47,7 @@ const Command kCommands[] = {
      "[--connect-to ADDR:PORT[,TLSPORT]] [--deep] [--no-retry-wait] [--time-cap SECONDS]\n"
      "  vemtrix-cli search --vem FILE [--catalogs DIR] [--settings FILE] [--set KEY=VALUE]... "
      "[--connect-to ADDR:PORT[,TLSPORT]] [--deep] [--no-retry-wait] [--time-cap SECONDS]\n"
-     "    either form also: [--new-only] [--repeat MINUTES [--runs N]]\n"
+     "    either form also: [--new-only] [--repeat MINUTES [--runs N]] [--leave-out \"WORD, WORD\"]\n"
      "    and [--alert-kind ntfy|discord|slack|telegram [--alert-chat ID]] (address: VEMTRIX_ALERT_URL)\n"
      "    and [--mail-to ADDRESS --smtp HOST:PORT [--smtp-starttls|--smtp-tls] [--smtp-user USER]]"
      " (password: VEMTRIX_SMTP_PASSWORD)"},

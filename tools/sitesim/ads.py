@@ -51,9 +51,16 @@ TODAY_TITLES = ["Chaises de caf\u00e9 en tr\u00e8s bon \u00e9tat", "\u4e8c\u624b
 
 def today_ads(ads):
     """A result list as the sites of today show it: about one ad of a search
-    in five (never a recurring one) titled in TODAY_TITLES instead."""
-    return [dataclasses.replace(ad, title=TODAY_TITLES[ad.num // 5 % len(TODAY_TITLES)], in_title=False)
-            if not ad.pool and ad.num % 5 == 4 else ad for ad in ads]
+    in five (never a recurring one) titled in TODAY_TITLES instead. A repost
+    is titled as the ad it reposts was; an ad published with a word in its
+    title keeps it."""
+    def renamed(ad):
+        num = ad.title_num or ad.num
+        return not ad.pool and not ad.worded and num % 5 == 4
+
+    return [dataclasses.replace(ad, title=TODAY_TITLES[(ad.title_num or ad.num) // 5 % len(TODAY_TITLES)],
+                                in_title=False)
+            if renamed(ad) else ad for ad in ads]
 
 
 @dataclasses.dataclass
@@ -68,6 +75,9 @@ class Ad:
     sub: str                  # section part of a Craigslist link
     pool: bool = False        # one of the city's recurring ads
     gone: bool = False        # published, then taken down: listed still, its page 404 (today's sites)
+    page_note: str = ""       # a line its ad page holds that its list does not (today's sites)
+    worded: bool = False      # published with a word in its title, which it keeps
+    title_num: int = 0        # a repost: the id of the ad it reposts (its title follows that one's)
 
 
 ID_BASE = {"cl": 1000000000, "kj": 100000000, "bp": 10000000, "da": 1000000}
@@ -148,6 +158,7 @@ def _make_ads(site, host, scope, term, news):
     if NOTHING_TERM in lowered:
         return ()
     ads = tuple(fresh_ads(site, host, scope, term, news)) + _base_ads(site, host, scope, term)
+    ads = reposted(site, host, scope, term, ads, news)
     for entry in news:
         if entry[0] == "cut" and (not entry[2] or entry[2] in host or entry[2] in term):
             ads = tuple(dataclasses.replace(ad, price=max(1, ad.price * (100 - entry[1]) // 100)) if ad.price else ad
@@ -155,22 +166,63 @@ def _make_ads(site, host, scope, term, news):
     return ads
 
 
+def is_publication(entry):
+    """Whether a news entry is a /__sim/publish: (count, match), or
+    ("word", count, match, where, word) for ads holding a word."""
+    return len(entry) == 2 or entry[0] == "word"
+
+
+def reposted(site, host, scope, term, ads, news):
+    """The list after /__sim/repost: ("repost", count, percent, match)
+    entries, each taking the first `count` ads of the list (never a
+    recurring one, nor one reposted before; with a percent, priced ones) off
+    it and putting each up again under a new link, at its price less
+    percent, on top of the list."""
+    entries = [entry for entry in news if entry[0] == "repost"
+               and (not entry[3] or entry[3] in host or entry[3] in term)]
+    if not entries:
+        return ads
+    ads, taken = list(ads), set()
+    for number, (_, count, percent, _match) in enumerate(entries, 1):
+        picked = [ad for ad in ads if not ad.pool and ad.num not in taken and ad.when <= SITE_NOW
+                  and (ad.price or not percent)][:count]
+        for k, old in enumerate(picked):
+            rng = Rng("repost", number, k, site, host, scope, term)
+            later = datetime.timedelta(microseconds=500 + number * 1000 + k)
+            again = dataclasses.replace(old, num=_ad_id(rng, site), when=SITE_NOW + later,
+                                        price=max(1, old.price * (100 - percent) // 100) if old.price else 0,
+                                        title_num=old.title_num or old.num)
+            ads.remove(old)
+            taken.add(again.num)
+            ads.append(again)
+    ads.sort(key=lambda ad: ad.when, reverse=True)
+    return tuple(ads)
+
+
 def fresh_ads(site, host, scope, term, news):
     """The ads published while the simulator runs, newest (last published) first:
     dated SITE_NOW (a fraction of a second later, in the order published), so
-    they head the list."""
+    they head the list. An ad published with a word holds it in its title,
+    or (where "page") only on its ad page."""
     ads = []
-    published = [entry for entry in news if len(entry) == 2]
+    published = [entry for entry in news if is_publication(entry)]
     withdrawn = [entry for entry in news if entry[0] == "withdraw"
                  and (not entry[2] or entry[2] in host or entry[2] in term)]
-    for number, (count, match) in enumerate(published, 1):
+    for number, entry in enumerate(published, 1):
+        count, match = entry if len(entry) == 2 else entry[1:3]
+        where, word = ("", "") if len(entry) == 2 else entry[3:5]
         if match and match not in host and match not in term:
             continue
         gone = any(number <= entry[1] for entry in withdrawn)
         for k in range(count):
             ad = query_ad(Rng("fresh", number, k, site, host, scope, term), site, scope, term)
             later = datetime.timedelta(microseconds=number * 1000 + k)
-            ads.append(dataclasses.replace(ad, when=SITE_NOW + later, gone=gone))
+            ad = dataclasses.replace(ad, when=SITE_NOW + later, gone=gone)
+            if where == "title":
+                ad = dataclasses.replace(ad, title=ad.title + " " + word, worded=True)
+            elif where == "page":
+                ad = dataclasses.replace(ad, page_note=word.capitalize() + " in places, see the pictures.")
+            ads.append(ad)
     ads.sort(key=lambda ad: ad.when, reverse=True)
     return ads
 

@@ -16,6 +16,7 @@ from faults import (MODES, REDIRECT_REASONS, TLS_MODES, Rule, TlsStream, answer_
                     redirect_page, redirect_target, send_all, send_page)
 from maker import PROGRAM_VERSION
 from pages import Page, error_page, make_request
+from ads import is_publication
 from simtext import html_text, parse_query
 from sites import build_page
 
@@ -353,9 +354,28 @@ class SiteSimulator:
                 count = _number(args, "count", int, 1)
                 if count < 1 or count > 100:
                     raise BadControl("count must be 1 to 100")
+                if "title" in args and "page" in args:
+                    raise BadControl("a word goes in the title or on the page, not both")
+                if ("title" in args or "page" in args) and not self.today:
+                    raise BadControl("ads with words are published in the world of today (--world 2026)")
                 with self.lock:
-                    self.news.append((count, args.get("match", "")))
-                    result = [{"count": e[0], "match": e[1]} for e in self.news if len(e) == 2]
+                    if "title" in args or "page" in args:
+                        where = "title" if "title" in args else "page"
+                        self.news.append(("word", count, args.get("match", ""), where, args[where]))
+                    else:
+                        self.news.append((count, args.get("match", "")))
+                    result = [{"count": e[0], "match": e[1]} if len(e) == 2 else
+                              {"count": e[1], "match": e[2], e[3]: e[4]} for e in self.news if is_publication(e)]
+            elif path == "/__sim/repost":
+                count = _number(args, "count", int, 1)
+                percent = _number(args, "percent", int, 0)
+                if count < 1 or count > 100 or percent < 0 or percent > 90:
+                    raise BadControl("count must be 1 to 100 and percent 0 to 90")
+                if not self.today:
+                    raise BadControl("/__sim/repost needs the world of today (--world 2026)")
+                with self.lock:
+                    self.news.append(("repost", count, percent, args.get("match", "")))
+                    result = [{"count": e[1], "percent": e[2], "match": e[3]} for e in self.news if e[0] == "repost"]
             elif path in ("/__sim/cut", "/__sim/raise"):
                 percent = _number(args, "percent", int, 10)
                 if percent < 1 or percent > (90 if path == "/__sim/cut" else 900):
@@ -365,7 +385,7 @@ class SiteSimulator:
                     result = [{"percent": e[1], "match": e[2]} for e in self.news if e[0] == "cut"]
             elif path == "/__sim/withdraw":
                 with self.lock:
-                    published = sum(1 for e in self.news if len(e) == 2)
+                    published = sum(1 for e in self.news if is_publication(e))
                     self.news.append(("withdraw", published, args.get("match", "")))
                     result = [{"published": e[1], "match": e[2]} for e in self.news if e[0] == "withdraw"]
             elif path == "/__sim/posts":

@@ -271,7 +271,10 @@ def highlighted(text, term):
 
 
 def is_removed(ad):
-    return ad.num % 10 == 3
+    """One ad in ten has been removed (its page sends the client back to the
+    search); never one published with a word on its page, which is there to
+    be read."""
+    return ad.num % 10 == 3 and not ad.page_note
 
 
 def search_ads(cat, loc, term, news):
@@ -456,6 +459,8 @@ def find_ad(req, cat_slug, loc_slug, title_slug, num):
 def ad_text(ad, loc):
     rng = Rng("adpage", "kijiji-today", ad.num)
     lines = [ad_html(ad.desc)]
+    if ad.page_note:
+        lines.append(xml_text(ad.page_note))
     if ad.price:
         lines.append(rng.pick(PRICE_LINES).format(price="${:,}".format(ad.price)))
     extra = list(EXTRA_LINES)

@@ -66,6 +66,8 @@ struct IdRange {
   ID(kIdTermsLabel, 1023) \
   ID(kIdTerms, 1024) \
   ID(kIdGo2, 1112) \
+  ID(kIdLeaveOutLabel, 7423) \
+  ID(kIdLeaveOut, 7424) \
   ID(kIdCityTreeName, 1276) \
   ID(kIdSectionTreeName, 1277) \
   \
@@ -110,6 +112,7 @@ struct IdRange {
   ID(kIdKijijiToday, 1407) \
   ID(kIdDownloadCatalogs, 1408) \
   ID(kIdAlerts, 1409) \
+  ID(kIdCountRepostsAsNew, 1410) \
   \
   /* "Diagnostics": the counters, the block switches and Abort, and the \
      worker rows, one block per kind of control and kind of run; slot i \

@@ -149,6 +149,10 @@ const HelpEntry kHelpTable[] = {
      "Click this button to deselect all sections from searching."},
     {kIdTerms, kIdTerms,
      "Enter the terms you'd like to search for in this box, separating multiple terms with commas."},
+    {kIdLeaveOut, kIdLeaveOut,
+     "Enter words, separated by commas, that leave an ad out: an ad whose title or text holds one of them is "
+     "not added to the results, not counted as new and not sent in an alert. The words are never sent to a "
+     "site."},
     {kIdName, kIdName,
      "Enter a name for your search in this box."},
     {kIdSearchCraigslist, kIdSearchCraigslist,
@@ -228,6 +232,10 @@ const HelpEntry kHelpTable[] = {
     {kIdNotifyNewAds, kIdNotifyNewAds,
      "Check this box to be told in the notification area when a search finds new ads while the window "
      "is minimised or behind another."},
+    {kIdCountRepostsAsNew, kIdCountRepostsAsNew,
+     "Check this box to have an ad put up again under a new link (the same site, city, price and title as "
+     "one that is gone) counted, shown and announced as new; leave it unchecked to have it take the old "
+     "ad's place, marked \"reposted\"."},
     {kIdIncludePriceInCsv, kIdIncludePriceInCsv,
      "Check this box to add a column with each ad's price (taken from its title or text) to the CSV "
      "output."},

@@ -13,6 +13,8 @@ namespace {
 constexpr int kTabX = 5;
 constexpr int kTabY = 30;
 constexpr int kButtonHeight = 15;
+// The height of the "Leave out ads with:" row under the search terms.
+constexpr int kLeaveOutRowHeight = 18;
 
 // Gap between a template box and the label of the box below it, and the
 // label's height: the template page's own spacing.
@@ -113,15 +115,18 @@ std::vector<LayoutSlot> MainWindowLayout(int W, int H, const std::array<bool, 4>
   const int sectionColumnX = columnWidth;
   int enabled = 0;
   for (bool on : sitesEnabled) enabled += on ? 1 : 0;
+  // The row of the words that leave ads out lies under the terms' row, and
+  // everything above moves up by one row to make room.
+  const int row = kLeaveOutRowHeight;
   int treeW = columnWidth - 10;
-  int treeH = H - 145;
+  int treeH = H - 145 - row;
   if (enabled == 2) {
-    treeH = (H - 130) / 2 - 10;
+    treeH = (H - 130 - row) / 2 - 10;
   } else if (enabled >= 3) {
     treeW = (columnWidth - 10) / 2 - 5;
-    treeH = (H - 130) / 2 - 10;
+    treeH = (H - 130 - row) / 2 - 10;
   }
-  const int lowerY = (H - 130) / 2;
+  const int lowerY = (H - 130 - row) / 2;
   // Offset from the column's left edge and y of each slot.
   struct SlotPlace {
     int dx;
@@ -139,7 +144,7 @@ std::vector<LayoutSlot> MainWindowLayout(int W, int H, const std::array<bool, 4>
     place(kCityTreeIds[site], city);
     place(kSectionTreeIds[site], section);
   }
-  const int treeButtonRow = H - 135;
+  const int treeButtonRow = H - 135 - row;
   place(kIdCitySelectAll, Rect(2, treeButtonRow, 50, kButtonHeight));
   place(kIdCityClearAll, Rect(57, treeButtonRow, 50, kButtonHeight));
   place(kIdSectionSelectAll, Rect(sectionColumnX, treeButtonRow, 50, kButtonHeight));
@@ -148,11 +153,13 @@ std::vector<LayoutSlot> MainWindowLayout(int W, int H, const std::array<bool, 4>
   // the next column (or the page's edge), so they never cover a button.
   const int cityNameX = 110;
   const int sectionNameX = sectionColumnX + 108;
-  place(kIdCityTreeName, Rect(cityNameX, H - 132, std::min(100, sectionColumnX - cityNameX - 3), 10));
-  place(kIdSectionTreeName, Rect(sectionNameX, H - 132, std::min(100, W - 27 - sectionNameX), 10));
-  place(kIdTermsLabel, Rect(2, H - 113, 50, 15));
-  place(kIdTerms, Rect(55, buttonRow, W - 145, kButtonHeight));
-  place(kIdGo2, Rect(W - 82, buttonRow, 50, kButtonHeight));
+  place(kIdCityTreeName, Rect(cityNameX, H - 132 - row, std::min(100, sectionColumnX - cityNameX - 3), 10));
+  place(kIdSectionTreeName, Rect(sectionNameX, H - 132 - row, std::min(100, W - 27 - sectionNameX), 10));
+  place(kIdTermsLabel, Rect(2, H - 113 - row, 50, 15));
+  place(kIdTerms, Rect(55, buttonRow - row, W - 145, kButtonHeight));
+  place(kIdGo2, Rect(W - 82, buttonRow - row, 50, kButtonHeight));
+  place(kIdLeaveOutLabel, Rect(2, H - 113, 75, 15));
+  place(kIdLeaveOut, Rect(80, buttonRow, W - 170, kButtonHeight));
 
   // ---- "Vemtrix Settings"
   place(kIdSettingsCancel, Rect(2, buttonRow, 50, kButtonHeight));

@@ -72,10 +72,11 @@ std::vector<LayoutSlot> MainWindowLayout(int width, int height, const std::array
 int ResultsTitleColumnWidth(int width);
 inline constexpr int kLeastTitleColumnWidth = 100;
 // The columns' widths in dialog units as the list comes: room for their
-// usual texts ("2026-11-03", "Greater Montr\u00E9al", "bicycles - by owner",
-// "RSS", a price that dropped, "1,920 (was 2,400)", and each caption with its
-// sort arrow); the title takes what the window leaves.
-inline constexpr int kDateColumnWidth = 50;
+// usual texts (a repost's "2026-11-03 reposted", "Greater Montr\u00E9al",
+// "bicycles - by owner", "RSS", a price that dropped, "1,920 (was 2,400)",
+// and each caption with its sort arrow); the title takes what the window
+// leaves.
+inline constexpr int kDateColumnWidth = 78;
 inline constexpr int kCityColumnWidth = 72;
 inline constexpr int kSectionColumnWidth = 82;
 inline constexpr int kFullTextColumnWidth = 45;
@@ -99,7 +100,7 @@ std::array<int, 3> StatusBarPartEdges(int pixelWidth, int runStatePx = 0, int re
 // Width and Height at their defaults): room for the results list's columns
 // with a title of 230 units beside them, and for a run's whole summary on
 // the status bar.
-inline constexpr int kOpeningClientWidth = 600;
+inline constexpr int kOpeningClientWidth = 628;
 inline constexpr int kOpeningClientHeight = 440;
 
 // The client area (dialog units) the window opens with, for the settings'

@@ -117,11 +117,12 @@ HeaderArrow ArrowForColumn(const ListSort& shown, int column) {
 
 std::string ResultCellText(const ResultStore& store, std::int32_t row, int column) {
   switch (column) {
-    case kColumnDate: return store.Field(row, kFieldDate);
+    case kColumnDate: return store.Field(row, kFieldDate) + (store.IsReposted(row) ? " reposted" : "");
     case kColumnTitle: return DecodeCharacterReferences(store.Field(row, kFieldTitle));
     case kColumnCity: return store.Field(row, kFieldCity);
     case kColumnSection: return store.Field(row, kFieldSection);
-    case kColumnFullText: return FullTextColumn(store.Field(row, kFieldFullText));
+    case kColumnFullText:
+      return store.IsLeftOut(row) ? std::string("left out") : FullTextColumn(store.Field(row, kFieldFullText));
     case kColumnPrice: return store.PriceShown(row);
     default: return std::string();
   }
