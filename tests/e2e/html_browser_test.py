@@ -144,6 +144,15 @@ class HtmlInBrowser(unittest.TestCase):
             except WebDriverException:
                 pass  # hidden or gone: nothing for the user to click either
 
+    def shown(self, box, wanted):
+        """Whether the box comes to be shown (or hidden) soon after a click: a
+        "javascript:" link runs its script as a task of its own, later than
+        the click returns on a busy machine."""
+        deadline = time.monotonic() + 10
+        while box.is_displayed() != wanted and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return box.is_displayed() == wanted
+
     def test_details_open_and_close_and_formatting_renders(self):
         text = ("<!--RSS-->First line<br>second <b>bold part</b><br />"
                 '<a href="http://127.0.0.1:9/more?a=1&amp;b=2" onclick="x()">the shop</a>')
@@ -154,15 +163,15 @@ class HtmlInBrowser(unittest.TestCase):
                 box = self.browser.find_element(By.ID, template["box"] % 2)
                 self.assertFalse(box.is_displayed())
                 self.browser.find_elements(*template["open"])[1].click()
-                self.assertTrue(box.is_displayed())
+                self.assertTrue(self.shown(box, True))
                 self.assertIn("other", box.text)
                 self.assertFalse(self.browser.find_element(By.ID, template["box"] % 1).is_displayed())
                 self.browser.find_elements(*template["close"])[1].click()
-                self.assertFalse(box.is_displayed())
+                self.assertTrue(self.shown(box, False))
 
                 self.browser.find_elements(*template["open"])[0].click()
                 box = self.browser.find_element(By.ID, template["box"] % 1)
-                self.assertTrue(box.is_displayed())
+                self.assertTrue(self.shown(box, True))
                 box.find_element(By.XPATH, ".//b[text()='bold part']")
                 self.assertIn("First line\nsecond bold part\nthe shop", box.text)
                 self.assertNotIn("RSS", box.text)
