@@ -595,7 +595,9 @@ TEST_F(SearchRunTest, AfterAbortNoGiveUpMessageFromTheRunOrItsDeepScan) {
   EXPECT_EQ(SearchJobsGivenUp, givenUpBefore);
 
   // The run's automatic deep scan meets ad pages it cannot use; Abort comes
-  // during its first countdown, while a slow job keeps the run going.
+  // during its first countdown. The test server answers one request at a
+  // time, so the ad page may be answered before or after the slow job's
+  // page: the Abort waits until the slow job's ads are in, whichever it was.
   sites.delayMs = 0;
   sites.slowHostMs = 1000;
   AppSettings().AudioPrompts = 0;
@@ -604,7 +606,11 @@ TEST_F(SearchRunTest, AfterAbortNoGiveUpMessageFromTheRunOrItsDeepScan) {
   AppSettings().AutoDeepScan = 1;
   AllowDeepScan();
   onSleep = [this] {
-    if (lastSleepMs == 100) StopSearchRun();  // a countdown's step; the launcher pauses 1000 ms
+    if (lastSleepMs != 100) return;  // a countdown's step; the launcher pauses 1000 ms
+    for (int waited = 0; Results().Count() < 6 && waited < 10000; waited += 5) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    StopSearchRun();
   };
   const std::size_t before = sites.Server().Requests().size();
   Run("seattle.craigslist.org,slow.craigslist.org", "CL:bik", "short");
