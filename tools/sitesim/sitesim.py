@@ -95,7 +95,7 @@ def main(argv=None):
     parser.add_argument("--world", choices=("2009", "2026"), default="2009",
                         help="the web of 2009, or of today (the sites of --world-sites as they are today)")
     parser.add_argument("--world-sites", metavar="SITES", default=",".join(WORLD_SITES),
-                        help="with --world 2026: which of craigslist,kijiji are as they are today")
+                        help="with --world 2026: which of %s are as they are today" % ",".join(WORLD_SITES))
     parser.add_argument("--kijiji-budget", type=int, default=0, metavar="N",
                         help="with Kijiji as it is today: answer 429 after N requests to www.kijiji.ca "
                              "(0 = never), until --kijiji-pause seconds have passed")
