@@ -1,7 +1,8 @@
 """What a simulated page is (Request in, Page out), the parts every site's
 pages share (error pages, an ad page's text lines, the listing rows a client
-should read), and the record a site of 2009 fills in: its links, its routes
-and its ad pages."""
+should read), the record a site of 2009 fills in (its links, its routes
+and its ad pages) and a site's row of the table of sites (its modules of
+each world)."""
 
 import dataclasses
 
@@ -189,11 +190,13 @@ def site_page(site, req):
 
 
 # ---------------------------------------------------------------------------
-# A site's row of the table of sites (sites.TABLE)
+# A site's row of the table of sites
 
 
 @dataclasses.dataclass(frozen=True)
 class SiteRow:
+    """What the simulator needs of one site in every world; sites.TABLE
+    lists the rows (each site's module SITE.py gives its ROW)."""
     family: str             # the name a world gives it: "craigslist", "kijiji", "backpage", "daype"
     title: str              # its name in messages: "Kijiji"
     sites_2009: tuple       # its sites of 2009 (Site), in the client's order of recognition
