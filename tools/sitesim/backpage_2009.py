@@ -6,6 +6,8 @@ city's index."""
 
 import re
 
+import backpage_2009_catalogs
+
 from ads import TOKEN, make_ads, query_token, scope_parts
 from faults import listed
 from pages import Page, Site, ad_html, ad_lines, ad_page_of, listing_row
@@ -131,7 +133,7 @@ SITE = Site(
     ad_kinds=("plain", "nomarker", "noend"), ad_kind=ad_kind,
     searches=((re.compile(r"/([^/]+)/classifieds/Results"), backpage_results),),
     ad_path=re.compile(r"/[^/]+/[^/]+/(?:(%s)/)?(\d+)" % TOKEN),
-    catalog_path=re.compile(r"/|/online/classifieds/index"),
+    catalog_page=backpage_2009_catalogs.page,
     list_sources=tuple("/%s/classifieds/Results?section=4378&keyword=zzzmany" % g
                        for g in ("BuySellTrade", "FurnitureForSale", "Electronics")),
     whole_text=False)

@@ -5,6 +5,8 @@ pages of geo.craigslist.org and a city's section groups."""
 
 import re
 
+import craigslist_2009_catalogs
+
 from ads import TOKEN, make_ads, query_token
 from faults import listed
 from pages import EXPIRED, Page, Site, ad_html, ad_lines, ad_page_of, listing_row
@@ -112,6 +114,6 @@ SITE = Site(
     ad_kinds=("plain", "nomail", "expired"), ad_kind=ad_kind,
     searches=((re.compile(r"/search/([^/?]+)"), craigslist_search),),
     ad_path=re.compile(r"/[^/]+/(?:(%s)/)?(\d+)\.html" % TOKEN),
-    catalog_path=re.compile(r"/iso/[a-z]+(?:/[a-z]+)?|/[a-z]{3}/"),
+    catalog_page=craigslist_2009_catalogs.page,
     list_sources=tuple("/search/%s?query=zzzmany&format=rss" % s for s in ("sss", "fuo", "bik")))
 SITES = [SITE]

@@ -6,6 +6,8 @@ a city's classifieds."""
 
 import re
 
+import daype_2009_catalogs
+
 from ads import SITE_NOW, TOKEN, make_ads, query_token
 from faults import listed
 from pages import Page, Site, ad_html, ad_lines, ad_page_of, listing_row
@@ -138,7 +140,7 @@ SITE = Site(
     searches=((re.compile(r"/classifiedsads/null/([^/]*)/([^/]*)/all/null/null/1"), daype_results),
               (re.compile(r"/feed/([^/]*)"), daype_feed)),
     ad_path=re.compile(r"/classifieds/details/(?:(%s)/)?(\d+)" % TOKEN),
-    catalog_path=re.compile(r"/|/classifieds\.html"),
+    catalog_page=daype_2009_catalogs.page,
     list_sources=("/feed/zzzmany",) + tuple("/classifiedsads/null/%s/zzzmany/all/null/null/1" % g
                                             for g in ("furniture", "bikes")),
     whole_text=False)

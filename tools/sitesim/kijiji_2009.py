@@ -6,6 +6,8 @@ front pages and states."""
 
 import re
 
+import kijiji_2009_catalogs
+
 from ads import TOKEN, make_ads, query_token, scope_parts
 from faults import listed
 from pages import Page, Site, ad_html, ad_lines, ad_page_of, listing_row, match_key
@@ -192,14 +194,14 @@ KIJIJI_CA = Site(
     link=ca_ad_link, pool_link_fits=ca_pool_link_fits, build_ad=kijiji_ca_ad,
     ad_kinds=("plain", "nopicture"), ad_kind=ad_kind,
     searches=((re.compile(r"/f-SearchAdRss"), kijiji_ca_feed),),
-    ad_path=AD_PATH, catalog_path=re.compile(r"/"),
+    ad_path=AD_PATH, catalog_page=kijiji_2009_catalogs.page,
     list_sources=tuple("/f-SearchAdRss?catId=%s&Keyword=zzzmany" % c for c in ("0", "27", "7")))
 KIJIJI_US = Site(
     name="kijiji-us", family="kijiji", mark="kijiji", code="kj",
     link=us_ad_link, pool_link_fits=us_pool_link_fits, build_ad=kijiji_us_ad,
     ad_kinds=("plain", "nopicture"), ad_kind=ad_kind,
     searches=((re.compile(r"/([^/]+)/"), kijiji_us_results),),
-    ad_path=AD_PATH, catalog_path=re.compile(r"/|/state/[a-z-]+"),
+    ad_path=AD_PATH, catalog_page=kijiji_2009_catalogs.page,
     list_sources=tuple("/f-%s/?q=zzzmany&catId=%s" % p
                        for p in (("all", "0"), ("furniture", "27"), ("bikes", "7"))))
 # Kijiji Canada first: a host is Kijiji US only when it is not Canada's.

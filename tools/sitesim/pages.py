@@ -1,11 +1,11 @@
 """What a simulated page is (Request in, Page out), the parts every site's
 pages share (error pages, an ad page's text lines, the listing rows a client
-should read), and the record a site of 2009 fills in: its links, its routes
-and its ad pages."""
+should read), the record a site of 2009 fills in (its links, its routes
+and its ad pages) and a site's row of the table of sites (its modules of
+each world)."""
 
 import dataclasses
 
-import catalog_world
 from ads import POOL_SIZE, make_ads, parse_token, pool_ad
 from simtext import Rng, ascii_lower, city_name, html_text, parse_query, xml_text
 
@@ -138,11 +138,10 @@ class Site:
     ad_kind: object         # ad -> its page's kind
     # Patterns matched against the whole path without its query: searches
     # with their page functions ((request, *groups) -> Page, or None when
-    # the query does not fit), ad pages (groups: query token or None, id),
-    # catalog pages (catalog_world: the page depends on the host too).
+    # the query does not fit), ad pages (groups: query token or None, id).
     searches: tuple
     ad_path: object
-    catalog_path: object
+    catalog_page: object    # request -> one of its catalog pages (its SITE_2009_catalogs.page), or None
     list_sources: tuple     # listings --list-ads reads by default: 60 ads each
     # A page without the deep scan's markers gives it the whole response
     # (else nothing).
@@ -177,19 +176,6 @@ def ad_page(site, req, token, num):
     return site.build_ad(req, ad, site.ad_kind(ad))
 
 
-def catalog_route(req):
-    """A catalog page of the simulated world (catalog_world), or None."""
-    found = catalog_world.page(req.host, req.path)
-    if found is None:
-        return None
-    status, body, location = found
-    ctype = "text/html; charset=" + catalog_world.charset(req.host, req.path)
-    if status == 302:
-        return Page(302, "Found", ctype, body, expect=lambda options, today: [], headers=("Location: " + location,))
-    return Page(200, "OK", ctype, body, expect=lambda options, today: [])
-
-
-
 def site_page(site, req):
     """The site's page for req, a search's, an ad's or a catalog page, or
     None (a 404)."""
@@ -200,6 +186,28 @@ def site_page(site, req):
             return page
     m = site.ad_path.fullmatch(req.path)
     page = ad_page(site, req, *m.groups()) if m else None
-    if page is None and site.catalog_path.fullmatch(req.path):
-        page = catalog_route(req)
-    return page
+    return page if page is not None else site.catalog_page(req)
+
+
+# ---------------------------------------------------------------------------
+# A site's row of the table of sites
+
+
+@dataclasses.dataclass(frozen=True)
+class SiteRow:
+    """What the simulator needs of one site in every world; sites.TABLE
+    lists the rows (each site's module SITE.py gives its ROW)."""
+    family: str             # the name a world gives it: "craigslist", "kijiji", "backpage", "daype"
+    title: str              # its name in messages: "Kijiji"
+    sites_2009: tuple       # its sites of 2009 (Site), in the client's order of recognition
+    catalog_headers: dict   # {file name: column names} of the catalog files a harvest of it writes
+    catalogs_2009: object   # () -> {file name: rows} a harvest of its catalog pages of 2009 gives
+    # As it is today (a world of 2026 that names it): its pages (request ->
+    # Page, or None: a 404) and the rows a harvest of it gives; None when the
+    # simulator has it as it was in 2009 only.
+    today_page: object = None
+    today_catalogs: object = None
+    gone_domain: str = None  # gone from the web of today: its domain no longer resolves
+    # (requests, pause, retry_after) -> its limit on how fast one client may
+    # ask today (an object whose admit(host) gives None or the refusal page).
+    budget: object = None

@@ -11,14 +11,13 @@ import ssl
 import threading
 import time
 
-import today_kijiji
 from faults import (MODES, REDIRECT_REASONS, TLS_MODES, Rule, TlsStream, answer_without_page, hostile_of,
                     redirect_page, redirect_target, send_all, send_page)
 from maker import PROGRAM_VERSION
 from pages import Page, error_page, make_request
 from ads import is_publication
 from simtext import html_text, parse_query
-from sites import build_page
+from sites import budget_titles, build_page, request_budget
 
 
 class BadControl(Exception):
@@ -34,13 +33,14 @@ class SiteSimulator:
     def __init__(self, bind="127.0.0.1", port=0, fault=None, latency_ms=0, drip_ms=200,
                  drip_bytes=16, huge_mb=40.0, hang_s=600.0, refuse_s=5.0,
                  published=PROGRAM_VERSION, tls=None, tls_port=0, https_only=False,
-                 today=frozenset(), kijiji_budget=0, kijiji_pause=60.0):
+                 today=frozenset(), budget=0, budget_pause=60.0):
         self.bind, self.port = bind, port
         self.today = frozenset(today)
-        # Today's Kijiji answers 429 once a client has used its budget of
-        # requests (0: no limit), until the pause has passed.
-        self.start_budget = (kijiji_budget, kijiji_pause)
-        self.budget = self._budget(kijiji_budget, kijiji_pause)
+        # A site of today that limits clients (sites.request_budget) answers
+        # 429 once a client has used its budget of requests (0: no limit),
+        # until the pause has passed.
+        self.start_budget = (budget, budget_pause)
+        self.budget = self._budget(budget, budget_pause)
         self.tls, self.tls_port, self.https_only = tls, tls_port, https_only
         self.tls_listener = None
         self.server_name = threading.local()
@@ -172,9 +172,7 @@ class SiteSimulator:
         return rule.params.get(name, self.defaults[name])
 
     def _budget(self, requests, pause, retry_after=True):
-        if "kijiji" not in self.today or requests <= 0:
-            return None
-        return today_kijiji.RequestBudget(requests, pause, retry_after)
+        return request_budget(self.today, requests, pause, retry_after)
 
     def reset(self):
         with self.lock:
@@ -392,8 +390,9 @@ class SiteSimulator:
                 with self.lock:
                     result = list(self.posts)
             elif path == "/__sim/budget":
-                if "kijiji" not in self.today:
-                    raise BadControl("/__sim/budget needs Kijiji as it is today (--world 2026)")
+                if not budget_titles(self.today):
+                    raise BadControl("/__sim/budget needs %s as it is today (--world 2026)"
+                                     % " or ".join(budget_titles(None)))
                 requests = _number(args, "requests", int, 24)
                 pause = _number(args, "pause", float, 60.0)
                 with self.lock:

@@ -1,36 +1,38 @@
 """The table of sites and worlds: which site a host belongs to, which module
 answers it in which world, and what a client should read from any page
 (the page served with no fault, the ads a listing holds, the text the deep
-scan takes from an ad page, the catalog files a harvest writes)."""
+scan takes from an ad page, the catalog files a harvest writes).
 
-import backpage_2009
-import catalog_world
-import craigslist_2009
-import daype_2009
-import kijiji_2009
-import today_catalogs
-import today_craigslist
-import today_kijiji
+The simulator reaches the sites through TABLE only: one row a site (its
+module SITE.py names its modules of each world)."""
+
+import backpage
+import craigslist
+import daype
+import kijiji
 from ads import SITE_NOW
+from catalogs import catalog_file
 from faults import with_location_lines, with_planted_cities
 from maker import MAKER_HOST, PROGRAM_VERSION, maker_page
 from pages import EXPIRED, error_page, make_request, site_page
 from simtext import ascii_lower
 
-# The sites of 2009 in the client's order of recognition: a host is the
-# first site's whose mark it holds.
-SITES = craigslist_2009.SITES + kijiji_2009.SITES + backpage_2009.SITES + daype_2009.SITES
+# The sites in the client's order of recognition: a host is the first site's
+# of 2009 whose mark it holds.
+TABLE = (craigslist.ROW, kijiji.ROW, backpage.ROW, daype.ROW)
+
+SITES = tuple(site for row in TABLE for site in row.sites_2009)
 AD_KINDS = {site.name: site.ad_kinds for site in SITES}
 
 # The sites a world serves as they are today: "2009" none, "2026" those named
-# (both Craigslist and Kijiji by default), each by the page function of its module.
-TODAY_PAGES = {"craigslist": today_craigslist.page, "kijiji": today_kijiji.page}
-WORLD_SITES = tuple(TODAY_PAGES)
+# (by default all that the simulator has as they are today).
+ROWS = {row.family: row for row in TABLE}
+WORLD_SITES = tuple(row.family for row in TABLE if row.today_page)
 
 # The sites gone from the web of today (any world but 2009): their host
 # names no longer resolve. The simulator cannot stop a name from resolving;
 # whoever maps names to it leaves these domains out (gone_domains).
-GONE_SITES = {"backpage": "backpage.com", "daype": "daype.com"}
+GONE_DOMAINS = tuple(sorted(row.gone_domain for row in TABLE if row.gone_domain))
 
 
 def site_of(host):
@@ -60,7 +62,7 @@ def world_sites(world, sites=None):
 
 def gone_domains(world):
     """The domains whose hosts do not resolve in the world (world_sites)."""
-    return sorted(GONE_SITES.values()) if world else []
+    return list(GONE_DOMAINS) if world else []
 
 
 def build_page(host, target, published=PROGRAM_VERSION, news=(), hostile=None, today=frozenset()):
@@ -83,25 +85,40 @@ def _page_of(req, published):
     site = site_of(req.host)
     if site is None:
         return error_page(404, "Not Found", "No such site: " + req.host)
-    page = TODAY_PAGES[site.family](req) if site.family in req.today else site_page(site, req)
+    page = ROWS[site.family].today_page(req) if site.family in req.today else site_page(site, req)
     return page or error_page(404, "Not Found", "No such page: " + req.path)
 
 
 def expected_catalog_files(world=frozenset()):
-    """{file name: bytes} of the nine catalog files a harvest of the world
-    writes: a site as it is today gives its files from what it publishes today."""
-    files = catalog_world.expected_catalogs()
-    gone = [name for name in files if world and name[:2] in ("BP", "DA")]
-    for name in gone:
-        files[name] = catalog_world.catalog_file(name, [])
-    if "craigslist" in world:
-        for name, rows in today_catalogs.craigslist_catalog_rows().items():
-            files[name] = catalog_world.catalog_file(name, rows)
-    if "kijiji" in world:
-        rows = today_catalogs.kijiji_catalog_rows(today_kijiji.LOCATIONS, today_kijiji.CATEGORIES)
-        for name, found in rows.items():
-            files[name] = catalog_world.catalog_file(name, found)
+    """{file name: bytes} of the catalog files a harvest of the world writes:
+    a site as it is today gives its files from what it publishes today, a
+    site gone from today's web gives them empty."""
+    files = {}
+    for row in TABLE:
+        if row.family in world and row.today_catalogs:
+            rows = row.today_catalogs()
+        elif world and row.gone_domain:
+            rows = dict.fromkeys(row.catalog_headers, [])
+        else:
+            rows = row.catalogs_2009()
+        files.update((name, catalog_file(row.catalog_headers[name], found)) for name, found in rows.items())
     return files
+
+
+def request_budget(world, requests, pause, retry_after=True):
+    """The limit on how fast one client may ask (requests, then a pause) of
+    the first site of the world that has one as it is today, or None (also
+    when requests is 0: no limit)."""
+    for row in TABLE:
+        if row.budget and row.family in world and requests > 0:
+            return row.budget(requests, pause, retry_after)
+    return None
+
+
+def budget_titles(world):
+    """The names of the sites that can limit a client: those of the world
+    (all that have a limit when world is None)."""
+    return [row.title for row in TABLE if row.budget and (world is None or row.family in world)]
 
 
 def expected_ads(host, target, options, today, hostile=None, world=frozenset()):

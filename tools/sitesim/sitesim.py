@@ -14,10 +14,11 @@ client handles 8-bit text).
 
 This file is the command line; the simulator itself is in its modules:
 server.py (the server and its control requests), faults.py (fault modes,
-hostile pages, redirects), sites.py (the table of sites and worlds),
-SITE_2009.py and today_SITE.py (one per site and world), pages.py, ads.py
-and simtext.py (what the sites share), maker.py (the maker's page),
-catalog_world.py and today_catalogs.py (the catalogs of each world).
+hostile pages, redirects), sites.py (the table of sites and worlds), and
+per site SITE.py (its row of the table), SITE_2009.py and today_SITE.py
+(its pages in each world), SITE_2009_catalogs.py and today_SITE_catalogs.py
+(its catalog pages and files); pages.py, ads.py, simtext.py and catalogs.py
+(what the sites share) and maker.py (the maker's page).
 """
 
 import argparse
@@ -30,7 +31,6 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # The names tests read from here, besides the command line.
-import catalog_world  # noqa: E402,F401
 from ads import MANY_COUNT  # noqa: E402,F401
 from faults import (FILE_LINK, HOSTILE_MODES, LONG_LINK_BYTES, MARKUP_TITLE, MODES, OFFSITE_LINK,  # noqa: E402,F401
                     Hostile, redirect_target, tls_context)
@@ -95,7 +95,7 @@ def main(argv=None):
     parser.add_argument("--world", choices=("2009", "2026"), default="2009",
                         help="the web of 2009, or of today (the sites of --world-sites as they are today)")
     parser.add_argument("--world-sites", metavar="SITES", default=",".join(WORLD_SITES),
-                        help="with --world 2026: which of craigslist,kijiji are as they are today")
+                        help="with --world 2026: which of %s are as they are today" % ",".join(WORLD_SITES))
     parser.add_argument("--kijiji-budget", type=int, default=0, metavar="N",
                         help="with Kijiji as it is today: answer 429 after N requests to www.kijiji.ca "
                              "(0 = never), until --kijiji-pause seconds have passed")
@@ -164,7 +164,7 @@ def main(argv=None):
                         published=args.published_version,
                         tls=tls_context(args.tls_cert, args.tls_key) if args.tls_cert else None,
                         tls_port=args.tls_port or 0, https_only=args.https_only, today=world,
-                        kijiji_budget=args.kijiji_budget, kijiji_pause=args.kijiji_pause)
+                        budget=args.kijiji_budget, budget_pause=args.kijiji_pause)
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())

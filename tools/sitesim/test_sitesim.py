@@ -508,7 +508,7 @@ class CatalogPageTest(unittest.TestCase):
         self.assertIn("Qu\u00c3\u00a9bec", sitesim.build_page("www.kijiji.ca", "/").body)
 
     def test_expected_files_are_well_formed(self):
-        files = sitesim.catalog_world.expected_catalogs()
+        files = sitesim.expected_catalog_files()
         self.assertEqual(len(files), 9)
         for name, data in files.items():
             with self.subTest(file=name):

@@ -21,7 +21,7 @@ worlds list the same things.
 import re
 import urllib.parse
 
-import today_catalogs
+import today_craigslist_catalogs
 from ads import POOL_SIZE, TOKEN, make_ads, parse_token, pool_ad, query_token, today_ads
 from pages import EXPIRED, Page, ad_lines, listing_row
 from simtext import Rng, city_name, from_utf8, html_text, slug, utf8, xml_text
@@ -306,8 +306,8 @@ VIEW_AD = re.compile(r"/view/d/([^/]+)/(v[0-9a-fx]*n\d+)")
 def page(req):
     """The page for req (a pages.Request), or None when there is none."""
     host = req.host.lower()
-    if host == today_catalogs.CRAIGSLIST_REFERENCE_HOST:
-        return today_catalogs.craigslist_reference(req)
+    if host == today_craigslist_catalogs.CRAIGSLIST_REFERENCE_HOST:
+        return today_craigslist_catalogs.craigslist_reference(req)
     if "format=rss" in req.target or req.query.get("format") == "rss":
         return blocked_page()
     link = "https://%s%s" % (host, req.path)

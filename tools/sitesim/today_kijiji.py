@@ -205,6 +205,35 @@ def filters(cat, loc):
 
 
 # ---------------------------------------------------------------------------
+# The catalog files a harvest of the site writes
+
+def catalog_rows(locations=LOCATIONS, categories=CATEGORIES):
+    """{file name: rows} of the two Kijiji files the client builds by walking
+    the filters of today's search pages down: locations and categories are
+    the site's trees as (id, label, slug, parent id) rows."""
+    def children(rows, parent):
+        return [row for row in rows if row[3] == parent]
+
+    def name(label):
+        return label   # as the site writes it: "Québec", "Greater Montréal"
+
+    sections = []
+    for top in children(categories, 0):
+        master = name(top[1])
+        sections.append([master, str(top[0]), top[2], master])
+        for child in children(categories, top[0]):
+            sections.append([master, str(child[0]), child[2], name(child[1])])
+            sections += [[master, str(g[0]), g[2], name(g[1])] for g in children(categories, child[0])]
+    cities = []
+    for province in children(locations, 0):
+        for region in children(locations, province[0]):
+            for city in children(locations, region[0]) or [region]:
+                cities.append(["Canada", name(province[1]), name(city[1]),
+                               "https://www.kijiji.ca/b-%s/l%d" % (city[2], city[0])])
+    return {"KJsectlist.csv": sections, "KJcitylist.csv": cities}
+
+
+# ---------------------------------------------------------------------------
 # Ads
 
 

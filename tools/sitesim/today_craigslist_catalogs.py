@@ -1,11 +1,12 @@
-"""The catalogs the sites publish today (the simulator's world of 2026):
-Craigslist's reference lists of areas and categories, as JSON in the shape
+"""Craigslist's catalogs as it publishes them today (the simulator's world
+of 2026): its reference lists of areas and categories, as JSON in the shape
 of the real lists (invented but plausible entries), and the catalog files
 the client builds from them."""
 
 import json
 
-import catalog_world
+import catalogs
+from craigslist_2009_catalogs import CL_MASTERS
 from pages import Page
 
 CRAIGSLIST_REFERENCE_HOST = "reference.craigslist.org"
@@ -128,7 +129,7 @@ _COUNTRIES = {"US": ("United States", "North America"), "CA": ("Canada", "North 
               "GB": ("United Kingdom", "Europe"), "AU": ("Australia", "Oceania"), "DE": ("Germany", "Europe"),
               "CH": ("Switzerland", "Europe"), "FR": ("France", "Europe"), "MX": ("Mexico", "Central America"),
               "JP": ("Japan", "Asia"), "IN": ("India", "Asia"), "BR": ("Brazil", "South America")}
-_STATE_TABLES = {"US": catalog_world.US_STATES, "CA": catalog_world.CA_PROVINCES, "AU": catalog_world.AU_STATES}
+_STATE_TABLES = {"US": catalogs.US_STATES, "CA": catalogs.CA_PROVINCES, "AU": catalogs.AU_STATES}
 
 
 def craigslist_catalog_rows():
@@ -137,7 +138,7 @@ def craigslist_catalog_rows():
     sections = []
     types = {"ccc": "C", "eee": "E", "ggg": "G", "hhh": "H", "jjj": "J", "ppp": "P", "res": "R",
              "sss": "S", "bbb": "B"}
-    for code, name, _ in catalog_world.CL_MASTERS:
+    for code, name, _ in CL_MASTERS:
         sections.append([code, code, name])
         sections += [[code, abbr, desc] for _, abbr, desc, kind in _CATEGORIES if kind == types[code]]
     cities, states = [], []
@@ -153,28 +154,3 @@ def craigslist_catalog_rows():
     return {"CLsectlist.csv": sections, "CLstatelist.csv": states,
             "CLcitylist.csv": [row for _, row in cities]}
 
-
-def kijiji_catalog_rows(locations, categories):
-    """{file name: rows} of the two Kijiji files the client builds by walking
-    the filters of today's search pages down: locations and categories are
-    the site's trees as (id, label, slug, parent id) rows (today_kijiji)."""
-    def children(rows, parent):
-        return [row for row in rows if row[3] == parent]
-
-    def name(label):
-        return label   # as the site writes it: "Québec", "Greater Montréal"
-
-    sections = []
-    for top in children(categories, 0):
-        master = name(top[1])
-        sections.append([master, str(top[0]), top[2], master])
-        for child in children(categories, top[0]):
-            sections.append([master, str(child[0]), child[2], name(child[1])])
-            sections += [[master, str(g[0]), g[2], name(g[1])] for g in children(categories, child[0])]
-    cities = []
-    for province in children(locations, 0):
-        for region in children(locations, province[0]):
-            for city in children(locations, region[0]) or [region]:
-                cities.append(["Canada", name(province[1]), name(city[1]),
-                               "https://www.kijiji.ca/b-%s/l%d" % (city[2], city[0])])
-    return {"KJsectlist.csv": sections, "KJcitylist.csv": cities}
