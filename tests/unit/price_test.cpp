@@ -202,8 +202,8 @@ TEST(Price, FollowsTheRowThroughTheStore) {
   store.CreateWithCapacity(10);
   AppendOptions options;
   const std::string description = "Solid oak table, six chairs, asking $450 cash";
-  store.AddFromSearch(options, "2026-11-03", "Dining set", "http://a/1", description, "Toronto", "furniture");
-  store.AddFromSearch(options, "2026-11-03", "Bike &#36;80", "http://a/2", "Barely ridden, new tyres, $95 new",
+  store.AddFromSearch(options, "2026-11-03", "Dining set", "http://a/1", description, 450, "Toronto", "furniture");
+  store.AddFromSearch(options, "2026-11-03", "Bike &#36;80", "http://a/2", "Barely ridden, new tyres, $95 new", 80,
                       "Toronto", "bikes");
   SearchResult loaded{"2026-11-01", "Desk", "Ottawa", "furniture", "http://a/3", "", ""};
   store.AppendLoaded(loaded);
@@ -241,12 +241,12 @@ TEST(Price, AListedPriceOutsideTheRowsText) {
   ResultStore store;
   store.CreateWithCapacity(10);
   AppendOptions options;
-  store.AddFromSearch(options, "2026-12-13", "Studio", "https://x.craigslist.org/1.html", "$1,470 (Van)", "Vancouver",
-                      "apartments");
-  store.AddFromSearch(options, "2026-12-13", "Loft", "https://x.craigslist.org/2.html", "$2,000", "Vancouver",
+  store.AddFromSearch(options, "2026-12-13", "Studio", "https://x.craigslist.org/1.html", "$1,470 (Van)", 1470,
+                      "Vancouver", "apartments");
+  store.AddFromSearch(options, "2026-12-13", "Loft", "https://x.craigslist.org/2.html", "$2,000", 2000, "Vancouver",
                       "apartments");
   store.AddFromSearch(options, "2026-12-13", "Room", "https://x.craigslist.org/3.html",
-                      "A feed text of its own asking $650 a month", "Vancouver", "apartments");
+                      "A feed text of its own asking $650 a month", 650, "Vancouver", "apartments");
   EXPECT_EQ(store.Field(1, kFieldFullText), "");
   EXPECT_EQ(store.Price(1), 1470);
   EXPECT_EQ(store.Price(2), 2000);

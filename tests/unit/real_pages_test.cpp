@@ -525,8 +525,8 @@ std::vector<std::string> RepostsOfRun(ResultStore& store, const std::vector<cons
   store.BeginRepostRun();
   for (const AdLists* ads : lists) {
     for (std::size_t i = 0; i < ads->Count(); ++i) {
-      store.AddFromSearch(options, ads->dates[i], ads->titles[i], ads->links[i], ads->descriptions[i], "City",
-                          "Section");
+      store.AddFromSearch(options, ads->dates[i], ads->titles[i], ads->links[i], ads->descriptions[i], ads->prices[i],
+                          "City", "Section");
     }
   }
   std::vector<std::string> reposts;
@@ -570,7 +570,7 @@ TEST(RealPages, NoAdOfARealListIsTakenForARepost) {
     half.CreateWithCapacity(1000);
     AdLists first(ads.Count());
     for (std::size_t i = 0; i < ads.Count() / 2; ++i) {
-      first.Add(ads.titles[i], ads.links[i], ads.dates[i], ads.descriptions[i]);
+      first.Add(ads.titles[i], ads.links[i], ads.dates[i], ads.descriptions[i], ads.prices[i]);
     }
     RepostsOfRun(half, {&first});
     EXPECT_EQ(RepostsOfRun(half, {&ads}), std::vector<std::string>());
