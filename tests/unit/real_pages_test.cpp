@@ -396,6 +396,9 @@ void CheckList(const RealPage& row, const std::string& page) {
       EXPECT_EQ(field->find("\xC3\x83"), std::string::npos) << i << ": " << *field;
     }
     EXPECT_EQ(out.dates[i].size(), 10u) << i;
+    // The price the list gives (its price field's, where it has one) is the
+    // one a saved row's title and text give back when the search is loaded.
+    EXPECT_EQ(out.prices[i], PriceOfAd(out.titles[i], out.descriptions[i])) << i << ": " << out.descriptions[i];
   }
   for (const Listed& ad : row.ads) {
     ASSERT_LT(ad.index, out.Count());
