@@ -269,4 +269,20 @@ TEST(Price, AListedPriceOutsideTheRowsText) {
   ASSERT_EQ(taken.row, 3);
   store.StoreDeepScanText(taken, taken.link, "The room is gone to a friend, sorry to all who asked.", "");
   EXPECT_EQ(store.Price(3), 650);
+
+  // The list shows an ad at a lower price while its page is being
+  // downloaded: a failed download gives the row its old text back, not the
+  // old price.
+  store.AddFromSearch(options, "2026-12-13", "Attic", "https://x.craigslist.org/4.html",
+                      "An attic room under the roof for $500 a month", 500, "Vancouver", "apartments");
+  taken = store.TakeRowForDeepScan(true);
+  ASSERT_EQ(taken.row, 4);
+  bool cheaper = false;
+  store.AddFromSearch(options, "2026-12-14", "Attic", "https://x.craigslist.org/4.html",
+                      "An attic room under the roof for $450 a month", 450, "Vancouver", "apartments", nullptr,
+                      &cheaper);
+  EXPECT_TRUE(cheaper);
+  store.ReturnTakenRow(taken);
+  EXPECT_EQ(store.Price(4), 450);
+  EXPECT_EQ(store.FormerPrice(4), 500);
 }
