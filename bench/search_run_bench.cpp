@@ -270,7 +270,7 @@ void BM_DeepScanMixedPaced(benchmark::State& state) {
     Results().Create();
     for (std::size_t i = 0; i < 40; ++i) {
       for (const auto& ofSite : links)
-        Results().AddFromSearch({}, "2026-11-01", "An ad", ofSite[i], "", "City", "Section");
+        Results().AddFromSearch({}, "2026-11-01", "An ad", ofSite[i], "", kNoPrice, "City", "Section");
     }
     // The search's last request to Kijiji is a pace behind: the scan's
     // first waits for nothing of the search's.
@@ -309,7 +309,7 @@ void BM_DeepScanWaitingForPace(benchmark::State& state) {
     Results().Create();
     for (int i = 0; i < rows; ++i) {
       Results().AddFromSearch({}, "2026-11-01", "An ad",
-                              "https://www.kijiji.ca/v-bikes/calgary/an-ad/" + std::to_string(1000000 + i), "", "City",
+                              "https://www.kijiji.ca/v-bikes/calgary/an-ad/" + std::to_string(1000000 + i), "", kNoPrice, "City",
                               "Section");
     }
     PaceReservation held;

@@ -143,6 +143,12 @@ std::int32_t PriceOfAd(std::string_view title, std::string_view fullText) {
   return price != kNoPrice ? price : ReadPrice(fullText);
 }
 
+std::int32_t PriceOfListedAd(std::string_view title, std::string_view priceField, std::string_view text) {
+  std::int32_t price = ReadPrice(title);
+  if (price == kNoPrice) price = ReadPrice(priceField);
+  return price != kNoPrice ? price : ReadPrice(text);
+}
+
 std::string PriceText(std::int32_t price) { return price == kNoPrice ? std::string() : std::to_string(price); }
 
 bool ParsePriceBound(std::string_view text, std::int32_t& bound) {

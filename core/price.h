@@ -1,6 +1,7 @@
 // An ad's price, read from its text: the first money amount of its title, or,
-// when the title has none, of its description. Worked out when a row is
-// added or loaded and kept beside it in memory; never stored in a file.
+// when the title has none, of its description. A site's scanner reads it once
+// from the search list; the store reads it from an ad page's text and from a
+// loaded row's, and keeps it beside the row in memory.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,10 @@ std::int32_t ReadPrice(std::string_view text);
 // The price of an ad: ReadPrice of its title, else of its full text (the
 // feed's description or the ad page's text).
 std::int32_t PriceOfAd(std::string_view title, std::string_view fullText);
+
+// The price of an ad on a search list that shows it in a field of its own:
+// ReadPrice of its title, else of that field, else of the rest of its text.
+std::int32_t PriceOfListedAd(std::string_view title, std::string_view priceField, std::string_view text);
 
 // A price as plain decimal digits, empty for kNoPrice (the CSV cell and the
 // HTML template's **ITEMPRICE**).

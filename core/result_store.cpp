@@ -47,12 +47,6 @@ std::string_view LinkHost(std::string_view link) {
   return link.substr(0, link.find('/'));
 }
 
-// The price a row of an ad takes: its title's or text's, else its list's.
-std::int32_t PriceOfListedAd(std::string_view title, std::string_view fullText, std::string_view description) {
-  const std::int32_t price = PriceOfAd(title, fullText);
-  return price != kNoPrice ? price : ReadPrice(description);
-}
-
 }  // namespace
 
 std::vector<std::string> ParseLeaveOutWords(std::string_view words) {
@@ -128,7 +122,6 @@ void ResultStore::PackedRow::Set(const std::array<std::string_view, kResultField
     if (f + 1 < fields.size()) ends[f] = static_cast<std::uint32_t>(packed.size());
   }
   data = std::move(packed);
-  price = PriceOfAd(fields[kFieldTitle - 1], fields[kFieldFullText - 1]);
 }
 
 SearchResult ResultStore::PackedRow::Unpack() const {
@@ -282,10 +275,12 @@ void ResultStore::ReportOverflow(std::int32_t count, bool audioPrompts, const st
                    MessageIcon::Error, MessageButtons::Ok);
 }
 
-bool ResultStore::AppendLocked(const SearchResult& row) {
-  std::array<std::string_view, kResultFieldCount> fields;
-  for (int f = 1; f <= kResultFieldCount; ++f) fields[static_cast<std::size_t>(f - 1)] = row.Field(f);
-  return AppendLoadedLocked(fields);
+bool ResultStore::AppendLocked(const SearchResult& row, std::int32_t price) {
+  if (static_cast<std::int32_t>(rows_.size()) >= capacity_) return false;
+  rows_.emplace_back();
+  rows_.back().Set(row);
+  rows_.back().price = price;
+  return true;
 }
 
 void ResultStore::EnsureIndexedLocked() {
@@ -297,8 +292,9 @@ void ResultStore::EnsureIndexedLocked() {
 }
 
 bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view date, std::string_view title,
-                                std::string_view link, std::string_view description, std::string_view city,
-                                std::string_view section, bool* addedRow, bool* cheaper, AddOutcome* outcome) {
+                                std::string_view link, std::string_view description, std::int32_t price,
+                                std::string_view city, std::string_view section, bool* addedRow, bool* cheaper,
+                                AddOutcome* outcome) {
   if (addedRow != nullptr) *addedRow = false;
   if (cheaper != nullptr) *cheaper = false;
   if (outcome != nullptr) *outcome = AddOutcome::None;
@@ -346,7 +342,7 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
       // The same ad again: news only when it got cheaper (and not gone).
       if (!removed_.empty() && removed_.count(row.link) != 0) return true;
       if (holdsWord) return true;
-      change = TakeNewPriceLocked(same, options, row.title, description);
+      change = TakeNewPriceLocked(same, options, row.title, description, price);
       if (change == PriceChange::None) return true;
       changedRow = static_cast<std::int32_t>(same) + 1;
     } else if (index_.ContainsSubstring(row.link, static_cast<std::uint32_t>(rows_.size()))) {
@@ -362,17 +358,14 @@ bool ResultStore::AddFromSearch(const AppendOptions& options, std::string_view d
       // once every list of the run has been read.
       const bool already = std::any_of(heldBack_.begin(), heldBack_.end(),
                                        [&row](const HeldBack& held) { return held.row.link == row.link; });
-      if (!already) heldBack_.push_back({row, std::string(description), LookOfLocked(row.link, row.city, row.title)});
+      if (!already) heldBack_.push_back({row, price, LookOfLocked(row.link, row.city, row.title)});
       if (outcome != nullptr) *outcome = AddOutcome::HeldBack;
       return true;
     } else {
       total = static_cast<std::int32_t>(rows_.size());
-      if (!AppendLocked(row)) {
+      if (!AppendLocked(row, price)) {
         added = -1;
       } else {
-        // A list that shows the price only in a short description (not kept
-        // as the row's text) still gives the row its price.
-        if (rows_.back().price == kNoPrice) rows_.back().price = ReadPrice(description);
         EnsureIndexedLocked();
         added = total + 1;
         total = added;
@@ -460,7 +453,7 @@ std::vector<ResultStore::RepostOutcome> ResultStore::ResolveReposts(
     {
       std::lock_guard<std::mutex> guard(lock_);
       EnsureIndexedLocked();
-      const std::int32_t price = PriceOfListedAd(held.row.title, held.row.fullText, held.description);
+      const std::int32_t price = held.price;
       std::string chosen;
       std::string lower;
       int lowerCount = 0;
@@ -534,7 +527,9 @@ std::vector<ResultStore::RepostOutcome> ResultStore::ResolveReposts(
         fields.section = held.row.section;
         if (!scanned) fields.fullText = held.row.fullText;
         packed.Set(fields);
-        if (price != kNoPrice) packed.price = price;
+        // Without a price of its own on the list, the repost has the one the
+        // old ad's page text gives under the new title.
+        packed.price = price != kNoPrice || !scanned ? price : PriceOfAd(fields.title, fields.fullText);
         if (scanned) rescan_.insert(held.row.link);
         RebuildIndexLocked();
         LowerHints(at);
@@ -543,10 +538,9 @@ std::vector<ResultStore::RepostOutcome> ResultStore::ResolveReposts(
         // A new ad, or the repost of an ad whose row a load no longer holds.
         if (out.repost) held.row.newFlag.clear();
         total = static_cast<std::int32_t>(rows_.size());
-        if (!AppendLocked(held.row)) {
+        if (!AppendLocked(held.row, price)) {
           overflowed = true;
         } else {
-          if (rows_.back().price == kNoPrice) rows_.back().price = ReadPrice(held.description);
           EnsureIndexedLocked();
           out.row = total = total + 1;
           appended = true;
@@ -611,10 +605,10 @@ std::unordered_map<std::string, ResultStore::RemovedLook> ResultStore::RemovedLo
 }
 
 ResultStore::PriceChange ResultStore::TakeNewPriceLocked(std::size_t index, const AppendOptions& options,
-                                                        std::string_view title, std::string_view description) {
+                                                        std::string_view title, std::string_view description,
+                                                        std::int32_t now) {
   PackedRow& packed = rows_[index];
   const std::int32_t was = packed.price;
-  const std::int32_t now = PriceOfAd(title, description);
   if (was == kNoPrice || now == kNoPrice || now == was) return PriceChange::None;
   SearchResult fields = packed.Unpack();
   fields.title = std::string(title);
@@ -722,8 +716,10 @@ bool ResultStore::AppendLoadedLocked(const std::array<std::string_view, kResultF
                                      std::int32_t listedPrice) {
   if (static_cast<std::int32_t>(rows_.size()) >= capacity_) return false;
   rows_.emplace_back();
-  rows_.back().Set(fields);
-  if (rows_.back().price == kNoPrice) rows_.back().price = listedPrice;
+  PackedRow& packed = rows_.back();
+  packed.Set(fields);
+  packed.price = PriceOfAd(fields[kFieldTitle - 1], fields[kFieldFullText - 1]);
+  if (packed.price == kNoPrice) packed.price = listedPrice;
   return true;
 }
 
@@ -807,6 +803,7 @@ bool ResultStore::SetFullText(std::int32_t row, std::string_view text) {
     SearchResult fields = packed.Unpack();
     fields.fullText = std::string(text);
     packed.Set(fields);
+    packed.price = PriceOfAd(fields.title, fields.fullText);
     LowerHints(static_cast<std::size_t>(row - 1));
   }
   UI().ResultChanged(row);
@@ -860,9 +857,7 @@ ResultStore::TakenRow ResultStore::TakeRowForDeepScan(bool overrideRss,
     taken.previousText = fields.fullText;
     fields.fullText = "Pending";
     // The row keeps its price while its text is being downloaded.
-    const std::int32_t price = rows_[i].price;
     rows_[i].Set(fields);
-    rows_[i].price = price;
   };
   // Takes the first row from hint on that needs and mayTake accepts; the
   // hint stops at the first row turned down, which a later call asks again.
@@ -906,9 +901,7 @@ void ResultStore::ReturnTakenRow(const TakenRow& taken) {
     }
     SearchResult fields = rows_[i].Unpack();
     fields.fullText = taken.previousText;
-    const std::int32_t price = rows_[i].price;  // held while pending, the list's own among them
-    rows_[i].Set(fields);
-    if (rows_[i].price == kNoPrice) rows_[i].price = price;
+    rows_[i].Set(fields);  // at the price it held while pending
     LowerHints(i);
   }
   UI().ResultChanged(taken.row);
@@ -930,8 +923,8 @@ std::int32_t ResultStore::StoreDeepScanText(const TakenRow& taken, std::string_v
     if (found == 0) return 0;
     PackedRow& packed = rows_[static_cast<std::size_t>(found - 1)];
     SearchResult fields = packed.Unpack();
-    // The price the row had (the list's, kept as its text or beside it)
-    // stays when the ad's text gives none.
+    // The price the row had (its list's, or an earlier text's) stays when
+    // the ad's text gives none.
     const std::int32_t listed = packed.price;
     if (!date.empty()) fields.date = std::string(date);
     fields.fullText = std::string(text);
@@ -944,13 +937,13 @@ std::int32_t ResultStore::StoreDeepScanText(const TakenRow& taken, std::string_v
     }
     rescan_.erase(fields.link);
     packed.Set(fields);
+    packed.price = PriceOfAd(fields.title, fields.fullText);
     if (packed.price == kNoPrice) packed.price = listed;
     // A text that holds a leave-out word leaves the row out of the news.
     if (IsLeftOutLocked(packed)) {
       if (!fields.newFlag.empty()) {
         fields.newFlag.clear();
         packed.Set(fields);
-        if (packed.price == kNoPrice) packed.price = listed;
         if (NewThisRun > 0) NewThisRun -= 1;
       }
       drops_.erase(fields.link);
@@ -975,6 +968,7 @@ void ResultStore::MarkRowError(std::int32_t row) {
     fields.link = "Error";
     fields.fullText = "Error";
     packed.Set(fields);
+    packed.price = ReadPrice(fields.title);  // its text is gone: only the title can give one
     RebuildIndexLocked();
   }
   UI().ResultChanged(row);

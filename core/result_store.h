@@ -1,10 +1,10 @@
 // The one in-memory table of harvested ads of the current search: a fixed
 // capacity (MaxResults when created), rows 1..count without holes, a
 // selection flag and a price per row, and one lock that every read and write
-// takes. A row's price is worked out from its title and full text whenever
-// they are stored (PriceOfAd), or, when they give none, is the price of the
-// description its search list showed (a saved search keeps that one for the
-// sites read as they are today: output/saved_search.h).
+// takes. A row's price is the number its search list gave (the site's scanner
+// read it), until a deep scan's text gives another (PriceOfAd of its title and
+// that text); a loaded row's is read from its title and full text, else is
+// the one its file kept beside them (output/saved_search.h).
 #pragma once
 
 #include <algorithm>
@@ -152,6 +152,10 @@ class ResultStore {
   // only after an overflow (the worker then stops its page and job).
   // added (when given) tells whether a row was added.
   //
+  // price is the ad's price as its list gave it (kNoPrice: none); the
+  // description is its text there, kept as the row's feed text and never read
+  // for a price.
+  //
   // An ad whose link equals a stored row's, listed at another price than the
   // row's, takes the ad's title and price (and its feed text, unless the
   // row's text already gives the new price). A lower price is a drop: the
@@ -164,7 +168,7 @@ class ResultStore {
   // An ad whose title or list text holds one of the leave-out words is not
   // added (leftOut, when given, tells so); a held row it matches stays.
   bool AddFromSearch(const AppendOptions& options, std::string_view date, std::string_view title, std::string_view link,
-                     std::string_view description, std::string_view city, std::string_view section,
+                     std::string_view description, std::int32_t price, std::string_view city, std::string_view section,
                      bool* added = nullptr, bool* cheaper = nullptr, AddOutcome* outcome = nullptr);
 
   // ---- words that leave ads out (the current search's; kept through
@@ -384,6 +388,8 @@ class ResultStore {
     std::int32_t price = kNoPrice;
 
     std::string_view Get(int field) const;
+    // Sets the fields; the price stays as it was (each change says what
+    // becomes of it).
     void Set(const SearchResult& row);
     void Set(const std::array<std::string_view, kResultFieldCount>& fields);
     SearchResult Unpack() const;
@@ -396,7 +402,8 @@ class ResultStore {
   // duplicate check first needs them).
   void EnsureIndexedLocked();
   std::size_t indexedRows_ = 0;
-  bool AppendLocked(const SearchResult& row);
+  // Appends a row found by a search, at its list's price.
+  bool AppendLocked(const SearchResult& row, std::int32_t price);
   bool AppendLoadedLocked(const std::array<std::string_view, kResultFieldCount>& fields,
                           std::int32_t listedPrice = kNoPrice);
 
@@ -428,7 +435,7 @@ class ResultStore {
   std::unordered_set<std::string> foundAgain_;
   struct HeldBack {
     SearchResult row;
-    std::string description;
+    std::int32_t price = kNoPrice;  // its list's
     std::string look;
   };
   std::vector<HeldBack> heldBack_;
@@ -438,7 +445,7 @@ class ResultStore {
   // Takes the new price of an ad found again at rows_[index] (see AddFromSearch).
   enum class PriceChange { None, Cheaper, Dearer };
   PriceChange TakeNewPriceLocked(std::size_t index, const AppendOptions& options, std::string_view title,
-                                 std::string_view description);
+                                 std::string_view description, std::int32_t now);
   std::int32_t FormerPriceLocked(std::int32_t row) const;
 };
 

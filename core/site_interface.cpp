@@ -45,7 +45,7 @@ int SiteLayout(const QueryOptions& options, SiteId site) {
 }
 
 bool AdLists::Add(std::string_view title, std::string_view link, std::string_view date,
-                  std::string_view description) {
+                  std::string_view description, std::int32_t price) {
   if (Full()) return false;
   // A field whose end marker is missing runs to the end of the page; on a
   // hostile page every item would then copy the rest of it. Fields are cut to
@@ -61,6 +61,7 @@ bool AdLists::Add(std::string_view title, std::string_view link, std::string_vie
   links.emplace_back(cut(link));
   dates.emplace_back(cut(date));
   descriptions.emplace_back(cut(description));
+  prices.push_back(price);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/price.h"
 #include "core/settings.h"
 #include "core/site_id.h"
 #include "core/web_address.h"
@@ -21,9 +22,11 @@ namespace vemtrix {
 struct CatalogTable;
 struct HarvestFindings;
 
-// The four parallel output lists. Entries are appended in order (entry i of
-// the returned count is index i-1); no list ever grows beyond capacity,
-// whatever count a page claims.
+// The parallel output lists, one entry per ad: its text as the page shows it
+// and its price as a number (kNoPrice when the page shows none), read once by
+// the site's scanner. Entries are appended in order (entry i of the returned
+// count is index i-1); no list ever grows beyond capacity, whatever count a
+// page claims.
 struct AdLists {
   explicit AdLists(std::size_t capacity = 0) : capacity(capacity) {}
   std::size_t capacity;
@@ -34,11 +37,12 @@ struct AdLists {
   std::vector<std::string> links;
   std::vector<std::string> dates;  // YYYY-MM-DD
   std::vector<std::string> descriptions;
+  std::vector<std::int32_t> prices;
 
   bool Full() const { return titles.size() >= capacity; }
   // Appends one entry; false (and nothing stored) when full.
   bool Add(std::string_view title, std::string_view link, std::string_view date,
-           std::string_view description);
+           std::string_view description, std::int32_t price);
   std::size_t Count() const { return titles.size(); }
 };
 

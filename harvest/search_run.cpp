@@ -311,7 +311,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
       bool cheaper = false;
       AddOutcome outcome = AddOutcome::None;
       if (!Results().AddFromSearch(settings.append, ads.dates[i], ads.titles[i], ads.links[i], ads.descriptions[i],
-                                   job.cityName, job.sectionName, &added, &cheaper, &outcome)) {
+                                   ads.prices[i], job.cityName, job.sectionName, &added, &cheaper, &outcome)) {
         break;  // the list is full: this job ends
       }
       if (outcome == AddOutcome::LeftOut) NoteLeftOut(std::string(Trim(ads.links[i])));

@@ -244,7 +244,7 @@ int main() {
       char title[64], link[96];
       std::snprintf(title, sizeof title, "New bike %02d for sale $%d", i, 100 + i);
       std::snprintf(link, sizeof link, "http://seattle.craigslist.org/bik/new%02d.html", i);
-      Results().AddFromSearch(AppendOptions{}, "2026-12-01", title, link, "", "Seattle", "Bicycles");
+      Results().AddFromSearch(AppendOptions{}, "2026-12-01", title, link, "", kNoPrice, "Seattle", "Bicycles");
     }
     RunSummary summary;
     summary.results = Results().Count();

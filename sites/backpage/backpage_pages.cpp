@@ -1,4 +1,5 @@
 // Backpage: its search request, its result pages and its ad pages.
+#include "core/price.h"
 #include "core/text.h"
 #include "sites/backpage/backpage.h"
 #include "sites/page_scan.h"
@@ -53,7 +54,8 @@ int ParseBackpageHtml(std::string_view page, const ScanDate& today, AdLists& out
     if (const std::size_t close = finder.Find(">", rest); close != npos) {
       title = finder.UpTo(close + 1, "<");
     }
-    if (!out.Add(title, link, FormatScanDate(year, month, day), "")) break;
+    // The listing shows a price only in the title ("$5, Lamp").
+    if (!out.Add(title, link, FormatScanDate(year, month, day), "", ReadPrice(title))) break;
   }
   return static_cast<int>(out.Count() - before);
 }

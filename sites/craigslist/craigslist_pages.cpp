@@ -1,5 +1,6 @@
 // Craigslist: its search request, its result pages and its ad pages, in every
 // layout the site has had.
+#include "core/price.h"
 #include "core/text.h"
 #include "core/web_address.h"
 #include "harvest/http_get.h"
@@ -70,7 +71,7 @@ int ParseCraigslistRss(std::string_view page, AdLists& out) {
     const std::string description = ReplaceAll(
         UnwrapCdata(finder.Between(rest, "<description>", "</description>")), "&amp;", "&");
     const std::string_view link = finder.Between(rest, "<link>", "</link>");
-    return out.Add(title, link, date, description);
+    return out.Add(title, link, date, description, PriceOfAd(title, description));
   });
   return static_cast<int>(out.Count() - before);
 }
@@ -110,15 +111,16 @@ int ParseCraigslistStaticList(std::string_view page, const ScanDate& today, AdLi
     // Only what the list keeps of a field is copied: on a page whose items
     // lack their ends, each field would run on to the page's end.
     auto kept = [](std::string_view field) { return field.substr(0, AdLists::kMaxFieldBytes); };
-    std::string description(Trim(kept(between(kStaticPrice, kDivEnd)), kBlanks));
+    std::string price(Trim(kept(between(kStaticPrice, kDivEnd)), kBlanks));
     // "$0" is how the list shows an ad without a price (jobs, gigs).
-    if (description == "$0") description.clear();
+    if (price == "$0") price.clear();
+    std::string description = price;
     const std::string location(Trim(CollapseWhitespace(kept(between(kStaticLocation, kDivEnd))), kBlanks));
     if (!location.empty()) {
       if (!description.empty()) description += " ";
       description += "(" + location + ")";
     }
-    if (!out.Add(title, link, date, description)) break;
+    if (!out.Add(title, link, date, description, PriceOfListedAd(title, price, description))) break;
   }
   return static_cast<int>(out.Count() - before);
 }

@@ -80,6 +80,7 @@ TEST(CraigslistToday, StaticListFieldByField) {
   EXPECT_EQ(out.links[0], "https://x.craigslist.org/apa/d/one/1.html");
   EXPECT_EQ(out.descriptions,
             (std::vector<std::string>{"$1,470 (Kits ilano)", "$5", "(West End)", "$80", "(Tempe)", "", "$2 (Here)"}));
+  EXPECT_EQ(out.prices, (std::vector<std::int32_t>{1470, 5, kNoPrice, 80, kNoPrice, kNoPrice, 2}));
   for (const std::string& date : out.dates) EXPECT_EQ(date, kTodayText);
 
   // An item without its "</li>" runs on through the next, which is an item too.

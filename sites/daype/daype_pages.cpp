@@ -1,5 +1,6 @@
 // Daype: its search requests (HTML results or the RSS feed), its result
 // pages and its ad pages.
+#include "core/price.h"
 #include "core/text.h"
 #include "sites/daype/daype.h"
 #include "sites/page_scan.h"
@@ -48,7 +49,7 @@ int ParseDaypeHtml(std::string_view page, const ScanDate& today, AdLists& out) {
     std::string title(Trim(CollapseWhitespace(anchor)));
     std::erase(title, '\r');
     std::erase(title, '\n');
-    if (!out.Add(title, link, date, description)) break;
+    if (!out.Add(title, link, date, description, PriceOfAd(title, description))) break;
   }
   return static_cast<int>(out.Count() - before);
 }
@@ -63,7 +64,7 @@ int ParseDaypeRss(std::string_view page, const ScanDate& today, AdLists& out) {
     description = ReplaceAll(description, "&lt;", "<");
     description = ReplaceAll(description, "&gt;", ">");
     const std::string_view link = finder.Between(rest, "<link>", "</link>");
-    return out.Add(title, link, date, description);
+    return out.Add(title, link, date, description, PriceOfAd(title, description));
   });
   return static_cast<int>(out.Count() - before);
 }

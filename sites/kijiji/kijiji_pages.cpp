@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/price.h"
 #include "core/text.h"
 #include "core/web_address.h"
 #include "sites/kijiji/kijiji.h"
@@ -157,7 +158,7 @@ int ParseKijijiRss(std::string_view page, std::string_view term, const QueryOpti
     const std::string_view description =
         UnwrapCdata(finder.Between(rest, "<description>", "</description>"));
     const std::string_view link = finder.Between(rest, "<link>", "</link>");
-    return out.Add(title, link, date, description);
+    return out.Add(title, link, date, description, PriceOfAd(title, description));
   });
   return static_cast<int>(out.Count() - before);
 }
@@ -197,7 +198,10 @@ int ParseKijijiHtml(std::string_view page, std::string_view term, const QueryOpt
     const int month = MonthNumber(TextBetween(item, "</em> - ", " "));
     const int day =
         ClampToInt(LeadingNumber(item.substr(item.size() - std::min<std::size_t>(2, item.size()))));
-    if (!out.Add(title, link, DateWithoutYear(month, day, today), description)) break;
+    // The description is the item's price as shown ("$450").
+    if (!out.Add(title, link, DateWithoutYear(month, day, today), description, PriceOfAd(title, description))) {
+      break;
+    }
   }
   return static_cast<int>(out.Count() - before);
 }
@@ -424,12 +428,14 @@ int ParseKijijiCards(std::string_view page, std::string_view term, const QueryOp
     const std::string location = CardField(finder, from, end, kCardLocation);
     if (!location.empty()) append("(" + location + ")");
     append(view.grid ? OverlayText(finder, from, end) : CardField(finder, from, end, kCardText));
+    // The price is the card's own field, not an amount its text names.
+    const std::int32_t amount = PriceOfListedAd(title, price, description);
 
     // The listing's own date; today's when its entry gives none.
     const auto dated = dates.find(id);
     const std::string_view date =
         dated != dates.end() && !dated->second.empty() ? dated->second : std::string_view(todayText);
-    if (!out.Add(title, link, date, description)) break;
+    if (!out.Add(title, link, date, description, amount)) break;
   }
   return static_cast<int>(out.Count() - before);
 }

@@ -68,7 +68,7 @@ TEST(KijijiToday, CardsGiveTheirFieldsOnceEachDatedByItsOwnEntry) {
   const std::string page =
       "<html><body><ul data-testid=\"top-listings\">" +
       Card("11", Field("price", "$90.00") + Link("https://www.kijiji.ca/v-tools/calgary/drill/11", " Drill kit ") +
-                     Field("location", " Calgary ") + Field("description", "Comes with the case.")) +
+                     Field("location", " Calgary ") + Field("description", "Comes with the case, was $120.")) +
       "</ul><ul>" +
       Card("22", Link("https://www.kijiji.ca/v-tools/calgary/saw/22", "Saw") + Field("location", "Airdrie")) +
       Card("11", Link("https://www.kijiji.ca/v-tools/calgary/drill/11", "Drill kit")) +
@@ -91,7 +91,7 @@ TEST(KijijiToday, CardsGiveTheirFieldsOnceEachDatedByItsOwnEntry) {
   ASSERT_EQ(ParseKijijiCards(page, "drill", Today(), kToday, out), 4);
   EXPECT_EQ(out.titles[0], "Drill kit");
   EXPECT_EQ(out.links[0], "https://www.kijiji.ca/v-tools/calgary/drill/11");
-  EXPECT_EQ(out.descriptions[0], "$90.00 (Calgary) Comes with the case.");
+  EXPECT_EQ(out.descriptions[0], "$90.00 (Calgary) Comes with the case, was $120.");
   EXPECT_EQ(out.dates[0], "2026-03-09");
   // No price, no text, no date in its entry (a brace and a quote inside one
   // of its strings): the run's date.
@@ -105,6 +105,8 @@ TEST(KijijiToday, CardsGiveTheirFieldsOnceEachDatedByItsOwnEntry) {
   EXPECT_EQ(out.titles[3], "2015 Kia Rio");
   EXPECT_EQ(out.descriptions[3], "$2,399");
   EXPECT_EQ(out.dates[3], "2026-06-09");
+  // The price is the card's own, not an amount its text names.
+  EXPECT_EQ(out.prices, (std::vector<std::int32_t>{90, kNoPrice, kNoPrice, 2399}));
 
   // Titles filtered as the 2009 Canadian feed filters them, on the text.
   AdLists titled(100);
@@ -186,6 +188,7 @@ TEST(KijijiToday, AGridOfRichCardsGivesWhatTheListOfTheSameAdsGives) {
     EXPECT_EQ(fromGrid.links, fromList.links);
     EXPECT_EQ(fromGrid.dates, fromList.dates);
     EXPECT_EQ(fromGrid.descriptions, fromList.descriptions);
+    EXPECT_EQ(fromGrid.prices, fromList.prices);
   }
   AdLists out(100);
   ASSERT_EQ(ParseResponse(grid, "lego", "https://www.kijiji.ca", Today(), out), 4);
@@ -200,6 +203,7 @@ TEST(KijijiToday, AGridOfRichCardsGivesWhatTheListOfTheSameAdsGives) {
   const ScanDate now = TodayForScanning();
   EXPECT_EQ(out.dates[2], FormatScanDate(now.year, now.month, now.day));  // no date in its entry: the run's
   EXPECT_EQ(out.descriptions[3], "(North York) Mixed bricks.");
+  EXPECT_EQ(out.prices, (std::vector<std::int32_t>{45, kNoPrice, 2399, kNoPrice}));
 
   // A grid is a page of today; an empty grid without the mark of no results is not.
   EXPECT_TRUE(SearchPageRecognised(grid, "https://www.kijiji.ca", Today()));

@@ -58,8 +58,8 @@ void FuzzSearchScanners(const std::uint8_t* data, std::size_t size) {
   ExtractAdText(kHosts[choice % 7], page);
   // What the HTML page makes of an ad's text.
   (void)AdTextAsHtml(page);
-  // What the store and the list make of an ad's text.
-  for (std::size_t i = 0; i < out.Count(); ++i) (void)PriceOfAd(out.titles[i], out.descriptions[i]);
+  // What the store and the list make of an ad's text (the scanners read each
+  // ad's price as they go).
   (void)ReadPrice(page);
   (void)DecodeCharacterReferences(page);
   // Any bytes read by any charset give valid UTF-8, which every later step

@@ -131,7 +131,8 @@ class DeepScanTest : public ::testing::Test {
   }
 
   void AddAd(const std::string& link, const std::string& description = "") {
-    Results().AddFromSearch(AppendOptions(), "2026-11-01", "Ad " + link, link, description, "Toronto", "apartments");
+    Results().AddFromSearch(AppendOptions(), "2026-11-01", "Ad " + link, link, description,
+                            PriceOfAd("Ad " + link, description), "Toronto", "apartments");
   }
   void Scan() {
     StartOrStopDeepScan(AppSettings());

@@ -28,7 +28,9 @@ class ResultStoreTest : public ::testing::Test {
   bool Add(const std::string& title, const std::string& link, const std::string& description = "",
            const std::string& date = "2026-11-03") {
     AppendOptions options{AppSettings().RSSdescription != 0, AppSettings().AudioPrompts != 0};
-    return store.AddFromSearch(options, date, title, link, description, "Toronto", "apartments");
+    // At the price a list's scanner reads from such an ad.
+    return store.AddFromSearch(options, date, title, link, description, PriceOfAd(title, description), "Toronto",
+                               "apartments");
   }
 
   RecordingFrontend ui;
@@ -152,7 +154,8 @@ TEST_F(ResultStoreTest, AnAdFoundAgainCheaperTakesTheNewPriceAndKeepsTheOldForDi
     bool added = true;
     bool cheaper = false;
     AppendOptions options{true, false};
-    store.AddFromSearch(options, "2026-11-04", title, link, description, "Toronto", "apartments", &added, &cheaper);
+    store.AddFromSearch(options, "2026-11-04", title, link, description, PriceOfAd(title, description), "Toronto",
+                        "apartments", &added, &cheaper);
     EXPECT_FALSE(added);
     return cheaper;
   };
@@ -274,8 +277,8 @@ TEST_F(ResultStoreTest, TwelveWorkersAppendingTheSameAdsAddEachOnce) {
     workers.emplace_back([&, w] {
       for (int i = 0; i < kAds; ++i) {
         int n = (i * 7 + w * 13) % kAds;  // every worker sees every ad, in its own order
-        if (!store.AddFromSearch(AppendOptions(), "2026-11-03", "ad " + std::to_string(n), Link(100000 + n), "", "c",
-                                 "s")) {
+        if (!store.AddFromSearch(AppendOptions(), "2026-11-03", "ad " + std::to_string(n), Link(100000 + n), "",
+                                 kNoPrice, "c", "s")) {
           ++refused;
         }
         if (i % 50 == 0) (void)store.Field(1, kFieldLink);

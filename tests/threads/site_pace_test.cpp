@@ -351,7 +351,7 @@ TEST_F(SitePaceTest, APacedSiteHoldsNoWorkerInAMixedRunNorInItsDeepScan) {
   ASSERT_EQ(links[1].size(), 4u);
   Results().Create();
   for (std::size_t i = 0; i < 4; ++i) {
-    for (const auto& ofSite : links) Results().AddFromSearch({}, "2026-11-01", "An ad", ofSite[i], "", "City", "Bikes");
+    for (const auto& ofSite : links) Results().AddFromSearch({}, "2026-11-01", "An ad", ofSite[i], "", kNoPrice, "City", "Bikes");
   }
   sim.Control("/__sim/reset");
   // The search's last request to Kijiji is a pace behind.

@@ -65,7 +65,7 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 }
 
 void Add(const std::string& title, const std::string& link) {
-  Results().AddFromSearch(AppendOptions{}, "2026-12-01", title, link, "", "Seattle", "bicycles");
+  Results().AddFromSearch(AppendOptions{}, "2026-12-01", title, link, "", kNoPrice, "Seattle", "bicycles");
 }
 
 }  // namespace

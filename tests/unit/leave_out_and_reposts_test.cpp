@@ -17,7 +17,9 @@ bool AllAsked(std::string_view, std::string_view) { return true; }
 AddOutcome Add(ResultStore& store, const AppendOptions& options, const std::string& title, const std::string& link,
                const std::string& description = "", const std::string& city = "Calgary") {
   AddOutcome outcome = AddOutcome::None;
-  store.AddFromSearch(options, "2026-11-30", title, link, description, city, "Bikes", nullptr, nullptr, &outcome);
+  // At the price a list's scanner reads from such an ad.
+  store.AddFromSearch(options, "2026-11-30", title, link, description, PriceOfAd(title, description), city, "Bikes",
+                      nullptr, nullptr, &outcome);
   return outcome;
 }
 

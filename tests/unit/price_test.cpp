@@ -202,8 +202,8 @@ TEST(Price, FollowsTheRowThroughTheStore) {
   store.CreateWithCapacity(10);
   AppendOptions options;
   const std::string description = "Solid oak table, six chairs, asking $450 cash";
-  store.AddFromSearch(options, "2026-11-03", "Dining set", "http://a/1", description, "Toronto", "furniture");
-  store.AddFromSearch(options, "2026-11-03", "Bike &#36;80", "http://a/2", "Barely ridden, new tyres, $95 new",
+  store.AddFromSearch(options, "2026-11-03", "Dining set", "http://a/1", description, 450, "Toronto", "furniture");
+  store.AddFromSearch(options, "2026-11-03", "Bike &#36;80", "http://a/2", "Barely ridden, new tyres, $95 new", 80,
                       "Toronto", "bikes");
   SearchResult loaded{"2026-11-01", "Desk", "Ottawa", "furniture", "http://a/3", "", ""};
   store.AppendLoaded(loaded);
@@ -241,12 +241,12 @@ TEST(Price, AListedPriceOutsideTheRowsText) {
   ResultStore store;
   store.CreateWithCapacity(10);
   AppendOptions options;
-  store.AddFromSearch(options, "2026-12-13", "Studio", "https://x.craigslist.org/1.html", "$1,470 (Van)", "Vancouver",
-                      "apartments");
-  store.AddFromSearch(options, "2026-12-13", "Loft", "https://x.craigslist.org/2.html", "$2,000", "Vancouver",
+  store.AddFromSearch(options, "2026-12-13", "Studio", "https://x.craigslist.org/1.html", "$1,470 (Van)", 1470,
+                      "Vancouver", "apartments");
+  store.AddFromSearch(options, "2026-12-13", "Loft", "https://x.craigslist.org/2.html", "$2,000", 2000, "Vancouver",
                       "apartments");
   store.AddFromSearch(options, "2026-12-13", "Room", "https://x.craigslist.org/3.html",
-                      "A feed text of its own asking $650 a month", "Vancouver", "apartments");
+                      "A feed text of its own asking $650 a month", 650, "Vancouver", "apartments");
   EXPECT_EQ(store.Field(1, kFieldFullText), "");
   EXPECT_EQ(store.Price(1), 1470);
   EXPECT_EQ(store.Price(2), 2000);
@@ -269,4 +269,20 @@ TEST(Price, AListedPriceOutsideTheRowsText) {
   ASSERT_EQ(taken.row, 3);
   store.StoreDeepScanText(taken, taken.link, "The room is gone to a friend, sorry to all who asked.", "");
   EXPECT_EQ(store.Price(3), 650);
+
+  // The list shows an ad at a lower price while its page is being
+  // downloaded: a failed download gives the row its old text back, not the
+  // old price.
+  store.AddFromSearch(options, "2026-12-13", "Attic", "https://x.craigslist.org/4.html",
+                      "An attic room under the roof for $500 a month", 500, "Vancouver", "apartments");
+  taken = store.TakeRowForDeepScan(true);
+  ASSERT_EQ(taken.row, 4);
+  bool cheaper = false;
+  store.AddFromSearch(options, "2026-12-14", "Attic", "https://x.craigslist.org/4.html",
+                      "An attic room under the roof for $450 a month", 450, "Vancouver", "apartments", nullptr,
+                      &cheaper);
+  EXPECT_TRUE(cheaper);
+  store.ReturnTakenRow(taken);
+  EXPECT_EQ(store.Price(4), 450);
+  EXPECT_EQ(store.FormerPrice(4), 500);
 }

@@ -396,6 +396,9 @@ void CheckList(const RealPage& row, const std::string& page) {
       EXPECT_EQ(field->find("\xC3\x83"), std::string::npos) << i << ": " << *field;
     }
     EXPECT_EQ(out.dates[i].size(), 10u) << i;
+    // The price the list gives (its price field's, where it has one) is the
+    // one a saved row's title and text give back when the search is loaded.
+    EXPECT_EQ(out.prices[i], PriceOfAd(out.titles[i], out.descriptions[i])) << i << ": " << out.descriptions[i];
   }
   for (const Listed& ad : row.ads) {
     ASSERT_LT(ad.index, out.Count());
@@ -525,8 +528,8 @@ std::vector<std::string> RepostsOfRun(ResultStore& store, const std::vector<cons
   store.BeginRepostRun();
   for (const AdLists* ads : lists) {
     for (std::size_t i = 0; i < ads->Count(); ++i) {
-      store.AddFromSearch(options, ads->dates[i], ads->titles[i], ads->links[i], ads->descriptions[i], "City",
-                          "Section");
+      store.AddFromSearch(options, ads->dates[i], ads->titles[i], ads->links[i], ads->descriptions[i], ads->prices[i],
+                          "City", "Section");
     }
   }
   std::vector<std::string> reposts;
@@ -570,7 +573,7 @@ TEST(RealPages, NoAdOfARealListIsTakenForARepost) {
     half.CreateWithCapacity(1000);
     AdLists first(ads.Count());
     for (std::size_t i = 0; i < ads.Count() / 2; ++i) {
-      first.Add(ads.titles[i], ads.links[i], ads.dates[i], ads.descriptions[i]);
+      first.Add(ads.titles[i], ads.links[i], ads.dates[i], ads.descriptions[i], ads.prices[i]);
     }
     RepostsOfRun(half, {&first});
     EXPECT_EQ(RepostsOfRun(half, {&ads}), std::vector<std::string>());

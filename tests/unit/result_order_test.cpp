@@ -71,10 +71,10 @@ TEST(ResultOrderTest, ChangedRowsBreakASortOnlyWhenTheyLeaveItsOrder) {
   ResultStore store;
   store.CreateWithCapacity(10);
   AppendOptions options;
-  store.AddFromSearch(options, "2026-11-01", "b", "http://a/1", "", "Toronto", "bikes");
-  store.AddFromSearch(options, "2026-11-03", "A", "http://a/2", "asking $300", "Toronto", "bikes");
-  store.AddFromSearch(options, "2026-11-02", "\u00C9", "http://a/3", "asking $90", "Toronto", "bikes");
-  store.AddFromSearch(options, "2026-11-03", "c", "http://a/4", "", "Toronto", "bikes");
+  store.AddFromSearch(options, "2026-11-01", "b", "http://a/1", "", kNoPrice, "Toronto", "bikes");
+  store.AddFromSearch(options, "2026-11-03", "A", "http://a/2", "asking $300", 300, "Toronto", "bikes");
+  store.AddFromSearch(options, "2026-11-02", "\u00C9", "http://a/3", "asking $90", 90, "Toronto", "bikes");
+  store.AddFromSearch(options, "2026-11-03", "c", "http://a/4", "", kNoPrice, "Toronto", "bikes");
   ResultOrder order;
   const ColumnSort newestFirst = SortForListSort(ListSort{kColumnDate, false});
   SortResults(store, newestFirst);

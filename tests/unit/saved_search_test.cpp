@@ -237,9 +237,9 @@ TEST_F(SavedSearchTest, RerunningALoadedSearchAddsOnlyAdsNotAlreadyThere) {
   ASSERT_EQ(Results().Count(), 1);
 
   // The next run finds the loaded ad again, and one it has not seen.
-  Results().AddFromSearch(AppendOptions(), "2026-11-01", "seen again", seen, "", "Seattle", "bicycles");
+  Results().AddFromSearch(AppendOptions(), "2026-11-01", "seen again", seen, "", kNoPrice, "Seattle", "bicycles");
   Results().AddFromSearch(AppendOptions(), "2026-11-02", "fresh", "http://seattle.craigslist.org/bik/5550002.html", "",
-                          "Seattle", "bicycles");
+                          kNoPrice, "Seattle", "bicycles");
   ASSERT_EQ(Results().Count(), 2);
   EXPECT_EQ(Results().Field(2, kFieldTitle), "fresh");
   EXPECT_EQ(NewThisRun.load(), 1);
@@ -715,9 +715,9 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   const std::string removed = "https://seattle.craigslist.org/bik/d/gone/7002.html";
   const std::string titled = "https://seattle.craigslist.org/bik/d/titled/7003.html";
   AppendOptions options;
-  Results().AddFromSearch(options, "2026-11-19", "Road bike", priced, "$45 (North Seattle)", "Seattle", "bicycles");
-  Results().AddFromSearch(options, "2026-11-19", "Tandem", removed, "$300", "Seattle", "bicycles");
-  Results().AddFromSearch(options, "2026-11-19", "BMX $80", titled, "$90", "Seattle", "bicycles");
+  Results().AddFromSearch(options, "2026-11-19", "Road bike", priced, "$45 (North Seattle)", 45, "Seattle", "bicycles");
+  Results().AddFromSearch(options, "2026-11-19", "Tandem", removed, "$300", 300, "Seattle", "bicycles");
+  Results().AddFromSearch(options, "2026-11-19", "BMX $80", titled, "$90", 80, "Seattle", "bicycles");
   ASSERT_EQ(Results().Price(1), 45);
   // The deep scan finds the tandem removed.
   ResultStore::TakenRow taken{2, removed, ""};
@@ -726,7 +726,7 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   // price) replaces: the list's price is kept all the same.
   const std::string loft = "https://seattle.craigslist.org/bik/d/loft/7004.html";
   Results().AddFromSearch(options, "2026-11-19", "Cargo bike", loft, "$1,470 (Seattle, Capitol Hill near the park)",
-                          "Seattle", "bicycles");
+                          1470, "Seattle", "bicycles");
   ResultStore::TakenRow loftTaken{4, loft, ""};
   ASSERT_EQ(Results().StoreDeepScanText(loftTaken, loft, "Long tail, two child seats, ask about the rain cover.", ""),
             4);
@@ -757,7 +757,7 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   // The list still shows the removed ad: it is not added, so not news.
   NewThisRun = 0;
   bool added = true;
-  Results().AddFromSearch(options, "2026-11-19", "Tandem", removed, "$300", "Seattle", "bicycles", &added);
+  Results().AddFromSearch(options, "2026-11-19", "Tandem", removed, "$300", 300, "Seattle", "bicycles", &added);
   EXPECT_FALSE(added);
   EXPECT_EQ(NewThisRun.load(), 0);
   EXPECT_TRUE(Results().WasRemoved(removed));
@@ -767,7 +767,7 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   Results().BeginRepostRun();
   const std::string again_ = "https://seattle.craigslist.org/bik/d/tandem/7009.html";
   AddOutcome outcome = AddOutcome::None;
-  Results().AddFromSearch(watching, "2026-11-20", "TANDEM!", again_, "$300", "Seattle", "bicycles", nullptr, nullptr,
+  Results().AddFromSearch(watching, "2026-11-20", "TANDEM!", again_, "$300", 300, "Seattle", "bicycles", nullptr, nullptr,
                           &outcome);
   EXPECT_EQ(outcome, AddOutcome::HeldBack);
   const auto reposts = Results().ResolveReposts(watching, [](std::string_view, std::string_view) { return true; }, false);
@@ -791,7 +791,7 @@ TEST_F(SavedSearchTest, ListPricesAndRemovedAdsSurviveASaveAndALoad) {
   // always was, though its deep scan found one.
   StartNewSearch("other");
   EXPECT_FALSE(Results().WasRemoved(removed));
-  Results().AddFromSearch(options, "2026-11-19", "Tandem", removed, "$300", "Seattle", "bicycles");
+  Results().AddFromSearch(options, "2026-11-19", "Tandem", removed, "$300", 300, "Seattle", "bicycles");
   ASSERT_EQ(Results().StoreDeepScanText(taken, removed, "This posting has been deleted by its author.", ""), 1);
   ASSERT_TRUE(SaveSearch(AppSettings()));
   EXPECT_EQ(Written("other").find("RemovedAds"), std::string::npos);
@@ -825,14 +825,14 @@ TEST_F(SavedSearchTest, APriceDropSurvivesASaveAndALoadAndOlderVersionsReadTheNe
   const std::string road = "http://seattle.craigslist.org/bik/7001.html";
   const std::string bmx = "http://seattle.craigslist.org/bik/7002.html";
   AppendOptions options;
-  Results().AddFromSearch(options, "2026-11-19", "Road bike - $500", road, "", "Seattle", "bicycles");
-  Results().AddFromSearch(options, "2026-11-19", "BMX - $80", bmx, "", "Seattle", "bicycles");
+  Results().AddFromSearch(options, "2026-11-19", "Road bike - $500", road, "", 500, "Seattle", "bicycles");
+  Results().AddFromSearch(options, "2026-11-19", "BMX - $80", bmx, "", 80, "Seattle", "bicycles");
   CurrentSearch().name = "bikes";
   ASSERT_TRUE(SaveSearch(AppSettings()));
   EXPECT_EQ(Written("bikes").find("PriceDrops"), std::string::npos);  // no drop: as it always was
 
   bool cheaper = false;
-  Results().AddFromSearch(options, "2026-11-20", "Road bike - $450", road, "", "Seattle", "bicycles", nullptr,
+  Results().AddFromSearch(options, "2026-11-20", "Road bike - $450", road, "", 450, "Seattle", "bicycles", nullptr,
                           &cheaper);
   ASSERT_TRUE(cheaper);
   ASSERT_TRUE(SaveSearch(AppSettings()));
