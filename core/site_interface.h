@@ -20,6 +20,7 @@ namespace vemtrix {
 
 struct CatalogTable;
 struct HarvestFindings;
+struct SearchRequest;
 
 // The four parallel output lists. Entries are appended in order (entry i of
 // the returned count is index i-1); no list ever grows beyond capacity,
@@ -142,9 +143,10 @@ struct SiteInfo {
                              const QueryOptions& options) = nullptr;
   std::string (*requestFault)(const WebAddress& city, std::string_view sectionCode,
                               const QueryOptions& options) = nullptr;
-  // Its scanner of a whole search answer (headers included).
-  int (*parsePage)(std::string_view response, std::string_view term, std::string_view host,
-                   const QueryOptions& options, AdLists& out) = nullptr;
+  // Its scanner of a whole search answer (headers included) to request
+  // (core/search_request.h).
+  int (*parsePage)(std::string_view response, std::string_view term, const SearchRequest& request,
+                   AdLists& out) = nullptr;
   // Whether a search answer at the site's layout of today has a shape the
   // scanner knows (null: every answer is read as it comes).
   bool (*searchPageKnown)(std::string_view page) = nullptr;
