@@ -25,13 +25,14 @@ SearchPlan PlanOf(std::int64_t jobs, const QueryOptions& options) {
   for (std::int64_t n = 0; n < jobs; ++n) {
     PlannedJob planned;
     planned.number = n;
+    const std::string term = "term" + std::to_string(n);
     if (n % 10 == 9) {
-      planned.job = SearchJob{"term" + std::to_string(n), kijiji, "644\\bikes", "Toronto", "Bikes"};
+      planned.job = SearchJob{term, kijiji, "644\\bikes", "Toronto", "Bikes",
+                              ResolveSearchRequest(term, kijiji, "644\\bikes", options)};
     } else {
       const CityAddress city("city" + std::to_string(n % 100) + ".craigslist.org");
-      planned.job = SearchJob{"term" + std::to_string(n), city, "bik", "City", "bicycles"};
+      planned.job = SearchJob{term, city, "bik", "City", "bicycles", ResolveSearchRequest(term, city, "bik", options)};
     }
-    planned.job.request = ResolveSearchRequest(planned.job.term, planned.job.city, planned.job.sectionCode, options);
     plan.jobs.push_back(std::move(planned));
   }
   plan.total = jobs;

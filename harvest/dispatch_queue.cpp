@@ -54,7 +54,7 @@ bool DispatchQueue::TakeReady(bool lastSlot, const UnpacedWorkTimes& unpacedTime
   int pacedDueMs = -1;
   // One host's readiness, noting what a host that is not ready waits for.
   const auto ready = [&](Host& host, bool first) {
-    const PaceReadiness readiness = TryReservePaceTurn(host.address, host.paceMs, kept);
+    const PaceReadiness readiness = TryReservePaceTurn(host.address, host.site, host.paceMs, kept);
     if (readiness.ready) return true;
     wait.waitMs = std::min(wait.waitMs, readiness.waitMs);
     if (host.paced && readiness.forPace && !readiness.inUse)

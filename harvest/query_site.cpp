@@ -77,9 +77,8 @@ int QuerySite(const SearchRequest& request, std::string_view term, AdLists& out,
   HttpOutcome local;
   HttpOutcome& result = outcome != nullptr ? *outcome : local;
   // No site, no request: the download goes to no host and gets nothing.
-  const std::string raw = PacedHttpGet(request.paceMs, waitOut, request.Page(), HttpRedirect::Follow,
-                                       HttpDisplay::StatusBar, request.options.UserAgent, &result,
-                                       kHttpMaxResponseBytes, stop);
+  const std::string raw =
+      PacedHttpGet(request, waitOut, HttpRedirect::Follow, HttpDisplay::StatusBar, &result, kHttpMaxResponseBytes, stop);
   // A server error, a stray redirect or a cut-off page is no page at all:
   // scanning it would report too few ads as if the search had worked.
   if (raw.empty() || HttpFailed(result)) return -1;
