@@ -19,17 +19,19 @@ using namespace vemtrix;
 
 // jobs jobs: one in ten at today's www.kijiji.ca, the others spread over
 // 100 Craigslist cities, in the order a plan lists them.
-SearchPlan PlanOf(std::int64_t jobs) {
+SearchPlan PlanOf(std::int64_t jobs, const QueryOptions& options) {
   SearchPlan plan;
   const CityAddress kijiji("https://www.kijiji.ca/b-city-of-toronto/l1700273");
   for (std::int64_t n = 0; n < jobs; ++n) {
     PlannedJob planned;
     planned.number = n;
+    const std::string term = "term" + std::to_string(n);
     if (n % 10 == 9) {
-      planned.job = SearchJob{"term" + std::to_string(n), kijiji, "644\\bikes", "Toronto", "Bikes"};
+      planned.job = SearchJob{term, kijiji, "644\\bikes", "Toronto", "Bikes",
+                              ResolveSearchRequest(term, kijiji, "644\\bikes", options)};
     } else {
       const CityAddress city("city" + std::to_string(n % 100) + ".craigslist.org");
-      planned.job = SearchJob{"term" + std::to_string(n), city, "bik", "City", "bicycles"};
+      planned.job = SearchJob{term, city, "bik", "City", "bicycles", ResolveSearchRequest(term, city, "bik", options)};
     }
     plan.jobs.push_back(std::move(planned));
   }
@@ -42,12 +44,12 @@ void BM_DispatchWholePlanOnTheLastSlot(benchmark::State& state) {
   settings.KJLayout = kLayout2026;
   settings.KijijiPaceMs = 0;  // a paced site whose turn is always due: every look asks it
   const QueryOptions options = QueryOptions::From(settings);
-  const SearchPlan plan = PlanOf(state.range(0));
+  const SearchPlan plan = PlanOf(state.range(0), options);
   UnpacedWorkTimes times;
   std::int64_t taken = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    DispatchQueue queue(plan, options, [](SiteId) { return false; });
+    DispatchQueue queue(plan, [](SiteId) { return false; });
     state.ResumeTiming();
     while (!queue.Empty()) {
       PaceReservation kept;

@@ -115,9 +115,12 @@ SearchPlan PlanSearch(const SearchInputs& inputs, const Settings& settings) {
   found.reserve(sections.size());
   for (const std::string& entry : sections) found.push_back(FindSection(entry));
 
+  // Each job's request is resolved here, once, by the options the run reads.
+  const QueryOptions options = QueryOptions::From(settings);
   std::int64_t number = 0;
   for (const std::string& entry : cities) {
     City city = FindCity(entry, settings);
+    const CityAddress address(entry);
     bool wholeCityDone = false;
     for (const Section& section : found) {
       bool skip = city.site == SiteId::None || section.site != city.site;
@@ -128,7 +131,11 @@ SearchPlan PlanSearch(const SearchInputs& inputs, const Settings& settings) {
         wholeCityDone = true;
       }
       for (const std::string& term : terms) {
-        if (!skip) plan.jobs.push_back({SearchJob{term, CityAddress(entry), section.code, city.name, section.name}, number});
+        if (!skip) {
+          SearchJob job{term, address, section.code, city.name, section.name,
+                        ResolveSearchRequest(term, address, section.code, options)};
+          plan.jobs.push_back({std::move(job), number});
+        }
         ++number;
       }
     }

@@ -17,7 +17,8 @@ SearchInputs SelectionsFromCatalogs(const std::string& terms, const Settings& se
 
 // Expands the inputs with the catalogs: cities x sections x terms, pairs of
 // different sites skipped (but counted), one Daype section per city when
-// the Daype feed is used. Cities of sites not searched yield nothing.
+// the Daype feed is used. Cities of sites not searched yield nothing. Each
+// job's request is resolved by the options of settings (the run's).
 SearchPlan PlanSearch(const SearchInputs& inputs, const Settings& settings);
 
 }  // namespace vemtrix

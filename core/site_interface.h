@@ -21,6 +21,7 @@ namespace vemtrix {
 
 struct CatalogTable;
 struct HarvestFindings;
+struct SearchRequest;
 
 // The parallel output lists, one entry per ad: its text as the page shows it
 // and its price as a number (kNoPrice when the page shows none), read once by
@@ -146,9 +147,10 @@ struct SiteInfo {
                              const QueryOptions& options) = nullptr;
   std::string (*requestFault)(const WebAddress& city, std::string_view sectionCode,
                               const QueryOptions& options) = nullptr;
-  // Its scanner of a whole search answer (headers included).
-  int (*parsePage)(std::string_view response, std::string_view term, std::string_view host,
-                   const QueryOptions& options, AdLists& out) = nullptr;
+  // Its scanner of a whole search answer (headers included) to request
+  // (core/search_request.h).
+  int (*parsePage)(std::string_view response, std::string_view term, const SearchRequest& request,
+                   AdLists& out) = nullptr;
   // Whether a search answer at the site's layout of today has a shape the
   // scanner knows (null: every answer is read as it comes).
   bool (*searchPageKnown)(std::string_view page) = nullptr;

@@ -4,31 +4,26 @@
 #include <map>
 #include <string>
 
-#include "harvest/query_site.h"
-#include "harvest/sites.h"
 
 namespace vemtrix {
 
-DispatchQueue::DispatchQueue(const SearchPlan& plan, const QueryOptions& options,
-                             std::function<bool(SiteId)> siteGivenUp)
+DispatchQueue::DispatchQueue(const SearchPlan& plan, std::function<bool(SiteId)> siteGivenUp)
     : siteGivenUp_(std::move(siteGivenUp)) {
   // Every job that asks nothing shares one queue: each is ready at once.
   hosts_.push_back(Host{});
   hosts_[0].asksNothing = true;
   std::map<std::string, std::size_t> byHost;
   for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
-    const SearchJob& job = plan.jobs[i].job;
+    const SearchRequest& request = plan.jobs[i].job.request;
     std::size_t at = 0;
-    if (RequestFault(job.city, job.sectionCode, options).empty() &&
-        !RequestPath(job.term, job.city, job.sectionCode, options).empty()) {
-      const WebAddress host = RequestHost(job.city, options);
-      const auto [known, added] = byHost.emplace(HostText(host), hosts_.size());
+    if (request.Asks()) {
+      const auto [known, added] = byHost.emplace(HostText(request.host), hosts_.size());
       if (added) {
         Host entry;
-        entry.address = host;
-        entry.paceMs = RequestPaceMs(host, options);
+        entry.address = request.host;
+        entry.paceMs = request.paceMs;
         entry.paced = entry.paceMs != kUnpaced;
-        entry.site = SiteOfAddress(job.city.address);
+        entry.site = request.site;
         hosts_.push_back(std::move(entry));
       }
       at = known->second;
@@ -59,7 +54,7 @@ bool DispatchQueue::TakeReady(bool lastSlot, const UnpacedWorkTimes& unpacedTime
   int pacedDueMs = -1;
   // One host's readiness, noting what a host that is not ready waits for.
   const auto ready = [&](Host& host, bool first) {
-    const PaceReadiness readiness = TryReservePaceTurn(host.address, host.paceMs, kept);
+    const PaceReadiness readiness = TryReservePaceTurn(host.address, host.site, host.paceMs, kept);
     if (readiness.ready) return true;
     wait.waitMs = std::min(wait.waitMs, readiness.waitMs);
     if (host.paced && readiness.forPace && !readiness.inUse)

@@ -40,7 +40,9 @@ class DispatchQueue {
  public:
   // siteGivenUp: whether a site's jobs fail without asking (a job of such a
   // site is ready at once).
-  DispatchQueue(const SearchPlan& plan, const QueryOptions& options, std::function<bool(SiteId)> siteGivenUp);
+  // Each job is queued by its request (SearchJob::request), as the plan
+  // resolved it.
+  DispatchQueue(const SearchPlan& plan, std::function<bool(SiteId)> siteGivenUp);
 
   bool Empty() const { return order_.empty(); }
   // The plan index of the first job not started (the queue is not empty).

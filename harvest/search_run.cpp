@@ -66,9 +66,9 @@ ErrorPages& RunErrorPages() {
   return pages;
 }
 
-void NoteErrorPage(const SearchJob& job, const QueryOptions& options, int status) {
-  const WebAddress asked = AtPath(RequestHost(job.city, options), RequestPath(job.term, job.city, job.sectionCode, options));
-  std::string text = "Error " + std::to_string(status) + " for " + WebLinkText(asked);
+// The page named is the one the job asked, whatever a redirect answered.
+void NoteErrorPage(const SearchJob& job, int status) {
+  std::string text = "Error " + std::to_string(status) + " for " + WebLinkText(job.request.Page());
   UI().ShowRequestLine(text);
   ErrorPages& pages = RunErrorPages();
   std::lock_guard<std::mutex> guard(pages.lock);
@@ -91,6 +91,8 @@ struct RunRecord {
   std::unordered_set<std::string> leftOut;  // ads a leave-out word kept out, by link
   std::int32_t rowsAtStart = 0;
   std::vector<FailedSearch> failed;
+  // The jobs given up refused, not recognised or not asked, by SiteId.
+  std::array<int, kSiteCount + 1> refusedJobs{};
   std::array<int, kSiteCount + 1> refusals{};  // by SiteId
   std::array<bool, kSiteCount + 1> blocked{};
   bool quiet = false;                // the run's give-ups show no box
@@ -106,10 +108,13 @@ void NoteGivenUp(const SearchJob& job, Failure reason, bool asked = true) {
   SearchJobsGivenUp += 1;
   // A failed attempt with nothing to say about it still failed.
   if (reason.kind == FailureKind::None) reason = {FailureKind::NoAnswer};
+  const bool refused =
+      reason.kind == FailureKind::Blocked || reason.kind == FailureKind::NotRecognised || !asked;
   FailedSearch failed{job.term, job.cityName, job.sectionName, job.city.text, std::move(reason), asked};
   RunRecord& record = TheRunRecord();
   std::lock_guard<std::mutex> guard(record.lock);
   record.failed.push_back(std::move(failed));
+  if (refused) record.refusedJobs[static_cast<std::size_t>(job.request.site)] += 1;
 }
 
 // Counts a 403 from site; true for the one that makes the site given up.
@@ -129,8 +134,8 @@ bool SiteGivenUp(SiteId site) {
 }
 
 // The sites read as in 2009 whose every job of plan failed refused or not
-// recognised.
-std::vector<SiteId> SitesNotAsIn2009(const SearchPlan& plan, const std::vector<FailedSearch>& failed,
+// recognised (refusedJobs, by SiteId).
+std::vector<SiteId> SitesNotAsIn2009(const SearchPlan& plan, const std::array<int, kSiteCount + 1>& refusedJobs,
                                      const QueryOptions& options) {
   std::vector<SiteId> sites;
   for (int n = 0; n < kSiteCount; ++n) {
@@ -138,13 +143,9 @@ std::vector<SiteId> SitesNotAsIn2009(const SearchPlan& plan, const std::vector<F
     // A site of one layout is always read as in 2009: no other to offer.
     if (AllSites()[n]->layoutOption == nullptr || SiteLayout(options, site) != kLayout2009) continue;
     const auto jobs = std::count_if(plan.jobs.begin(), plan.jobs.end(), [&](const PlannedJob& planned) {
-      return SiteOfAddress(planned.job.city.address) == site;
+      return planned.job.request.site == site;
     });
-    const auto refused = std::count_if(failed.begin(), failed.end(), [&](const FailedSearch& f) {
-      return SiteOfHost(f.cityAddress) == site &&
-             (f.reason.kind == FailureKind::Blocked || f.reason.kind == FailureKind::NotRecognised || !f.asked);
-    });
-    if (jobs > 0 && refused == jobs) sites.push_back(site);
+    if (jobs > 0 && refusedJobs[static_cast<std::size_t>(site)] == jobs) sites.push_back(site);
   }
   return sites;
 }
@@ -211,6 +212,7 @@ void FreeSlot(int slot) {
     slots.jobs[slot].city = CityAddress();
     slots.jobs[slot].sectionCode.clear();
     slots.jobs[slot].term.clear();
+    slots.jobs[slot].request = SearchRequest();
     slots.busy[slot] = false;
     if (std::exchange(slots.timed[slot], false)) {
       slots.unpacedTimes.Note(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -246,7 +248,8 @@ void ShowGiveUpMessage(int slot, const SearchRunSettings& settings, const std::s
 // request (empty for an unpaced one).
 void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, PaceReservation kept) {
   kept.UseOnThisThread();
-  const SiteId site = SiteOfAddress(job.city.address);
+  const SearchRequest& request = job.request;
+  const SiteId site = request.site;
   AdLists ads;
   int failures = 0;
   const auto showDownloading = [&] {
@@ -257,9 +260,8 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
   const auto stop = [site] { return SearchStopRequested() || SiteGivenUp(site); };
   // A search that cannot be asked fails at once: no request, no retries.
   bool asked = false;  // a request of this job was made
-  const std::string fault = RequestFault(job.city, job.sectionCode, settings.query);
-  if (!fault.empty()) NoteGivenUp(job, {FailureKind::CannotAsk, 0, fault});
-  for (; fault.empty();) {
+  if (!request.fault.empty()) NoteGivenUp(job, {FailureKind::CannotAsk, 0, request.fault});
+  for (; request.fault.empty();) {
     showDownloading();
     if (SearchStopRequested()) break;
     if (SiteGivenUp(site)) {
@@ -276,7 +278,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
       showDownloading();
       return true;
     };
-    int count = QuerySite(job.term, job.city, job.sectionCode, settings.query, ads, &outcome, stop, waitOut);
+    int count = QuerySite(request, job.term, ads, &outcome, stop, waitOut);
     // After Abort a failed download ends the job quietly: no countdown, and
     // no give-up message for a job the user stopped.
     if (count == -1 && SearchStopRequested()) break;
@@ -305,7 +307,7 @@ void Worker(int slot, const SearchJob& job, const SearchRunSettings& settings, P
       if (!RetryCountdown(slot, false, job.cityName, site, stop) && SearchStopRequested()) break;
       continue;
     }
-    if (outcome.status >= 400 && outcome.status <= 499) NoteErrorPage(job, settings.query, outcome.status);
+    if (outcome.status >= 400 && outcome.status <= 499) NoteErrorPage(job, outcome.status);
     for (std::size_t i = 0; i < ads.Count(); ++i) {
       bool added = false;
       bool cheaper = false;
@@ -381,7 +383,7 @@ void WaitForAllSlotsFree() {
 void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
   const int limit = WorkerSlotLimit(settings.maxThreads);
   bool aborted = false;
-  DispatchQueue queue(plan, settings.query, [](SiteId site) { return SiteGivenUp(site); });
+  DispatchQueue queue(plan, [](SiteId site) { return SiteGivenUp(site); });
   std::int64_t shown = -1;
   bool waitShown = false;
   std::uint64_t waitShownAt = 0;  // the gates' change count when it was shown
@@ -488,7 +490,7 @@ void Dispatcher(const SearchPlan& plan, const SearchRunSettings& settings) {
     summary.failed = record.failed;
     cheaperLinks = record.cheaperLinks;
     rowsAtStart = record.rowsAtStart;
-    if (!summary.aborted) summary.notAsIn2009 = SitesNotAsIn2009(plan, summary.failed, settings.query);
+    if (!summary.aborted) summary.notAsIn2009 = SitesNotAsIn2009(plan, record.refusedJobs, settings.query);
   }
   if (wordsInText) {
     // The rows a deep scan has since left out for a word are no news.
@@ -566,6 +568,7 @@ bool StartSearchPlan(SearchPlan plan, const SearchRunSettings& settings) {
     record.leftOut.clear();
     record.rowsAtStart = rowsAtStart;
     record.failed.clear();
+    record.refusedJobs.fill(0);
     record.refusals.fill(0);
     record.blocked.fill(false);
     record.quiet = settings.quietGiveUps;

@@ -32,6 +32,9 @@ struct SearchJob {
   std::string sectionCode;  // as the site's query takes it
   std::string cityName;
   std::string sectionName;
+  // Its request, resolved once as the job is made (ResolveSearchRequest):
+  // what the dispatcher, the worker and its scanner go by.
+  SearchRequest request;
 };
 
 // One combination of the expansion, in dispatch order. number counts every

@@ -65,14 +65,16 @@ int RequestPaceMs(const WebAddress& host, const QueryOptions& options) {
                                        : kUnpaced;
 }
 
-PaceTurn::PaceTurn(const WebAddress& host, int paceMs, const std::function<bool()>& stop) {
+PaceTurn::PaceTurn(const WebAddress& host, int paceMs, const std::function<bool()>& stop)
+    : PaceTurn(host, SiteOfHost(HostKey(host)), paceMs, stop) {}
+
+PaceTurn::PaceTurn(const WebAddress& host, SiteId site, int paceMs, const std::function<bool()>& stop) {
   const std::string key = HostKey(host);
   // Nothing will be asked of a host that names nothing: no gate to wait at.
   if (key.empty()) {
     held_ = true;
     return;
   }
-  const SiteId site = SiteOfHost(key);
   Gates& gates = TheGates();
   std::unique_lock<std::mutex> guard(gates.lock);
   const bool paced = paceMs != kUnpaced;
@@ -166,6 +168,10 @@ void PaceReservation::Release() {
 }
 
 PaceReadiness TryReservePaceTurn(const WebAddress& host, int paceMs, PaceReservation& reservation) {
+  return TryReservePaceTurn(host, SiteOfHost(HostKey(host)), paceMs, reservation);
+}
+
+PaceReadiness TryReservePaceTurn(const WebAddress& host, SiteId site, int paceMs, PaceReservation& reservation) {
   reservation.Release();
   PaceReadiness readiness;
   const std::string key = HostKey(host);
@@ -174,7 +180,6 @@ PaceReadiness TryReservePaceTurn(const WebAddress& host, int paceMs, PaceReserva
     readiness.ready = true;
     return readiness;
   }
-  const SiteId site = SiteOfHost(key);
   Gates& gates = TheGates();
   std::lock_guard<std::mutex> guard(gates.lock);
   const bool paced = paceMs != kUnpaced;
@@ -312,11 +317,8 @@ namespace {
 
 // What an answer asks of the requests after it: a 403 leaves the host's
 // site alone for a while; a 429 holds the host back for its wait.
-void HeedAnswer(const WebAddress& host, const HttpOutcome& result) {
-  if (result.status == 403) {
-    const SiteId site = SiteOfHost(HostKey(host));
-    if (site != SiteId::None) HoldOffSite(site, BlockedHoldMs());
-  }
+void HeedAnswer(const WebAddress& host, SiteId site, const HttpOutcome& result) {
+  if (result.status == 403 && site != SiteId::None) HoldOffSite(site, BlockedHoldMs());
   // A wait longer than any the program waits out holds nothing back.
   if (result.status == 429 && TooManyRequestsWait(result) <= kMaxTooManyRequestsWaitSeconds)
     HoldOffHost(host, TooManyRequestsWait(result));
@@ -325,7 +327,7 @@ void HeedAnswer(const WebAddress& host, const HttpOutcome& result) {
 // One request at the host's pace (at a paced host a redirect returned as it
 // is), asked again after each 429 that waitOut waits out; see PacedHttpGet.
 std::string PacedRequest(int paceMs, const std::function<bool(int seconds)>& waitOut, const WebAddress& page,
-                         HttpRedirect redirect, HttpDisplay display,
+                         SiteId site, HttpRedirect redirect, HttpDisplay display,
                          const std::string& userAgent, HttpOutcome& result, std::size_t maxBytes,
                          const std::function<bool()>& stop) {
   int waits = 0;
@@ -335,11 +337,11 @@ std::string PacedRequest(int paceMs, const std::function<bool(int seconds)>& wai
   for (;;) {
     std::string response;
     {
-      const PaceTurn turn(page, paceMs, stop);
+      const PaceTurn turn(page, site, paceMs, stop);
       if (!turn.Held()) break;
       response = HttpGet(page, redirect, display, userAgent, &result, maxBytes, stop);
       // Nobody asks again before the site's wait is over.
-      HeedAnswer(page, result);
+      HeedAnswer(page, site, result);
     }
     if (result.status != 429 || !waitOut) return response;
     const int seconds = TooManyRequestsWait(result);
@@ -359,30 +361,48 @@ std::string PacedRequest(int paceMs, const std::function<bool(int seconds)>& wai
   return std::string();
 }
 
+// PacedHttpGet with the site of each page asked: known (a search job's
+// request, whose followed redirect stays on its site's hosts) or, when null,
+// read from each page's host name.
+std::string PacedGet(int paceMs, const std::function<bool(int seconds)>& waitOut, const WebAddress& page,
+                     const SiteId* known, HttpRedirect redirect, HttpDisplay display, const std::string& userAgent,
+                     HttpOutcome* outcome, std::size_t maxBytes, const std::function<bool()>& stop) {
+  const auto siteOf = [known](const WebAddress& at) { return known != nullptr ? *known : SiteOfHost(HostKey(at)); };
+  HttpOutcome local;
+  HttpOutcome& result = outcome != nullptr ? *outcome : local;
+  // Unpaced, HttpGet follows the redirect itself.
+  if (paceMs == kUnpaced)
+    return PacedRequest(paceMs, waitOut, page, siteOf(page), redirect, display, userAgent, result, maxBytes, stop);
+  WebAddress asked = page;
+  if (asked.path.empty()) asked.path = "/";
+  std::string response = PacedRequest(paceMs, waitOut, asked, siteOf(asked), HttpRedirect::Return, display, userAgent,
+                                      result, maxBytes, stop);
+  if (redirect != HttpRedirect::Follow) return response;
+  // The redirect HttpGet would follow, asked in a turn of its own.
+  WebAddress to;
+  if (HttpRedirectToFollow(asked, response, to)) {
+    response = PacedRequest(paceMs, waitOut, to, siteOf(to), HttpRedirect::Return, display, userAgent, result,
+                            maxBytes, stop);
+    if (result.end != HttpReadEnd::Stopped) result.redirectedTo = WebLinkText(to);
+  }
+  result.redirectLeft = IsHttpRedirectStatus(result.status);
+  return response;
+}
+
 }  // namespace
 
 std::string PacedHttpGet(int paceMs, const std::function<bool(int seconds)>& waitOut, const WebAddress& page,
                          HttpRedirect redirect, HttpDisplay display,
                          const std::string& userAgent, HttpOutcome* outcome, std::size_t maxBytes,
                          const std::function<bool()>& stop) {
-  HttpOutcome local;
-  HttpOutcome& result = outcome != nullptr ? *outcome : local;
-  // Unpaced, HttpGet follows the redirect itself.
-  if (paceMs == kUnpaced)
-    return PacedRequest(paceMs, waitOut, page, redirect, display, userAgent, result, maxBytes, stop);
-  WebAddress asked = page;
-  if (asked.path.empty()) asked.path = "/";
-  std::string response =
-      PacedRequest(paceMs, waitOut, asked, HttpRedirect::Return, display, userAgent, result, maxBytes, stop);
-  if (redirect != HttpRedirect::Follow) return response;
-  // The redirect HttpGet would follow, asked in a turn of its own.
-  WebAddress to;
-  if (HttpRedirectToFollow(asked, response, to)) {
-    response = PacedRequest(paceMs, waitOut, to, HttpRedirect::Return, display, userAgent, result, maxBytes, stop);
-    if (result.end != HttpReadEnd::Stopped) result.redirectedTo = WebLinkText(to);
-  }
-  result.redirectLeft = IsHttpRedirectStatus(result.status);
-  return response;
+  return PacedGet(paceMs, waitOut, page, nullptr, redirect, display, userAgent, outcome, maxBytes, stop);
+}
+
+std::string PacedHttpGet(const SearchRequest& request, const std::function<bool(int seconds)>& waitOut,
+                         HttpRedirect redirect, HttpDisplay display, HttpOutcome* outcome, std::size_t maxBytes,
+                         const std::function<bool()>& stop) {
+  return PacedGet(request.paceMs, waitOut, request.Page(), &request.site, redirect, display,
+                  request.options.UserAgent, outcome, maxBytes, stop);
 }
 
 }  // namespace vemtrix

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/search_request.h"
 #include "core/site_id.h"
 #include "harvest/http_get.h"
 #include "core/site_interface.h"
@@ -46,6 +47,9 @@ int RequestPaceMs(const WebAddress& host, const QueryOptions& options);
 class PaceTurn {
  public:
   PaceTurn(const WebAddress& host, int paceMs, const std::function<bool()>& stop = {});
+  // The same with the host's site known already (a search job's request):
+  // its holds are the site's, not looked up by the host's name.
+  PaceTurn(const WebAddress& host, SiteId site, int paceMs, const std::function<bool()>& stop = {});
   ~PaceTurn();
   PaceTurn(const PaceTurn&) = delete;
   PaceTurn& operator=(const PaceTurn&) = delete;
@@ -92,7 +96,8 @@ class PaceReservation {
 
  private:
   friend class PaceTurn;
-  friend PaceReadiness TryReservePaceTurn(const WebAddress& host, int paceMs, PaceReservation& reservation);
+  friend PaceReadiness TryReservePaceTurn(const WebAddress& host, SiteId site, int paceMs,
+                                          PaceReservation& reservation);
   std::string key_;
   bool kept_ = false;
 };
@@ -102,6 +107,8 @@ class PaceReservation {
 // since the last began). When it may, a paced host's turn is kept in
 // reservation (left empty at an unpaced one).
 PaceReadiness TryReservePaceTurn(const WebAddress& host, int paceMs, PaceReservation& reservation);
+// The same with the host's site known already (a search job's request).
+PaceReadiness TryReservePaceTurn(const WebAddress& host, SiteId site, int paceMs, PaceReservation& reservation);
 
 // How long a look that found nothing ready waits at most for a change
 // before it looks again: a turn that ends, a hold that begins and a worker
@@ -175,6 +182,11 @@ int TooManyRequestsWait(const HttpOutcome& outcome);
 std::string PacedHttpGet(int paceMs, const std::function<bool(int seconds)>& waitOut, const WebAddress& page,
                          HttpRedirect redirect, HttpDisplay display,
                          const std::string& userAgent, HttpOutcome* outcome = nullptr,
+                         std::size_t maxBytes = kHttpMaxResponseBytes, const std::function<bool()>& stop = {});
+// The same for a search job's request: its page at its pace, with its
+// site's holds and its options' user agent.
+std::string PacedHttpGet(const SearchRequest& request, const std::function<bool(int seconds)>& waitOut,
+                         HttpRedirect redirect, HttpDisplay display, HttpOutcome* outcome = nullptr,
                          std::size_t maxBytes = kHttpMaxResponseBytes, const std::function<bool()>& stop = {});
 
 }  // namespace vemtrix

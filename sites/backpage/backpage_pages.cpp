@@ -60,8 +60,8 @@ int ParseBackpageHtml(std::string_view page, const ScanDate& today, AdLists& out
   return static_cast<int>(out.Count() - before);
 }
 
-int ParseBackpagePage(std::string_view page, std::string_view /*term*/, std::string_view /*host*/,
-                      const QueryOptions& /*options*/, AdLists& out) {
+int ParseBackpagePage(std::string_view page, std::string_view /*term*/, const SearchRequest& /*request*/,
+                      AdLists& out) {
   return ParseBackpageHtml(page, TodayForScanning(), out);
 }
 

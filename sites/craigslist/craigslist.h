@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogs/harvest_steps.h"
+#include "core/search_request.h"
 #include "core/site_interface.h"
 
 namespace vemtrix {
@@ -27,8 +28,7 @@ inline constexpr const char* kCraigslistReferenceHost = "reference.craigslist.or
 std::string CraigslistRequestPath(std::string_view term, const WebAddress& city, std::string_view sectionCode,
                                   const QueryOptions& options);
 WebAddress CraigslistRequestHost(const WebAddress& city, const QueryOptions& options);
-int ParseCraigslistPage(std::string_view page, std::string_view term, std::string_view host,
-                        const QueryOptions& options, AdLists& out);
+int ParseCraigslistPage(std::string_view page, std::string_view term, const SearchRequest& request, AdLists& out);
 int ParseCraigslistRss(std::string_view page, AdLists& out);
 int ParseCraigslistStaticList(std::string_view page, const ScanDate& today, AdLists& out);
 // Whether a search answer of today has the static result list (which,

@@ -126,8 +126,8 @@ int ParseCraigslistStaticList(std::string_view page, const ScanDate& today, AdLi
 }
 
 // A page is read by the layout its markers show, whatever the setting.
-int ParseCraigslistPage(std::string_view page, std::string_view /*term*/, std::string_view /*host*/,
-                        const QueryOptions& /*options*/, AdLists& out) {
+int ParseCraigslistPage(std::string_view page, std::string_view /*term*/, const SearchRequest& /*request*/,
+                        AdLists& out) {
   if (page.find(kStaticList) != npos) return ParseCraigslistStaticList(page, TodayForScanning(), out);
   return ParseCraigslistRss(page, out);
 }

@@ -108,8 +108,8 @@ TEST(CraigslistToday, EitherLayoutIsReadWhateverTheSetting) {
       "<dc:date>2009-05-01T10:00:00-05:00</dc:date></item></rdf:RDF>";
   for (int layout : {kLayout2009, kLayout2026}) {
     AdLists out(10);
-    EXPECT_EQ(ParseResponse(list, "lamp", "x.craigslist.org", Layout(layout), out), 1);
-    EXPECT_EQ(ParseResponse(feed, "lamp", "x.craigslist.org", Layout(layout), out), 1);
+    EXPECT_EQ(ParseResponse(list, "lamp", SearchRequestAtHost("x.craigslist.org", Layout(layout)), out), 1);
+    EXPECT_EQ(ParseResponse(feed, "lamp", SearchRequestAtHost("x.craigslist.org", Layout(layout)), out), 1);
     EXPECT_EQ(out.titles, (std::vector<std::string>{"Lamp", "Feed lamp"}));
     EXPECT_EQ(out.dates[1], "2009-05-01");
   }
@@ -122,17 +122,17 @@ TEST(CraigslistToday, TodaysSearchPageIsKnownByItsList) {
   // every page is read as it comes.
   QueryOptions today;
   today.CLLayout = kLayout2026;
-  EXPECT_TRUE(SearchPageRecognised(list, "https://newyork.craigslist.org", today));
-  EXPECT_TRUE(SearchPageRecognised(StaticList(""), "https://newyork.craigslist.org", today));
+  EXPECT_TRUE(SearchPageRecognised(list, SearchRequestAtHost("https://newyork.craigslist.org", today)));
+  EXPECT_TRUE(SearchPageRecognised(StaticList(""), SearchRequestAtHost("https://newyork.craigslist.org", today)));
   const std::string other = "HTTP/1.0 200 OK\r\n\r\n<html><div id=\"search-results\"></div></html>";
-  EXPECT_FALSE(SearchPageRecognised(other, "https://newyork.craigslist.org", today));
-  EXPECT_TRUE(SearchPageRecognised(other, "newyork.craigslist.org", QueryOptions()));
+  EXPECT_FALSE(SearchPageRecognised(other, SearchRequestAtHost("https://newyork.craigslist.org", today)));
+  EXPECT_TRUE(SearchPageRecognised(other, SearchRequestAtHost("newyork.craigslist.org", QueryOptions())));
   // A page a browser saved after its scripts ran: the static list emptied,
   // the results drawn elsewhere. No plain client is sent it.
   const std::string drawn = StaticList("") + "<div class=\"cl-search-result cl-search-view-mode-thumb\">x</div>";
-  EXPECT_FALSE(SearchPageRecognised(drawn, "https://newyork.craigslist.org", today));
+  EXPECT_FALSE(SearchPageRecognised(drawn, SearchRequestAtHost("https://newyork.craigslist.org", today)));
   // Another site's pages are not judged by Craigslist's layout.
-  EXPECT_TRUE(SearchPageRecognised(other, "toronto.kijiji.ca", today));
+  EXPECT_TRUE(SearchPageRecognised(other, SearchRequestAtHost("toronto.kijiji.ca", today)));
 }
 
 TEST(CraigslistToday, AdPagesTextDateAndRemoval) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "catalogs/harvest_steps.h"
+#include "core/search_request.h"
 #include "core/site_interface.h"
 
 namespace vemtrix {
@@ -17,8 +18,7 @@ inline constexpr const char* kDaypeLosAngelesHost = "losangeles.daype.com";
 
 std::string DaypeRequestPath(std::string_view term, const WebAddress& city, std::string_view sectionCode,
                              const QueryOptions& options);
-int ParseDaypePage(std::string_view page, std::string_view term, std::string_view host,
-                   const QueryOptions& options, AdLists& out);
+int ParseDaypePage(std::string_view page, std::string_view term, const SearchRequest& request, AdLists& out);
 int ParseDaypeHtml(std::string_view page, const ScanDate& today, AdLists& out);
 int ParseDaypeRss(std::string_view page, const ScanDate& today, AdLists& out);
 AdText DaypeAdText(std::string_view host, std::string_view page);

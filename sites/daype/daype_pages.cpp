@@ -69,9 +69,8 @@ int ParseDaypeRss(std::string_view page, const ScanDate& today, AdLists& out) {
   return static_cast<int>(out.Count() - before);
 }
 
-int ParseDaypePage(std::string_view page, std::string_view /*term*/, std::string_view /*host*/,
-                   const QueryOptions& options, AdLists& out) {
-  if (options.DaypeRSS != 0) return ParseDaypeRss(page, TodayForScanning(), out);
+int ParseDaypePage(std::string_view page, std::string_view /*term*/, const SearchRequest& request, AdLists& out) {
+  if (request.options.DaypeRSS != 0) return ParseDaypeRss(page, TodayForScanning(), out);
   return ParseDaypeHtml(page, TodayForScanning(), out);
 }
 

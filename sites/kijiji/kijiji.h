@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogs/harvest_steps.h"
+#include "core/search_request.h"
 #include "core/site_interface.h"
 
 namespace vemtrix {
@@ -30,8 +31,7 @@ inline constexpr const char* kKijijiTodayHost = "www.kijiji.ca";
 bool IsKijijiCanadaHost(std::string_view host);
 std::string KijijiRequestPath(std::string_view term, const WebAddress& city, std::string_view sectionCode,
                               const QueryOptions& options);
-int ParseKijijiPage(std::string_view page, std::string_view term, std::string_view host,
-                    const QueryOptions& options, AdLists& out);
+int ParseKijijiPage(std::string_view page, std::string_view term, const SearchRequest& request, AdLists& out);
 int ParseKijijiRss(std::string_view page, std::string_view term, const QueryOptions& options,
                    AdLists& out);
 int ParseKijijiHtml(std::string_view page, std::string_view term, const QueryOptions& options,

@@ -440,12 +440,12 @@ int ParseKijijiCards(std::string_view page, std::string_view term, const QueryOp
   return static_cast<int>(out.Count() - before);
 }
 
-int ParseKijijiPage(std::string_view page, std::string_view term, std::string_view host,
-                    const QueryOptions& options, AdLists& out) {
+int ParseKijijiPage(std::string_view page, std::string_view term, const SearchRequest& request, AdLists& out) {
+  const QueryOptions& options = request.options;
   if (Contains(page, kCard) || Contains(page, kRichCard)) {
     return ParseKijijiCards(page, term, options, TodayForScanning(), out);
   }
-  if (IsKijijiCanadaHost(host)) return ParseKijijiRss(page, term, options, out);
+  if (OnCanadaDomain(request.host)) return ParseKijijiRss(page, term, options, out);
   return ParseKijijiHtml(page, term, options, TodayForScanning(), out);
 }
 

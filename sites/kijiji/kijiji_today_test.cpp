@@ -191,7 +191,7 @@ TEST(KijijiToday, AGridOfRichCardsGivesWhatTheListOfTheSameAdsGives) {
     EXPECT_EQ(fromGrid.prices, fromList.prices);
   }
   AdLists out(100);
-  ASSERT_EQ(ParseResponse(grid, "lego", "https://www.kijiji.ca", Today(), out), 4);
+  ASSERT_EQ(ParseResponse(grid, "lego", SearchRequestAtHost("https://www.kijiji.ca", Today()), out), 4);
   EXPECT_EQ(out.titles[0], "LEGO  -  BNIB");
   EXPECT_EQ(out.links[0], "https://www.kijiji.ca/v-toys-games/city-of-toronto/x/1742668328");
   EXPECT_EQ(out.descriptions[0], "$45.00 (Old Toronto) All of these brand new in sealed box... $45. Lego &amp; more");
@@ -206,10 +206,10 @@ TEST(KijijiToday, AGridOfRichCardsGivesWhatTheListOfTheSameAdsGives) {
   EXPECT_EQ(out.prices, (std::vector<std::int32_t>{45, kNoPrice, 2399, kNoPrice}));
 
   // A grid is a page of today; an empty grid without the mark of no results is not.
-  EXPECT_TRUE(SearchPageRecognised(grid, "https://www.kijiji.ca", Today()));
-  EXPECT_FALSE(SearchPageRecognised("<ul data-testid=\"srp-grid-search-list\"></ul>" + data, "https://www.kijiji.ca",
-                                    Today()));
-  EXPECT_TRUE(SearchPageRecognised("<div data-testid=\"zero-results-page\"></div>", "https://www.kijiji.ca", Today()));
+  const SearchRequest today = SearchRequestAtHost("https://www.kijiji.ca", Today());
+  EXPECT_TRUE(SearchPageRecognised(grid, today));
+  EXPECT_FALSE(SearchPageRecognised("<ul data-testid=\"srp-grid-search-list\"></ul>" + data, today));
+  EXPECT_TRUE(SearchPageRecognised("<div data-testid=\"zero-results-page\"></div>", today));
 }
 
 TEST(KijijiToday, AdPagesTextDateAndRemovedAds) {

@@ -4,7 +4,8 @@
 // pages with a text the deep scan accepts (or, for paths with "short", a text
 // it refuses), and nothing at all for hosts named "down...". Hosts named
 // "slow..." answer late (slowHostMs), "error..." 500, "missing..." 404,
-// "redirect..." a redirect to the same page, "blocked..." 403, "busy..." 429
+// "redirect..." a redirect to the same page, "moved..." a redirect to the same
+// path on "missing." + the host (so a 404), "blocked..." 403, "busy..." 429
 // with a Retry-After of 1 s while busyAnswers lasts (then as any other host),
 // "huge..." more than a response may hold, "cut..." half their Content-Length and "onebyte..." all but its
 // last byte; ad paths holding "gone" get a 404 page, "gone-expired" a 404
@@ -118,6 +119,8 @@ class FakeSites {
                         "<p>The server could not answer this request.</p></html>");
           } else if (host.rfind("missing", 0) == 0) {
             client.Send(NotFoundPage(""));
+          } else if (host.rfind("moved", 0) == 0) {
+            client.Send("HTTP/1.0 301 Moved Permanently\r\nLocation: http://missing." + host + path + "\r\n\r\n");
           } else if (host.rfind("redirect", 0) == 0) {
             client.Send("HTTP/1.0 302 Found\r\nLocation: http://" + host + path + "\r\n\r\n");
           } else if (host.rfind("huge", 0) == 0) {

@@ -336,6 +336,20 @@ TEST_F(SearchRunTest, ServerErrorsAndCutPagesAreRetriedAndErrorPagesNamed) {
   EXPECT_EQ(ui.RequestLines().back(), "");
 }
 
+// A city that moved answers with a redirect to another host of its site,
+// which has no such page: the error page is named by the address the job
+// asked, and is a page without ads, not a failed search.
+TEST_F(SearchRunTest, AnErrorPageAfterARedirectNamesTheAddressTheJobAsked) {
+  AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Moved", "moved.craigslist.org"});
+  Run("moved.craigslist.org", "CL:bik", "x");
+  EXPECT_EQ(RequestLines(), (std::vector<std::string>{"moved.craigslist.org /search/bik?query=x&format=rss",
+                                                      "missing.moved.craigslist.org /search/bik?query=x&format=rss"}));
+  EXPECT_EQ(ui.RequestLines().back(), "Error 404 for http://moved.craigslist.org/search/bik?query=x&format=rss");
+  ASSERT_FALSE(ui.Summaries().empty());
+  EXPECT_TRUE(ui.Summaries().back().failed.empty());
+  EXPECT_EQ(Results().Count(), 0);
+}
+
 TEST_F(SearchRunTest, AFeedOneByteShortIsRetriedAndEachRunNamesOnlyItsOwnErrorPages) {
   AppSettings().MaxThreads = 1;
   ui.WhileMessageShown([] {});

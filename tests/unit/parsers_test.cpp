@@ -108,11 +108,11 @@ TEST_F(ParseResponseTest, ChoosesTheParserByHostAndMode) {
   const std::string daypeBoth = daypeFeed + daypePage;
 
   AdLists out(10);
-  EXPECT_EQ(ParseResponse(both, "sofa", "toronto.kijiji.ca", Options(0, 0), out), 1);
-  EXPECT_EQ(ParseResponse(both, "sofa", "losangeles.kijiji.com", Options(0, 0), out), 1);
-  EXPECT_EQ(ParseResponse(daypeBoth, "bike", "losangeles.daype.com", Options(0, 0, 1), out), 1);
-  EXPECT_EQ(ParseResponse(daypeBoth, "bike", "losangeles.daype.com", Options(0, 0, 0), out), 1);
-  EXPECT_EQ(ParseResponse(both, "sofa", "www.example.com", Options(0, 0), out), 0);
+  EXPECT_EQ(ParseResponse(both, "sofa", SearchRequestAtHost("toronto.kijiji.ca", Options(0, 0)), out), 1);
+  EXPECT_EQ(ParseResponse(both, "sofa", SearchRequestAtHost("losangeles.kijiji.com", Options(0, 0)), out), 1);
+  EXPECT_EQ(ParseResponse(daypeBoth, "bike", SearchRequestAtHost("losangeles.daype.com", Options(0, 0, 1)), out), 1);
+  EXPECT_EQ(ParseResponse(daypeBoth, "bike", SearchRequestAtHost("losangeles.daype.com", Options(0, 0, 0)), out), 1);
+  EXPECT_EQ(ParseResponse(both, "sofa", SearchRequestAtHost("www.example.com", Options(0, 0)), out), 0);
   ASSERT_EQ(out.titles,
             (std::vector<std::string>{"Feed sofa", "Page sofa", "Feed bike", "Page bike"}));
   // Dates without a year and "today" come from the local clock.

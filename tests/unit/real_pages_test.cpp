@@ -377,10 +377,10 @@ std::vector<std::string> CatalogRows(Catalog catalog, const std::string& page, s
 
 void CheckList(const RealPage& row, const std::string& page) {
   AdLists out(100000);
-  const int count = ParseResponse(page, "x", row.host, AtLayout(row.layout), out);
+  const int count = ParseResponse(page, "x", SearchRequestAtHost(row.host, AtLayout(row.layout)), out);
   EXPECT_EQ(count, static_cast<int>(row.count));
   ASSERT_EQ(out.Count(), row.count);
-  EXPECT_TRUE(SearchPageRecognised(page, row.host, AtLayout(row.layout)));
+  EXPECT_TRUE(SearchPageRecognised(page, SearchRequestAtHost(row.host, AtLayout(row.layout))));
   const ScanDate today = TodayForScanning();
   const std::string runDate = FormatScanDate(today.year, today.month, today.day);
   for (std::size_t i = 0; i < out.Count(); ++i) {
@@ -431,9 +431,9 @@ void CheckAd(const RealPage& row, const std::string& page) {
 void CheckNotRecognised(const RealPage& row, const std::string& page) {
   for (const int layout : {kLayout2009, kLayout2026}) {
     AdLists out(100000);
-    EXPECT_EQ(ParseResponse(page, "x", row.host, AtLayout(layout), out), 0) << "layout " << layout;
+    EXPECT_EQ(ParseResponse(page, "x", SearchRequestAtHost(row.host, AtLayout(layout)), out), 0) << "layout " << layout;
   }
-  EXPECT_FALSE(SearchPageRecognised(page, row.host, AtLayout(kLayout2026)));
+  EXPECT_FALSE(SearchPageRecognised(page, SearchRequestAtHost(row.host, AtLayout(kLayout2026))));
   EXPECT_EQ(ExtractAdText(row.host, page).date, "");
 }
 
@@ -460,8 +460,9 @@ TEST(RealPages, EveryPageOfTheFolderReadsAsTheTableSays) {
       continue;
     }
     // Each page read into the program's UTF-8 as a download of it is.
-    const std::string page = row.kind == Kind::List ? SearchResponseInUtf8(bytes, row.host, AtLayout(row.layout))
-                                                    : ResponseInUtf8(bytes, UndeclaredCharsetOf(row.layout));
+    const std::string page = row.kind == Kind::List
+                                 ? SearchResponseInUtf8(bytes, SearchRequestAtHost(row.host, AtLayout(row.layout)))
+                                 : ResponseInUtf8(bytes, UndeclaredCharsetOf(row.layout));
     EXPECT_TRUE(IsValidUtf8(page));
     switch (row.kind) {
       case Kind::List: CheckList(row, page); break;
@@ -516,7 +517,8 @@ namespace {
 // The ads of a real list page, as a search run reads them.
 AdLists ReadRealList(const RealPage& row, const std::string& bytes) {
   AdLists out(100000);
-  ParseResponse(SearchResponseInUtf8(bytes, row.host, AtLayout(row.layout)), "x", row.host, AtLayout(row.layout), out);
+  const SearchRequest request = SearchRequestAtHost(row.host, AtLayout(row.layout));
+  ParseResponse(SearchResponseInUtf8(bytes, request), "x", request, out);
   return out;
 }
 

@@ -35,8 +35,8 @@ int RunParse(const Arguments& args) {
   }
   AdLists ads(static_cast<std::size_t>(AppSettings().MaxResults));
   const QueryOptions options = QueryOptions::From(AppSettings());
-  const std::string host = NormaliseHost(Option(args, "host"));
-  int count = ParseResponse(SearchResponseInUtf8(page, host, options), Option(args, "term"), host, options, ads);
+  const SearchRequest request = SearchRequestAtHost(NormaliseHost(Option(args, "host")), options);
+  int count = ParseResponse(SearchResponseInUtf8(page, request), Option(args, "term"), request, ads);
   PrintEntries(count, ads);
   return 0;
 }
@@ -68,9 +68,9 @@ int RunPath(const Arguments& args) {
   if (!ApplySets(args)) return kExitFileProblem;
   if (!LoadCliCatalogs(args)) return kExitFileProblem;
   const QueryOptions options = QueryOptions::From(AppSettings());
-  const CityAddress city(Option(args, "host"));
-  Print(HostText(RequestHost(city, options)) + "\t" + RequestPath(Option(args, "term"), city, Option(args, "section"), options) +
-        "\n");
+  const SearchRequest request =
+      ResolveSearchRequest(Option(args, "term"), CityAddress(Option(args, "host")), Option(args, "section"), options);
+  Print(HostText(request.host) + "\t" + request.path + "\n");
   return 0;
 }
 
