@@ -23,7 +23,7 @@ std::array<SyncSlot, 2 * kSiteCount> g_slots;
 constexpr const char* kOnlyCountry = "United States";
 
 // What is compared across sites, per site.
-const SyncColumns& ColumnsOf(SiteId site) { return Site(site).sync; }
+const SyncColumns& ColumnsOf(SiteId site) { return Site(site).catalogs->sync; }
 
 int SlotIndex(SiteId site, TreeKind kind) {
   return (static_cast<int>(site) - 1) * 2 + (kind == TreeKind::Sections ? 1 : 0);
@@ -133,7 +133,7 @@ void SyncRowHeadedSections(SiteId site, SyncSlot& slot) {
 // shows. Such a site's rows send nothing on.
 void SyncRunHeadedSections(SiteId site, SyncSlot* slot) {
   const CatalogTree& tree = *slot->tree;
-  const int runColumn = Site(site).trees.sectionRunColumn;
+  const int runColumn = Site(site).catalogs->trees.sectionRunColumn;
   const CatalogTable& table = SectionCatalog(site);
   std::vector<char> isRowNode(tree.nodes.size(), 0);
   for (int row = 1; row <= RowCount(table); ++row) {
@@ -171,7 +171,7 @@ void SyncRunHeadedSections(SiteId site, SyncSlot* slot) {
 void SyncSectionsFrom(SiteId site) {
   SyncSlot* slot = SlotOf(site, TreeKind::Sections);
   if (!slot) return;
-  if (Site(site).trees.sectionRunColumn >= 0) {
+  if (Site(site).catalogs->trees.sectionRunColumn >= 0) {
     SyncRunHeadedSections(site, slot);
   } else {
     SyncRowHeadedSections(site, *slot);
@@ -218,7 +218,7 @@ void SyncCitiesFrom(SiteId site) {
   SyncSlot* slot = SlotOf(site, TreeKind::Cities);
   if (!slot) return;
   const CatalogTree& tree = *slot->tree;
-  const int cityLevel = Site(site).trees.cityTop < 0 ? 2 : 3;
+  const int cityLevel = Site(site).catalogs->trees.cityTop < 0 ? 2 : 3;
   const int nodeCount = static_cast<int>(tree.nodes.size());
   for (int groupLevel = 1; groupLevel < cityLevel; ++groupLevel) {
     for (int node = 0; node < nodeCount; ++node) {

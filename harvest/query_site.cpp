@@ -11,23 +11,23 @@ namespace vemtrix {
 WebAddress RequestHost(const CityAddress& city, const QueryOptions& options) {
   if (!city.readable) return {};
   const SiteInfo& site = Site(SiteOfAddress(city.address));
-  return site.requestHost != nullptr ? site.requestHost(city.address, options) : AtPath(city.address, "");
+  return site.search->requestHost != nullptr ? site.search->requestHost(city.address, options) : AtPath(city.address, "");
 }
 
 std::string RequestPath(std::string_view term, const CityAddress& city, std::string_view sectionCode,
                         const QueryOptions& options) {
   const SiteInfo& site = Site(SiteOfAddress(city.address));
-  if (site.requestPath == nullptr) return std::string();
+  if (site.search->requestPath == nullptr) return std::string();
   // A site asks for its term in its pages' charset: today's sites in UTF-8,
   // those of 2009 in the bytes of their Latin-1 pages.
-  if (SiteLayout(options, site.id) == kLayout2026) return site.requestPath(term, city.address, sectionCode, options);
-  return site.requestPath(Windows1252FormBytes(term), city.address, sectionCode, options);
+  if (SiteLayout(options, site.id) == kLayout2026) return site.search->requestPath(term, city.address, sectionCode, options);
+  return site.search->requestPath(Windows1252FormBytes(term), city.address, sectionCode, options);
 }
 
 std::string RequestFault(const CityAddress& city, std::string_view sectionCode, const QueryOptions& options) {
   if (!city.readable) return "this city has no address: " + std::string(kDownloadCatalogsAdvice);
   const SiteInfo& site = Site(SiteOfAddress(city.address));
-  return site.requestFault != nullptr ? site.requestFault(city.address, sectionCode, options) : std::string();
+  return site.search->requestFault != nullptr ? site.search->requestFault(city.address, sectionCode, options) : std::string();
 }
 
 std::string SearchResponseInUtf8(const std::string& response, std::string_view host, const QueryOptions& options) {
@@ -37,13 +37,13 @@ std::string SearchResponseInUtf8(const std::string& response, std::string_view h
 int ParseResponse(std::string_view response, std::string_view term, std::string_view host,
                   const QueryOptions& options, AdLists& out) {
   const SiteInfo& site = Site(SiteOfHost(host));
-  return site.parsePage != nullptr ? site.parsePage(response, term, host, options, out) : 0;
+  return site.search->parsePage != nullptr ? site.search->parsePage(response, term, host, options, out) : 0;
 }
 
 bool SearchPageRecognised(std::string_view response, std::string_view host, const QueryOptions& options) {
   const SiteInfo& site = Site(SiteOfHost(host));
-  return site.searchPageKnown == nullptr || SiteLayout(options, site.id) != kLayout2026 ||
-         site.searchPageKnown(response);
+  return site.search->searchPageKnown == nullptr || SiteLayout(options, site.id) != kLayout2026 ||
+         site.search->searchPageKnown(response);
 }
 
 int QuerySite(const std::string& term, const CityAddress& city, const std::string& sectionCode,

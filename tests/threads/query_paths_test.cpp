@@ -50,11 +50,16 @@ TEST(Sites, Table) {
     const SiteInfo& site = *sites[n];
     SCOPED_TRACE(site.name);
     EXPECT_EQ(&Site(site.id), &site);
-    EXPECT_TRUE(site.isDomainSuffix && site.searched && site.requestPath && site.parsePage &&
-                site.adText && site.catalogSteps && site.sectionName);
-    EXPECT_TRUE(site.trees.sectionRow != nullptr || site.trees.sectionRunColumn >= 0);
-    EXPECT_EQ(site.layoutSetting == nullptr, site.layoutOption == nullptr);
-    EXPECT_EQ(site.layoutSetting == nullptr, site.foundLayout == nullptr);
+    ASSERT_TRUE(site.search && site.catalogs);
+    const SiteSearching& search = *site.search;
+    const SiteCatalogs& catalogs = *site.catalogs;
+    EXPECT_TRUE(search.isDomainSuffix && site.searched && search.requestPath && search.parsePage &&
+                search.adText && catalogs.catalogSteps && catalogs.sectionName);
+    EXPECT_TRUE(catalogs.cities && catalogs.sections && catalogs.cities->site == site.id &&
+                catalogs.sections->site == site.id);
+    EXPECT_TRUE(catalogs.trees.sectionRow != nullptr || catalogs.trees.sectionRunColumn >= 0);
+    EXPECT_EQ(search.layoutSetting == nullptr, search.layoutOption == nullptr);
+    EXPECT_EQ(search.layoutSetting == nullptr, catalogs.foundLayout == nullptr);
   }
   EXPECT_EQ(Site(SiteId::Backpage).id, SiteId::Backpage);
   EXPECT_STREQ(Site(SiteId::Daype).webName, "daype.com");
