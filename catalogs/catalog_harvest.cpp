@@ -232,8 +232,9 @@ void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOut
     return SiteIsGone(gone, site) ? LeaveSiteGone(site, true) : run();
   };
   std::vector<platform::Thread> prefetching = PrefetchFirstPages(gone, userAgent);
-  // Craigslist starts the picture animation; the run itself begins with Backpage.
-  SetHarvestPhase(SiteId::Craigslist);
+  // The first site of the table starts the picture animation; the run itself
+  // begins with the first site in download order.
+  SetHarvestPhase(AllSites()[0]->id);
   bool done = true;
   for (const SiteId site : HarvestOrder()) {
     if (!done) break;

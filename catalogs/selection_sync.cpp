@@ -74,16 +74,20 @@ std::string_view Trimmed(std::string_view text) {
 
 // Sends a section row's name to the site's receivers, when AutoSync is on.
 void SendSection(SiteId site, int row, bool state) {
-  if (!AutoSyncOn()) return;
   const SyncColumns& columns = ColumnsOf(site);
+  if (!AutoSyncOn() || !columns.sendsSections) return;
   const std::string name = SectionCatalog(site).Field(row, columns.sectionName);
-  for (int i = 0; i < columns.sectionTargetCount; ++i) TickSectionByName(columns.sectionTargets[i], name, state);
+  for (int n = 0; n < kSiteCount; ++n) {
+    if (const SiteId target = AllSites()[n]->id; target != site) TickSectionByName(target, name, state);
+  }
 }
 
 void SendCity(SiteId site, int row, bool state) {
   if (!AutoSyncOn()) return;
   const std::string key = CityKeyOfRow(site, row);
-  for (SiteId target : ColumnsOf(site).cityTargets) TickCityByKey(target, key, state);
+  for (int n = 0; n < kSiteCount; ++n) {
+    if (const SiteId target = AllSites()[n]->id; target != site) TickCityByKey(target, key, state);
+  }
 }
 
 // The first section row whose check box differs from its cache: cache, mark

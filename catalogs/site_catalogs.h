@@ -19,13 +19,13 @@ struct HarvestFindings;
 using CatalogId = const CatalogLayout*;
 
 // The catalog columns the window's selections are compared by across sites.
+// A site's ticks go to every other site, in the order of the table; its
+// section ticks only when sendsSections.
 struct SyncColumns {
   int sectionName;         // section catalog column sent and compared
   int cityCountry;         // city catalog column of the country; 0: always "United States"
   int city;                // city catalog column of the city
-  SiteId sectionTargets[3];
-  int sectionTargetCount;
-  SiteId cityTargets[3];
+  bool sendsSections;
 };
 
 // How a site's catalogs make the window's trees. Cities: a top group, a

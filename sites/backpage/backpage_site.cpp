@@ -56,9 +56,7 @@ const SiteCatalogs kBackpageCatalogs = {
     .catalogSteps = catalogs::BackpageSteps,
     .trees = {BpCityColumn::Country, BpCityColumn::StateName, BpCityColumn::CityName, false, -1, -1, SectionRow,
               "Personals (All)"},
-    .sync = {BpSectionColumn::CategoryName, BpCityColumn::Country, BpCityColumn::CityName,
-             {SiteId::Craigslist, SiteId::Kijiji, SiteId::Daype}, 3,
-             {SiteId::Craigslist, SiteId::Kijiji, SiteId::Daype}},
+    .sync = {BpSectionColumn::CategoryName, BpCityColumn::Country, BpCityColumn::CityName, true},
     .sectionName = SectionName,
 };
 

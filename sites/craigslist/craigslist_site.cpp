@@ -101,9 +101,7 @@ const SiteCatalogs kCraigslistCatalogs = {
     .catalogSteps = catalogs::CraigslistSteps,
     .foundLayout = &HarvestFindings::CLLayout,
     .trees = {ClCityColumn::Region, ClCityColumn::CountryName, ClCityColumn::CityName, true, -1, -1, SectionRow},
-    .sync = {ClSectionColumn::SectionName, ClCityColumn::CountryName, ClCityColumn::CityName,
-             {SiteId::Kijiji, SiteId::Backpage, SiteId::Daype}, 3,
-             {SiteId::Kijiji, SiteId::Backpage, SiteId::Daype}},
+    .sync = {ClSectionColumn::SectionName, ClCityColumn::CountryName, ClCityColumn::CityName, true},
     .sectionName = SectionName,
 };
 

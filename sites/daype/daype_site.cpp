@@ -47,8 +47,7 @@ const SiteCatalogs kDaypeCatalogs = {
     .wholeCityFeed = &Settings::DaypeRSS,
     .trees = {-1, DaCityColumn::StateName, DaCityColumn::CityName, false, DaSectionColumn::SectionName,
               DaSectionColumn::CategoryName, nullptr},
-    .sync = {DaSectionColumn::CategoryName, 0, DaCityColumn::CityName, {SiteId::None, SiteId::None, SiteId::None}, 0,
-             {SiteId::Craigslist, SiteId::Backpage, SiteId::Kijiji}},
+    .sync = {DaSectionColumn::CategoryName, 0, DaCityColumn::CityName, false},
     .sectionName = SectionName,
 };
 

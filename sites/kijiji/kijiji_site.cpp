@@ -79,9 +79,7 @@ const SiteCatalogs kKijijiCatalogs = {
     .catalogSteps = catalogs::KijijiSteps,
     .foundLayout = &HarvestFindings::KJLayout,
     .trees = {KjCityColumn::Country, KjCityColumn::State, KjCityColumn::City, false, -1, -1, SectionRow},
-    .sync = {KjSectionColumn::SectionName, KjCityColumn::Country, KjCityColumn::City,
-             {SiteId::Craigslist, SiteId::Backpage, SiteId::Daype}, 3,
-             {SiteId::Craigslist, SiteId::Backpage, SiteId::Daype}},
+    .sync = {KjSectionColumn::SectionName, KjCityColumn::Country, KjCityColumn::City, true},
     .sectionName = SectionName,
 };
 
