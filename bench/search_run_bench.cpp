@@ -45,7 +45,7 @@ constexpr int kLatencyMs = 50;
 // terms: 240 jobs on 12 workers. Reports the wall time of the last run and
 // its ratio to the ideal.
 void RunSearches(benchmark::State& state, const std::string& scheme) {
-  for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
+  ClearAllCatalogs();
   std::string cities, sections;
   for (int c = 0; c < 20; ++c) {
     std::string host = scheme + "city" + std::to_string(c) + ".craigslist.org";
@@ -178,7 +178,7 @@ void BM_SearchRun40JobsPaced(benchmark::State& state) {
     state.SkipWithError("the test certificates or the site simulator could not be made");
     return;
   }
-  for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
+  ClearAllCatalogs();
   const std::string cities = TodaysKijijiCities(0);
   AppSettings().MaxThreads = 12;
   AppSettings().MaxResults = 1000000;
@@ -202,7 +202,7 @@ const int kMixedPaceMs = FullOrShort(1000, 100);
 // Three Kijiji cities of today first, then twelve Craigslist cities of 2009,
 // each searched for four terms in one section: 12 paced searches, 48 others.
 SearchInputs MixedSearch() {
-  for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
+  ClearAllCatalogs();
   std::string cities = TodaysKijijiCities(3);
   for (int c = 0; c < 12; ++c) {
     const std::string host = "city" + std::to_string(c) + ".craigslist.org";

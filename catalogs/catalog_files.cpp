@@ -1,6 +1,7 @@
 #include "catalogs/catalog_files.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/csv_fields.h"
 #include "core/settings.h"
@@ -13,39 +14,6 @@
 namespace vemtrix {
 namespace {
 
-constexpr CatalogLayout kLayouts[kCatalogCount] = {
-    {CatalogId::BpCities, SiteId::Backpage, "BPcitylist.csv",
-     "\"Country\",\"StateCode\",\"StateName\",\"CityName\",\"CityURL\"", 4,
-     {"Country", "StateName", "CityName", "CityURL"}, {1, 3, 4, 5}, 1000, true, false},
-    {CatalogId::BpSections, SiteId::Backpage, "BPsectlist.csv",
-     "\"Section\",\"SectionName\",\"Category\",\"CategoryName\",\"DirectoryName\"", 5,
-     {"Section", "SectionName", "Category", "CategoryName", "DirectoryName"}, {1, 2, 3, 4, 5}, 500, true,
-     false},
-    {CatalogId::DaCities, SiteId::Daype, "DAcitylist.csv",
-     "\"Country\",\"StateCode\",\"StateName\",\"CityName\",\"CityURL\"", 3,
-     {"StateName", "CityName", "CityURL"}, {3, 4, 5}, 1000, true, false},
-    {CatalogId::DaSections, SiteId::Daype, "DAsectlist.csv",
-     "\"SectionName\",\"Category\",\"CategoryName\",\"SectionURL\"", 4,
-     {"SectionName", "Category", "CategoryName", "SectionURL"}, {1, 2, 3, 4}, 1000, true, false},
-    {CatalogId::ClCities, SiteId::Craigslist, "CLcitylist.csv",
-     "\"Region\",\"CountryCode\",\"CountryName\",\"StateCode\",\"CityName\",\"CityURL\"", 5,
-     {"Region", "CountryCode", "CountryName", "CityName", "CityURL"}, {1, 2, 3, 5, 6}, 1000, true, false},
-    {CatalogId::ClSections, SiteId::Craigslist, "CLsectlist.csv",
-     "\"MasterSectionCode\",\"SectionCode\",\"SectionName\"", 3,
-     {"MasterSectionCode", "SectionCode", "SectionName"}, {1, 2, 3}, 500, true, false},
-    {CatalogId::ClStates, SiteId::Craigslist, "CLstatelist.csv", "\"CityURI\",\"StateName\",\"StateCode\"", 3,
-     {"CityURI", "StateName", "StateCode"}, {1, 2, 3}, 1200, false, true},
-    {CatalogId::KjCities, SiteId::Kijiji, "KJcitylist.csv", "\"Country\",\"State\",\"City\",\"URL\"", 4,
-     {"Country", "State", "City", "URL"}, {1, 2, 3, 4}, 1000, true, true},
-    {CatalogId::KjSections, SiteId::Kijiji, "KJsectlist.csv",
-     "\"MasterSectionName\",\"SectionID\",\"SectionDir\",\"SectionName\"", 4,
-     {"MasterSectionName", "SectionID", "SectionDir", "SectionName"}, {1, 2, 3, 4}, 500, true, false},
-};
-
-// The Craigslist city file written before the StateCode column existed.
-constexpr std::array<int, kMaxCatalogColumns> kOldClCityFields = {1, 2, 3, 4, 5};
-constexpr std::string_view kClCityStateCodeHeader = ",\"StateCode\"";
-
 std::string JoinFolder(const std::string& folder, const char* fileName) {
   std::string path = folder;
   if (!path.empty() && path.back() != platform::PathSeparator() && path.back() != '/') {
@@ -54,10 +22,27 @@ std::string JoinFolder(const std::string& folder, const char* fileName) {
   return path + fileName;
 }
 
-std::array<CatalogTable, kCatalogCount>& Tables() {
-  static std::array<CatalogTable, kCatalogCount> tables = [] {
-    std::array<CatalogTable, kCatalogCount> t;
-    for (int i = 0; i < kCatalogCount; ++i) t[i].layout = &kLayouts[i];
+// The sites' layouts in load order.
+std::vector<CatalogId> LoadOrder() {
+  std::vector<const SiteInfo*> sites(AllSites(), AllSites() + kSiteCount);
+  std::stable_sort(sites.begin(), sites.end(), [](const SiteInfo* a, const SiteInfo* b) {
+    return a->catalogs->downloadOrder < b->catalogs->downloadOrder;
+  });
+  std::vector<CatalogId> layouts;
+  for (const SiteInfo* site : sites) {
+    for (CatalogId id : {site->catalogs->cities, site->catalogs->sections, site->catalogs->ownTable}) {
+      if (id != nullptr) layouts.push_back(id);
+    }
+  }
+  return layouts;
+}
+
+// One table per layout, in load order; none is ever added or removed, so a
+// reference to a table stays good.
+std::vector<CatalogTable>& Tables() {
+  static std::vector<CatalogTable> tables = [] {
+    std::vector<CatalogTable> t;
+    for (CatalogId id : AllCatalogLayouts()) t.push_back(CatalogTable{id, {}});
     return t;
   }();
   return tables;
@@ -84,8 +69,10 @@ std::string_view NextLine(std::string_view& text) {
 
 }  // namespace
 
-const CatalogLayout& LayoutOf(CatalogId id) { return kLayouts[static_cast<int>(id)]; }
-const CatalogLayout* AllCatalogLayouts() { return kLayouts; }
+const std::vector<CatalogId>& AllCatalogLayouts() {
+  static const std::vector<CatalogId> layouts = LoadOrder();
+  return layouts;
+}
 
 const std::string& CatalogTable::Field(int row, int column) const {
   static const std::string kEmpty;
@@ -100,22 +87,15 @@ void CatalogTable::SetMark(int row, bool chosen) {
   rows[row - 1].mark = chosen;
 }
 
-CatalogTable& Catalog(CatalogId id) { return Tables()[static_cast<int>(id)]; }
+CatalogTable& Catalog(CatalogId id) {
+  for (CatalogTable& table : Tables()) {
+    if (table.layout == id) return table;
+  }
+  // Every layout a site defines has its table.
+  std::abort();
+}
 
 namespace {
-
-// In site order. Daype saves a chosen section by its category alone.
-constexpr SiteCatalogs kSiteCatalogs[] = {
-    {SiteId::Craigslist, CatalogId::ClCities, CatalogId::ClSections, ClCityColumn::CityURL, ClCityColumn::CityName,
-     {ClSectionColumn::SectionCode, 0}, {ClSectionColumn::SectionCode, 0}},
-    {SiteId::Kijiji, CatalogId::KjCities, CatalogId::KjSections, KjCityColumn::URL, KjCityColumn::City,
-     {KjSectionColumn::SectionID, KjSectionColumn::SectionDir},
-     {KjSectionColumn::SectionID, KjSectionColumn::SectionDir}},
-    {SiteId::Backpage, CatalogId::BpCities, CatalogId::BpSections, BpCityColumn::CityURL, BpCityColumn::CityName,
-     {BpSectionColumn::Section, BpSectionColumn::Category}, {BpSectionColumn::Section, BpSectionColumn::Category}},
-    {SiteId::Daype, CatalogId::DaCities, CatalogId::DaSections, DaCityColumn::CityURL, DaCityColumn::CityName,
-     {DaSectionColumn::SectionURL, DaSectionColumn::Category}, {DaSectionColumn::Category, 0}},
-};
 
 CatalogTable& NoTable() {
   // Stands in for a site that has no tables; it has no layout, so it stays empty.
@@ -125,13 +105,6 @@ CatalogTable& NoTable() {
 }
 
 }  // namespace
-
-const SiteCatalogs* CatalogsOfSite(SiteId site) {
-  for (const SiteCatalogs& tables : kSiteCatalogs) {
-    if (tables.site == site) return &tables;
-  }
-  return nullptr;
-}
 
 std::string JoinedColumns(const CatalogTable& table, int row, const std::array<int, 2>& columns) {
   std::string joined = table.Field(row, columns[0]);
@@ -149,7 +122,6 @@ CatalogTable& SectionCatalog(SiteId site) {
   return tables != nullptr ? Catalog(tables->sections) : NoTable();
 }
 
-CatalogTable& StateTable() { return Catalog(CatalogId::ClStates); }
 
 namespace {
 
@@ -157,7 +129,7 @@ namespace {
 int CityHostColumn(const CatalogTable& table) {
   if (table.layout == nullptr) return 0;
   const SiteCatalogs* tables = CatalogsOfSite(table.layout->site);
-  return tables != nullptr && tables->cities == table.layout->id ? tables->cityKey : 0;
+  return tables != nullptr && tables->cities == table.layout ? tables->cityKey : 0;
 }
 
 }  // namespace
@@ -166,7 +138,7 @@ int CityHostColumn(const CatalogTable& table) {
 // (SiteOfHost): the process-wide tables keep that up to date.
 void ClearCatalog(CatalogTable& table) {
   table.rows.clear();
-  if (CityHostColumn(table) != 0 && &table == &Catalog(table.layout->id)) ClearListedDomains(table.layout->site);
+  if (CityHostColumn(table) != 0 && &table == &Catalog(table.layout)) ClearListedDomains(table.layout->site);
 }
 
 bool AppendCatalogRow(CatalogTable& table, const std::vector<std::string>& columns) {
@@ -174,15 +146,16 @@ bool AppendCatalogRow(CatalogTable& table, const std::vector<std::string>& colum
   CatalogRow row;
   const int n = std::min<int>(table.layout->columnCount, static_cast<int>(columns.size()));
   for (int i = 0; i < n; ++i) row.columns[i] = columns[i];
-  if (table.layout->id == CatalogId::ClStates) {
-    row.columns[ClStateColumn::CityURI - 1] = ToLower(row.columns[ClStateColumn::CityURI - 1]);
-    row.columns[ClStateColumn::StateCode - 1] = ToUpper(row.columns[ClStateColumn::StateCode - 1]);
-  }
-  if (const int column = CityHostColumn(table); column != 0 && &table == &Catalog(table.layout->id)) {
+  if (table.layout->tidyRow != nullptr) table.layout->tidyRow(row.columns);
+  if (const int column = CityHostColumn(table); column != 0 && &table == &Catalog(table.layout)) {
     NoteListedHost(table.layout->site, row.columns[column - 1]);
   }
   table.rows.push_back(std::move(row));
   return true;
+}
+
+void ClearAllCatalogs() {
+  for (CatalogTable& table : Tables()) ClearCatalog(table);
 }
 
 void LoadCatalogText(CatalogTable& table, std::string_view text) {
@@ -192,8 +165,8 @@ void LoadCatalogText(CatalogTable& table, std::string_view text) {
   const std::string_view header = NextLine(text);
 
   std::array<int, kMaxCatalogColumns> fileFields = layout.fileFields;
-  if (layout.id == CatalogId::ClCities && header.find(kClCityStateCodeHeader) == std::string_view::npos) {
-    fileFields = kOldClCityFields;
+  if (layout.olderFileLacks != nullptr && header.find(layout.olderFileLacks) == std::string_view::npos) {
+    fileFields = layout.olderFileFields;
   }
   int fieldsToRead = 0;
   for (int c = 0; c < layout.columnCount; ++c) fieldsToRead = std::max(fieldsToRead, fileFields[c]);
@@ -201,7 +174,7 @@ void LoadCatalogText(CatalogTable& table, std::string_view text) {
   // A section's code goes into the request line: one holding a space or a
   // control character is left out, and the file and line are told.
   const SiteCatalogs* siteTables = CatalogsOfSite(layout.site);
-  const bool sections = siteTables != nullptr && siteTables->sections == layout.id;
+  const bool sections = siteTables != nullptr && siteTables->sections == table.layout;
   std::vector<std::string> columns(static_cast<std::size_t>(layout.columnCount));
   // Rows past the capacity are dropped, so reading stops once the table is full.
   for (int lineNumber = 2; !text.empty() && table.Count() < layout.capacity; ++lineNumber) {
@@ -277,7 +250,7 @@ bool SiteIsGone(const Settings& settings, SiteId site) {
 
 std::vector<std::string> CatalogProblems() { return CatalogProblemList(); }
 
-std::string CatalogFilePath(CatalogId id) { return platform::ProgramDirectory() + LayoutOf(id).fileName; }
+std::string CatalogFilePath(CatalogId id) { return platform::ProgramDirectory() + id->fileName; }
 
 std::string RegionOfCountry(std::string_view countryCode) {
   struct Region {

@@ -1,6 +1,6 @@
-// The nine catalog files (cities and sections of the four sites, and the
-// Craigslist host-to-state table): their layouts, what the search and the
-// saved searches read from each site's tables, and the process-wide tables
+// The catalog files (cities and sections of each site, and a site's own
+// tables such as the Craigslist host-to-state table), loaded by the layouts
+// the sites define, and the process-wide tables
 // the files load into. The tables are changed by the window's thread
 // (loading, selection marks) and, during the first-run download only (before
 // the window exists), by the harvesting thread.
@@ -11,59 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogs/site_catalogs.h"
 #include "core/site_id.h"
 
 namespace vemtrix {
 
 struct Settings;
 
-// The nine tables, in the order LoadCatalogs reads them.
-enum class CatalogId {
-  BpCities,
-  BpSections,
-  DaCities,
-  DaSections,
-  ClCities,
-  ClSections,
-  ClStates,
-  KjCities,
-  KjSections,
-};
-inline constexpr int kCatalogCount = 9;
 inline constexpr int kMaxCatalogColumns = 6;
 
-// In-memory column numbers (1-based) of each table.
-namespace ClCityColumn {
-enum : int { Region = 1, CountryCode = 2, CountryName = 3, CityName = 4, CityURL = 5 };
-}
-namespace ClSectionColumn {
-enum : int { MasterSectionCode = 1, SectionCode = 2, SectionName = 3 };
-}
-namespace ClStateColumn {
-enum : int { CityURI = 1, StateName = 2, StateCode = 3 };
-}
-namespace KjCityColumn {
-enum : int { Country = 1, State = 2, City = 3, URL = 4 };
-}
-namespace KjSectionColumn {
-enum : int { MasterSectionName = 1, SectionID = 2, SectionDir = 3, SectionName = 4 };
-}
-namespace BpCityColumn {
-enum : int { Country = 1, StateName = 2, CityName = 3, CityURL = 4 };
-}
-namespace BpSectionColumn {
-enum : int { Section = 1, SectionName = 2, Category = 3, CategoryName = 4, DirectoryName = 5 };
-}
-namespace DaCityColumn {
-enum : int { StateName = 1, CityName = 2, CityURL = 3 };
-}
-namespace DaSectionColumn {
-enum : int { SectionName = 1, Category = 2, CategoryName = 3, SectionURL = 4 };
-}
-
-// What is fixed about one catalog file and its table.
+// What is fixed about one catalog file and its table; each site defines its
+// own (sites/<site>/), and a table is known by its layout (CatalogId).
 struct CatalogLayout {
-  CatalogId id;
   SiteId site;
   const char* fileName;  // "CLcitylist.csv", ...
   const char* header;    // the header line the harvesters write (no line end)
@@ -71,13 +30,20 @@ struct CatalogLayout {
   std::array<const char*, kMaxCatalogColumns> columnNames;
   std::array<int, kMaxCatalogColumns> fileFields;  // file field of each column
   int capacity;          // rows the table holds
-  bool hasMark;          // false for the state table
+  bool hasMark;          // false for a table of the site's own (no selections)
   bool skipBlankLines;   // blank lines are skipped rather than loaded as empty rows
+  // A file written before a column existed: one whose header line lacks
+  // olderFileLacks is read by olderFileFields (null: no such file).
+  const char* olderFileLacks = nullptr;
+  std::array<int, kMaxCatalogColumns> olderFileFields{};
+  // Brings a row's columns to the form the table keeps them in (null: as read).
+  void (*tidyRow)(std::array<std::string, kMaxCatalogColumns>& columns) = nullptr;
 };
 
-// Layout of a table; all nine in load order.
-const CatalogLayout& LayoutOf(CatalogId id);
-const CatalogLayout* AllCatalogLayouts();
+// Layout of a table; all of them in load order (the sites in download order,
+// each site's cities, sections and table of its own).
+inline const CatalogLayout& LayoutOf(CatalogId id) { return *id; }
+const std::vector<CatalogId>& AllCatalogLayouts();
 
 // One row: its text columns (1-based through Field) and its selection mark.
 struct CatalogRow {
@@ -100,21 +66,6 @@ struct CatalogTable {
   void SetMark(int row, bool chosen);
 };
 
-// What the search and the saved searches read from a site's two tables.
-struct SiteCatalogs {
-  SiteId site;
-  CatalogId cities;
-  CatalogId sections;
-  int cityKey;   // column of a city's key (its host): search entries, saved searches
-  int cityName;  // column of the name its results show
-  // A section's entry as a search takes it ("CL:" and so on before it): the
-  // first column, then, unless the second is 0, a backslash and the second.
-  std::array<int, 2> sectionEntry;
-  // A chosen section's identity in a saved search, built the same way.
-  std::array<int, 2> savedSection;
-};
-// The tables of a site; nullptr for SiteId::None.
-const SiteCatalogs* CatalogsOfSite(SiteId site);
 // The columns of row joined as SiteCatalogs describes.
 std::string JoinedColumns(const CatalogTable& table, int row, const std::array<int, 2>& columns);
 
@@ -123,14 +74,13 @@ CatalogTable& Catalog(CatalogId id);
 // The city or section catalog of a site (SiteId::None: an empty table).
 CatalogTable& CityCatalog(SiteId site);
 CatalogTable& SectionCatalog(SiteId site);
-// The Craigslist host-to-state table.
-CatalogTable& StateTable();
 
 // Empties a table: no rows, marks gone.
 void ClearCatalog(CatalogTable& table);
+// Empties every table.
+void ClearAllCatalogs();
 // Appends a row from its in-memory columns (missing ones empty, extra ones
-// ignored), with the mark clear. The state table stores CityURI in lower
-// case and StateCode in upper case. False, and nothing stored, when the
+// ignored), with the mark clear, tidied as its layout says. False, and nothing stored, when the
 // table is full.
 bool AppendCatalogRow(CatalogTable& table, const std::vector<std::string>& columns);
 
@@ -148,11 +98,11 @@ std::vector<std::string> CatalogProblems();
 // not read, one line each ("Could not read FILE: REASON"); their tables were
 // left as they were.
 std::vector<std::string> CatalogReadProblems();
-// Loads all nine tables from folder, in load order.
+// Loads every table from folder, in load order.
 void LoadCatalogsFrom(const std::string& folder);
-// Loads all nine tables from ProgramDirectory().
+// Loads every table from ProgramDirectory().
 void LoadCatalogs();
-// True when all nine tables hold at least one row (the start-up check); the
+// True when every table holds at least one row (the start-up check); the
 // empty tables of a site that the settings name as gone count as present.
 bool AllCatalogsHaveRows();
 // Whether the settings' GoneSites names the site (its code, any letter case).

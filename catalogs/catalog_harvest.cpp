@@ -46,8 +46,23 @@ std::vector<std::pair<CatalogId, std::string>>& Kept() {
   return kept;
 }
 
-// The order the sites' catalogs are downloaded in.
-constexpr SiteId kHarvestOrder[] = {SiteId::Backpage, SiteId::Daype, SiteId::Craigslist, SiteId::Kijiji};
+// The sites in the order their catalogs are downloaded in.
+std::vector<SiteId> HarvestOrder() {
+  std::vector<SiteId> order;
+  for (CatalogId id : AllCatalogLayouts()) {
+    if (order.empty() || order.back() != id->site) order.push_back(id->site);
+  }
+  return order;
+}
+
+// The tables of the sites' own that their steps fill as they read.
+std::vector<CatalogTable*> OwnTables() {
+  std::vector<CatalogTable*> tables;
+  for (int n = 0; n < kSiteCount; ++n) {
+    if (CatalogId id = AllSites()[n]->catalogs->ownTable) tables.push_back(&Catalog(id));
+  }
+  return tables;
+}
 
 bool EverySiteGone() {
   std::lock_guard<std::mutex> guard(findingsLock);
@@ -162,10 +177,10 @@ bool ApplyHarvestFindings(const HarvestFindings& findings, Settings& settings) {
     const SiteInfo& site = *AllSites()[n];
     if (SiteIsGone(found, site.id)) settings.*site.searched = 0;
     else if (SiteIsGone(before, site.id)) settings.*site.searched = 1;  // it answers again
-    if (site.layoutSetting == nullptr) continue;
-    const std::int32_t layout = findings.*site.foundLayout;
-    switched = switched || (layout == kLayout2026 && LayoutOf(settings.*site.layoutSetting) != kLayout2026);
-    settings.*site.layoutSetting = LayoutOf(layout);
+    if (site.search->layoutSetting == nullptr) continue;
+    const std::int32_t layout = findings.*site.catalogs->foundLayout;
+    switched = switched || (layout == kLayout2026 && LayoutOf(settings.*site.search->layoutSetting) != kLayout2026);
+    settings.*site.search->layoutSetting = LayoutOf(layout);
   }
   settings.GoneSites = findings.GoneSites;
   if (switched && settings.UserAgent == kDefaultUserAgent) settings.UserAgent = kTodayUserAgent;
@@ -173,7 +188,7 @@ bool ApplyHarvestFindings(const HarvestFindings& findings, Settings& settings) {
   for (int n = 0; n < kSiteCount; ++n) {
     const SiteInfo& site = *AllSites()[n];
     changed = changed || settings.*site.searched != before.*site.searched ||
-              (site.layoutSetting != nullptr && settings.*site.layoutSetting != before.*site.layoutSetting);
+              (site.search->layoutSetting != nullptr && settings.*site.search->layoutSetting != before.*site.search->layoutSetting);
   }
   return changed;
 }
@@ -201,9 +216,10 @@ void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOut
     std::lock_guard<std::mutex> guard(findingsLock);
     Findings() = HarvestFindings();
   }
-  // The Craigslist steps fill the state table as they read; a download that
-  // does not succeed leaves it as it was.
-  const CatalogTable statesBefore = StateTable();
+  // A site's steps may fill a table of its own as they read (Craigslist's
+  // state table); a download that does not succeed leaves it as it was.
+  std::vector<std::pair<CatalogTable*, CatalogTable>> ownBefore;
+  for (CatalogTable* table : OwnTables()) ownBefore.emplace_back(table, *table);
   currentView = &view;
   view.ButtonsEnabled(false, false);
   // The run's lines start on a line of their own, after the text before them.
@@ -216,13 +232,14 @@ void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOut
     return SiteIsGone(gone, site) ? LeaveSiteGone(site, true) : run();
   };
   std::vector<platform::Thread> prefetching = PrefetchFirstPages(gone, userAgent);
-  // Craigslist starts the picture animation; the run itself begins with Backpage.
-  SetHarvestPhase(SiteId::Craigslist);
+  // The first site of the table starts the picture animation; the run itself
+  // begins with the first site in download order.
+  SetHarvestPhase(AllSites()[0]->id);
   bool done = true;
-  for (const SiteId site : kHarvestOrder) {
+  for (const SiteId site : HarvestOrder()) {
     if (!done) break;
     SetHarvestPhase(site);
-    done = steps(site, [&] { return Site(site).catalogSteps(userAgent); });
+    done = steps(site, [&] { return Site(site).catalogs->catalogSteps(userAgent); });
   }
   if (done && EverySiteGone()) {
     // No name resolving at all says more of this computer than of the sites.
@@ -238,7 +255,7 @@ void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOut
     FirstRunResult = -1;
     std::lock_guard<std::mutex> guard(keptLock);
     Kept().clear();  // half a download is never taken
-    StateTable() = statesBefore;
+    for (auto& [table, before] : ownBefore) *table = before;
   }
   // A first page never taken (the run ended before its site) is not waited for.
   harvestStop = harvestStop.load() || !done;
@@ -266,7 +283,7 @@ void SetHarvestPhase(SiteId site) {
 
 void NoteHarvestedLayout(SiteId site, std::int32_t layout) {
   std::lock_guard<std::mutex> guard(findingsLock);
-  if (const SiteInfo& info = Site(site); info.foundLayout != nullptr) Findings().*info.foundLayout = layout;
+  if (const SiteInfo& info = Site(site); info.catalogs->foundLayout != nullptr) Findings().*info.catalogs->foundLayout = layout;
 }
 
 bool TwoSteps(SiteId site, FatalLine fatal, Step first, Step second, const std::string& userAgent) {
@@ -391,8 +408,8 @@ bool FetchOrReport(const WebAddress& address, std::string_view marker, HttpRedir
 }
 
 bool LeaveSiteGone(SiteId site, bool knownGone) {
-  for (const CatalogLayout* layout = AllCatalogLayouts(); layout != AllCatalogLayouts() + kCatalogCount; ++layout) {
-    if (layout->site == site && !WriteCatalog(CatalogText(layout->id), FatalLine::Indented)) return false;
+  for (CatalogId layout : AllCatalogLayouts()) {
+    if (layout->site == site && !WriteCatalog(CatalogText(layout), FatalLine::Indented)) return false;
   }
   Log(std::string(Site(site).webName) +
       (knownGone ? " did not answer at the last download: not asked again, its cities and sections stay empty.\r\n\r\n"

@@ -42,9 +42,8 @@ class HarvestView {
   virtual void SiteChanged(SiteId site) = 0;
 };
 
-// The harvesting thread's body: the nine steps in order (Backpage cities and
-// sections, Daype cities and sections, Craigslist sections, states and
-// cities, Kijiji sections and cities). A page that stays bad after six
+// The harvesting thread's body: each site's steps, the sites in their
+// download order (Backpage, Daype, Craigslist, Kijiji). A page that stays bad after six
 // attempts ends the run with FirstRunResult -1; the files of the steps
 // finished before it stay written. A site whose first page's host never
 // resolves is gone: its files get their header line only and the run goes on. Every page is requested with userAgent.

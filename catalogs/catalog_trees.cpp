@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core/site_interface.h"
+#include "catalogs/site_catalogs.h"
 
 namespace vemtrix {
 namespace {
@@ -59,12 +59,12 @@ void BuildRowHeadedSections(CatalogTree& tree, const CatalogTable& table) {
   int heading = -1;
   for (int row = 1; row <= RowCount(table); ++row) {
     std::string text;
-    const bool isHeading = Site(tree.site).trees.sectionRow(table, row, text);
+    const bool isHeading = Site(tree.site).catalogs->trees.sectionRow(table, row, text);
     int node = AddNode(tree, isHeading ? -1 : heading, std::move(text));
     tree.nodeOfRow[row - 1] = node;
     if (!isHeading) continue;
     heading = node;
-    const char* cascading = Site(tree.site).trees.cascadingHeading;
+    const char* cascading = Site(tree.site).catalogs->trees.cascadingHeading;
     if (cascading != nullptr && tree.personalsNode < 0 && tree.nodes[node].text == cascading) {
       tree.personalsNode = node;
       tree.personalsRow = row;
@@ -99,7 +99,7 @@ CatalogTree BuildCatalogTree(SiteId site, TreeKind kind) {
   if (site == SiteId::None) return tree;
   const CatalogTable& table = kind == TreeKind::Cities ? CityCatalog(site) : SectionCatalog(site);
   tree.nodeOfRow.assign(RowCount(table), -1);
-  const TreeShape& shape = Site(site).trees;
+  const TreeShape& shape = Site(site).catalogs->trees;
   if (kind == TreeKind::Sections) {
     if (shape.sectionRunColumn >= 0) {
       BuildRunHeadedSections(tree, table, shape.sectionRunColumn, shape.sectionRunItemColumn);

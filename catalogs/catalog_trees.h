@@ -34,15 +34,11 @@ struct CatalogTree {
   int NodeOfRow(int row) const;
 };
 
-// Builds a site's city or section tree from its catalog as it is loaded now:
-//   Craigslist cities: Region > CountryName > CityName ("Default" rows use the country node)
-//   Kijiji cities:     Country > State > City
-//   Backpage cities:   Country > StateName > CityName
-//   Daype cities:      StateName > CityName
-//   Craigslist sections: master rows (MasterSectionCode = SectionCode) > other rows
-//   Kijiji sections:     master rows (MasterSectionName = SectionName) + " (All)" > other rows
-//   Backpage sections:   Category "0" rows: SectionName + " (All)" > CategoryName
-//   Daype sections:      a heading SectionName + " (All)" per run of equal names > CategoryName
+// Builds a site's city or section tree from its catalog as it is loaded now,
+// in the shape its entry's TreeShape gives (e.g. Craigslist cities: Region >
+// CountryName > CityName, "Default" rows using the country node; Daype
+// sections: a heading SectionName + " (All)" per run of equal names >
+// CategoryName).
 // Group values are distinct by text alone: the first row that carries a value
 // creates its node under that row's parent, later rows reuse it.
 CatalogTree BuildCatalogTree(SiteId site, TreeKind kind);

@@ -46,8 +46,8 @@ City FindCity(const std::string& entry, const Settings& settings) {
       if (table.Field(row, columns.cityKey) != entry) continue;
       City city{site->id, table.Field(row, columns.cityName)};
       // A country's one city (a "Default" row) is named after its group, the country.
-      if (site->trees.defaultRowsUseGroup && city.name == "Default") {
-        city.name = table.Field(row, site->trees.cityGroup);
+      if (columns.trees.defaultRowsUseGroup && city.name == "Default") {
+        city.name = table.Field(row, columns.trees.cityGroup);
       }
       return city;
     }
@@ -70,7 +70,7 @@ Section FindSection(const std::string& entry) {
   const CatalogTable& table = SectionCatalog(section.site);
   for (int row = 1; row <= table.Count(); ++row) {
     if (JoinedColumns(table, row, columns.sectionEntry) != section.code) continue;
-    section.name = Site(section.site).sectionName(table, row, section.code);
+    section.name = columns.sectionName(table, row, section.code);
     return section;
   }
   return section;
@@ -126,7 +126,7 @@ SearchPlan PlanSearch(const SearchInputs& inputs, const Settings& settings) {
       bool skip = city.site == SiteId::None || section.site != city.site;
       // A feed that covers a whole city: one section per city is enough.
       const SiteInfo& site = Site(section.site);
-      if (!skip && site.wholeCityFeed != nullptr && settings.*site.wholeCityFeed != 0) {
+      if (!skip && site.catalogs->wholeCityFeed != nullptr && settings.*site.catalogs->wholeCityFeed != 0) {
         skip = wholeCityDone;
         wholeCityDone = true;
       }

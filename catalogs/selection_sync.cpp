@@ -23,7 +23,7 @@ std::array<SyncSlot, 2 * kSiteCount> g_slots;
 constexpr const char* kOnlyCountry = "United States";
 
 // What is compared across sites, per site.
-const SyncColumns& ColumnsOf(SiteId site) { return Site(site).sync; }
+const SyncColumns& ColumnsOf(SiteId site) { return Site(site).catalogs->sync; }
 
 int SlotIndex(SiteId site, TreeKind kind) {
   return (static_cast<int>(site) - 1) * 2 + (kind == TreeKind::Sections ? 1 : 0);
@@ -74,16 +74,20 @@ std::string_view Trimmed(std::string_view text) {
 
 // Sends a section row's name to the site's receivers, when AutoSync is on.
 void SendSection(SiteId site, int row, bool state) {
-  if (!AutoSyncOn()) return;
   const SyncColumns& columns = ColumnsOf(site);
+  if (!AutoSyncOn() || !columns.sendsSections) return;
   const std::string name = SectionCatalog(site).Field(row, columns.sectionName);
-  for (int i = 0; i < columns.sectionTargetCount; ++i) TickSectionByName(columns.sectionTargets[i], name, state);
+  for (int n = 0; n < kSiteCount; ++n) {
+    if (const SiteId target = AllSites()[n]->id; target != site) TickSectionByName(target, name, state);
+  }
 }
 
 void SendCity(SiteId site, int row, bool state) {
   if (!AutoSyncOn()) return;
   const std::string key = CityKeyOfRow(site, row);
-  for (SiteId target : ColumnsOf(site).cityTargets) TickCityByKey(target, key, state);
+  for (int n = 0; n < kSiteCount; ++n) {
+    if (const SiteId target = AllSites()[n]->id; target != site) TickCityByKey(target, key, state);
+  }
 }
 
 // The first section row whose check box differs from its cache: cache, mark
@@ -133,7 +137,7 @@ void SyncRowHeadedSections(SiteId site, SyncSlot& slot) {
 // shows. Such a site's rows send nothing on.
 void SyncRunHeadedSections(SiteId site, SyncSlot* slot) {
   const CatalogTree& tree = *slot->tree;
-  const int runColumn = Site(site).trees.sectionRunColumn;
+  const int runColumn = Site(site).catalogs->trees.sectionRunColumn;
   const CatalogTable& table = SectionCatalog(site);
   std::vector<char> isRowNode(tree.nodes.size(), 0);
   for (int row = 1; row <= RowCount(table); ++row) {
@@ -171,7 +175,7 @@ void SyncRunHeadedSections(SiteId site, SyncSlot* slot) {
 void SyncSectionsFrom(SiteId site) {
   SyncSlot* slot = SlotOf(site, TreeKind::Sections);
   if (!slot) return;
-  if (Site(site).trees.sectionRunColumn >= 0) {
+  if (Site(site).catalogs->trees.sectionRunColumn >= 0) {
     SyncRunHeadedSections(site, slot);
   } else {
     SyncRowHeadedSections(site, *slot);
@@ -218,7 +222,7 @@ void SyncCitiesFrom(SiteId site) {
   SyncSlot* slot = SlotOf(site, TreeKind::Cities);
   if (!slot) return;
   const CatalogTree& tree = *slot->tree;
-  const int cityLevel = Site(site).trees.cityTop < 0 ? 2 : 3;
+  const int cityLevel = Site(site).catalogs->trees.cityTop < 0 ? 2 : 3;
   const int nodeCount = static_cast<int>(tree.nodes.size());
   for (int groupLevel = 1; groupLevel < cityLevel; ++groupLevel) {
     for (int node = 0; node < nodeCount; ++node) {

@@ -1,6 +1,5 @@
-// The state or province of a result, told by its link: Craigslist links by
-// the host-to-state table, Kijiji links by the city catalog and the built-in
-// subdivision tables.
+// The state or province of a result, told by its link through its site's
+// catalogs (Craigslist's host-to-state table, Kijiji's city catalog).
 #pragma once
 
 #include <string>

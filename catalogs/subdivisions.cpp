@@ -62,6 +62,13 @@ std::string SubdivisionCode(const SubdivisionTable& table, int i) {
   return entry ? entry->code : "";
 }
 
+std::string SubdivisionCodeOfName(const SubdivisionTable& table, const std::string& name) {
+  for (int i = 1; i <= SubdivisionCount(table); ++i) {
+    if (SubdivisionName(table, i) == name) return SubdivisionCode(table, i);
+  }
+  return "--";
+}
+
 std::string SubdivisionConvert(std::string_view subdivision, bool wantCountry) {
   const bool isCode = subdivision.size() == 2;
   const std::string key = isCode ? ToUpper(subdivision) : ToLower(subdivision);

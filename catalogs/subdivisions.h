@@ -32,6 +32,8 @@ int SubdivisionCount(const SubdivisionTable& table);
 // Name or code of entry i (1-based); empty when i is out of range.
 std::string SubdivisionName(const SubdivisionTable& table, int i);
 std::string SubdivisionCode(const SubdivisionTable& table, int i);
+// The code of the entry named exactly name; "--" when there is none.
+std::string SubdivisionCodeOfName(const SubdivisionTable& table, const std::string& name);
 
 // Converts between a name and a code across the US and Canadian tables (US
 // first, first match wins). Exactly two characters are a code, matched in

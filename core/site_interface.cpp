@@ -8,8 +8,8 @@ namespace vemtrix {
 
 namespace {
 
-const SiteInfo kNoSite = {.id = SiteId::None, .code = "", .name = "", .domainLabel = "", .webName = "",
-                          .iconName = "HARDLYTHERE"};
+const SiteSearching kNoSearching = {};
+const SiteInfo kNoSite = {.id = SiteId::None, .iconName = "HARDLYTHERE", .search = &kNoSearching};
 
 }  // namespace
 
@@ -36,12 +36,12 @@ bool SiteSearched(const Settings& settings, SiteId site) {
 
 int SiteLayout(const Settings& settings, SiteId site) {
   const SiteInfo& info = Site(site);
-  return info.layoutSetting != nullptr ? LayoutOf(settings.*info.layoutSetting) : kLayout2009;
+  return info.search->layoutSetting != nullptr ? LayoutOf(settings.*info.search->layoutSetting) : kLayout2009;
 }
 
 int SiteLayout(const QueryOptions& options, SiteId site) {
   const SiteInfo& info = Site(site);
-  return info.layoutOption != nullptr ? options.*info.layoutOption : kLayout2009;
+  return info.search->layoutOption != nullptr ? options.*info.search->layoutOption : kLayout2009;
 }
 
 bool AdLists::Add(std::string_view title, std::string_view link, std::string_view date,

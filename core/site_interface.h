@@ -19,8 +19,6 @@
 
 namespace vemtrix {
 
-struct CatalogTable;
-struct HarvestFindings;
 struct SearchRequest;
 
 // The parallel output lists, one entry per ad: its text as the page shows it
@@ -84,59 +82,22 @@ struct AdText {
 inline constexpr std::string_view kDownloadCatalogsAdvice =
     "press Download Sections and Cities... on Vemtrix Settings";
 
-// The catalog columns the window's selections are compared by across sites.
-struct SyncColumns {
-  int sectionName;         // section catalog column sent and compared
-  int cityCountry;         // city catalog column of the country; 0: always "United States"
-  int city;                // city catalog column of the city
-  SiteId sectionTargets[3];
-  int sectionTargetCount;
-  SiteId cityTargets[3];
-};
+struct SiteCatalogs;  // what the catalogs need of a site: catalogs/site_catalogs.h
 
-// How a site's catalogs make the window's trees. Cities: a top group, a
-// group and one node per row (cityTop < 0: group and row only);
-// defaultRowsUseGroup: a "Default" city row is its group's node. Sections:
-// either runs of equal sectionRunColumn values under a heading of their own
-// (each row named by sectionRunItemColumn), or (sectionRunColumn < 0)
-// sectionRow's rule of heading rows and their text. A heading row whose text
-// is cascadingHeading gives its state to the rows below it, up to the next
-// heading (null: none does).
-struct TreeShape {
-  int cityTop;
-  int cityGroup;
-  int cityName;
-  bool defaultRowsUseGroup;
-  int sectionRunColumn;
-  int sectionRunItemColumn;
-  bool (*sectionRow)(const CatalogTable& table, int row, std::string& text);
-  const char* cascadingHeading = nullptr;
-};
-
-// One site: who it is, how its hosts are told, how it is searched and read
-// in each of its layouts, its catalog download and its own rules. Entries
-// that do not apply to a site are null.
-struct SiteInfo {
-  SiteId id = SiteId::None;
-  const char* code = "";         // "CL", "KJ", "BP", "DA": prefix of files, keys and section entries
-  const char* name = "";         // "Craigslist", ...
+// What searching needs of a site: how its hosts are told, how it is asked
+// and read in each of its layouts, its pace. Entries that do not apply to a
+// site are null.
+struct SiteSearching {
   const char* domainLabel = "";  // a whole label of every host of the site, before its domain suffix
-  const char* webName = "";      // address-style name used in captions and logs
-  const char* iconName = "";     // the resource name of its icon
-  // The sign its prices are read after (core/price.h reads dollar amounts)
-  // and shown with where the list's column is not beside them (alerts).
-  const char* currencySign = "$";
   // Whether a domain suffix ("org", "co.uk") is one the site's label may be
   // registered under.
   bool (*isDomainSuffix)(std::string_view suffix) = nullptr;
-  // Its settings: "Search ..." and the layout it is read in (null: 2009 only).
-  std::int32_t Settings::*searched = nullptr;
+  // The sign its prices are read after (core/price.h reads dollar amounts)
+  // and shown with where the list's column is not beside them (alerts).
+  const char* currencySign = "$";
+  // The layout it is read in (null: 2009 only).
   std::int32_t Settings::*layoutSetting = nullptr;
-  // The setting under which one search covers a whole city, whatever its
-  // section (Daype's feed): a plan then searches one section per city.
-  std::int32_t Settings::*wholeCityFeed = nullptr;
   int QueryOptions::*layoutOption = nullptr;
-  std::int32_t HarvestFindings::*foundLayout = nullptr;  // what a catalog download found it in
 
   // Searches, of a city by its catalog address (read when the plan was
   // made). The host the search goes to (its address without a path); the
@@ -161,15 +122,20 @@ struct SiteInfo {
   // The pace of requests to host in milliseconds at the layout and pace
   // setting given, or kUnpaced.
   int (*requestPaceMs)(const WebAddress& host, int layout, int paceSettingMs) = nullptr;
+};
 
-  // The catalog download: the site's steps (false: the run ends).
-  bool (*catalogSteps)(const std::string& userAgent) = nullptr;
-  // The window's trees and their synchronisation across sites.
-  TreeShape trees{};
-  SyncColumns sync{};
-  // The name a search plan gives a section (row of its section catalog);
-  // code may grow by what the query needs besides.
-  std::string (*sectionName)(const CatalogTable& table, int row, std::string& code) = nullptr;
+// One site: who it is, whether it is searched, and its two faces, each
+// filled by the site's folder: what searching needs and what the catalogs
+// need.
+struct SiteInfo {
+  SiteId id = SiteId::None;
+  const char* code = "";     // "CL", "KJ", "BP", "DA": prefix of files, keys and section entries
+  const char* name = "";     // "Craigslist", ...
+  const char* webName = "";  // address-style name used in captions and logs
+  const char* iconName = "";  // the resource name of its icon
+  std::int32_t Settings::*searched = nullptr;  // its "Search ..." setting
+  const SiteSearching* search = nullptr;        // never null
+  const SiteCatalogs* catalogs = nullptr;       // null for SiteId::None alone
 };
 
 // A host asked at no pace.
@@ -183,8 +149,8 @@ inline bool IsComSuffix(std::string_view suffix) { return suffix == "com"; }
 inline constexpr int kSiteCount = 4;
 extern const SiteInfo* const kSites[kSiteCount];
 const SiteInfo* const* AllSites();
-// The site's entry; for SiteId::None an entry with empty names and no
-// functions.
+// The site's entry; for SiteId::None an entry with empty names, no
+// functions and no catalogs.
 const SiteInfo& Site(SiteId id);
 // The site whose code ("CL", ...) begins text; SiteId::None otherwise.
 SiteId SiteOfCode(std::string_view text);

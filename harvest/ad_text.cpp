@@ -6,7 +6,7 @@ namespace vemtrix {
 
 AdText ExtractAdText(std::string_view host, std::string_view page) {
   const SiteInfo& site = Site(SiteOfHost(host));
-  if (site.adText != nullptr) return site.adText(host, page);
+  if (site.search->adText != nullptr) return site.search->adText(host, page);
   AdText ad;
   ad.text = std::string(page);
   return ad;

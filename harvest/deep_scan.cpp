@@ -478,7 +478,7 @@ AdPageAttempt FetchAdPage(const WebAddress& page, const std::string& userAgent,
   if (attempt.problem.kind != FailureKind::None) return attempt;
   // A removed ad's page sends its reader to a search page and says why in
   // the address: that is the expiry notice of today's site.
-  if (const SiteInfo& site = Site(SiteOfAddress(page)); site.adRemoved != nullptr && site.adRemoved(outcome.redirectedTo)) {
+  if (const SiteInfo& site = Site(SiteOfAddress(page)); site.search->adRemoved != nullptr && site.search->adRemoved(outcome.redirectedTo)) {
     attempt.ad.text = std::string(kExpiredNotice);
     attempt.ok = true;
     return attempt;

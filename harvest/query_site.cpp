@@ -17,21 +17,21 @@ SearchRequest ResolveSearchRequest(std::string_view term, const CityAddress& cit
   request.undeclared = UndeclaredCharsetOf(request.layout);
   request.options = options;
   if (city.readable) {
-    request.host = site.requestHost != nullptr ? site.requestHost(city.address, options) : AtPath(city.address, "");
+    request.host = site.search->requestHost != nullptr ? site.search->requestHost(city.address, options) : AtPath(city.address, "");
   }
   // A site asks for its term in its pages' charset: today's sites in UTF-8,
   // those of 2009 in the bytes of their Latin-1 pages.
-  if (site.requestPath != nullptr) {
+  if (site.search->requestPath != nullptr) {
     request.path = request.layout == kLayout2026
-                       ? site.requestPath(term, city.address, sectionCode, options)
-                       : site.requestPath(Windows1252FormBytes(term), city.address, sectionCode, options);
+                       ? site.search->requestPath(term, city.address, sectionCode, options)
+                       : site.search->requestPath(Windows1252FormBytes(term), city.address, sectionCode, options);
   }
   if (!city.readable) {
     request.fault = "this city has no address: " + std::string(kDownloadCatalogsAdvice);
-  } else if (site.requestFault != nullptr) {
-    request.fault = site.requestFault(city.address, sectionCode, options);
+  } else if (site.search->requestFault != nullptr) {
+    request.fault = site.search->requestFault(city.address, sectionCode, options);
   }
-  if (site.requestPaceMs != nullptr) request.paceMs = site.requestPaceMs(request.host, request.layout, options.KijijiPaceMs);
+  if (site.search->requestPaceMs != nullptr) request.paceMs = site.search->requestPaceMs(request.host, request.layout, options.KijijiPaceMs);
   return request;
 }
 
@@ -64,12 +64,12 @@ std::string SearchResponseInUtf8(const std::string& response, const SearchReques
 
 int ParseResponse(std::string_view response, std::string_view term, const SearchRequest& request, AdLists& out) {
   const SiteInfo& site = Site(request.site);
-  return site.parsePage != nullptr ? site.parsePage(response, term, request, out) : 0;
+  return site.search->parsePage != nullptr ? site.search->parsePage(response, term, request, out) : 0;
 }
 
 bool SearchPageRecognised(std::string_view response, const SearchRequest& request) {
   const SiteInfo& site = Site(request.site);
-  return site.searchPageKnown == nullptr || request.layout != kLayout2026 || site.searchPageKnown(response);
+  return site.search->searchPageKnown == nullptr || request.layout != kLayout2026 || site.search->searchPageKnown(response);
 }
 
 int QuerySite(const SearchRequest& request, std::string_view term, AdLists& out, HttpOutcome* outcome,

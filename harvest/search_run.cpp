@@ -141,7 +141,7 @@ std::vector<SiteId> SitesNotAsIn2009(const SearchPlan& plan, const std::array<in
   for (int n = 0; n < kSiteCount; ++n) {
     const SiteId site = AllSites()[n]->id;
     // A site of one layout is always read as in 2009: no other to offer.
-    if (AllSites()[n]->layoutOption == nullptr || SiteLayout(options, site) != kLayout2009) continue;
+    if (AllSites()[n]->search->layoutOption == nullptr || SiteLayout(options, site) != kLayout2009) continue;
     const auto jobs = std::count_if(plan.jobs.begin(), plan.jobs.end(), [&](const PlannedJob& planned) {
       return planned.job.request.site == site;
     });
@@ -173,7 +173,7 @@ AlertAd AdOfRow(std::int32_t row) {
   const SearchResult result = Results().Row(row);
   // The price as the list shows it, each amount with the site's sign.
   return AlertAd{DecodeCharacterReferences(result.title),
-                 Results().PriceShown(row, Site(SiteOfLink(result.link)).currencySign), result.city, result.link};
+                 Results().PriceShown(row, Site(SiteOfLink(result.link)).search->currencySign), result.city, result.link};
 }
 
 // What the run found for its alerts: the rows it added (not those a load

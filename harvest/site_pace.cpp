@@ -61,7 +61,7 @@ std::string HostKey(const WebAddress& host) { return ToLower(host.host); }
 int RequestPaceMs(const WebAddress& host, const QueryOptions& options) {
   const SiteId id = SiteOfAddress(host);
   const SiteInfo& site = Site(id);
-  return site.requestPaceMs != nullptr ? site.requestPaceMs(host, SiteLayout(options, id), options.KijijiPaceMs)
+  return site.search->requestPaceMs != nullptr ? site.search->requestPaceMs(host, SiteLayout(options, id), options.KijijiPaceMs)
                                        : kUnpaced;
 }
 

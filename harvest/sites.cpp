@@ -27,12 +27,12 @@ std::string BareHostName(std::string_view host) {
 // ("craigslist.ca" of "toronto.craigslist.ca"); empty when none.
 // "seattle.craigslist.org.example" is on none.
 std::string_view FamilyDomain(std::string_view name, const SiteInfo& site) {
-  const std::string_view label = site.domainLabel;
+  const std::string_view label = site.search->domainLabel;
   for (std::size_t at = name.find(label); at != std::string_view::npos; at = name.find(label, at + 1)) {
     const std::size_t after = at + label.size();
     if (at != 0 && name[at - 1] != '.') continue;
     if (after >= name.size() || name[after] != '.') continue;
-    if (site.isDomainSuffix(name.substr(after + 1))) return name.substr(at);
+    if (site.search->isDomainSuffix(name.substr(after + 1))) return name.substr(at);
   }
   return {};
 }

@@ -111,11 +111,12 @@ std::string ChosenList(const SavedList& list) {
   return out;
 }
 
-// A Kijiji place the list names whose row the catalog walk has since
+// A place (of a site whose cities the catalog walk reads: Kijiji) the list names whose row the catalog walk has since
 // replaced by the places below it (a province by its regions or cities):
 // the list names those instead, so the search covers the same ground.
 std::string WithPlacesBelowGone(const CatalogTable& table, const SavedList& list, const std::string& chosen) {
-  if (list.table != CatalogId::KjCities || chosen.empty()) return chosen;
+  const SiteCatalogs& site = *CatalogsOfSite(list.table->site);
+  if (!site.citiesWalked || list.table != site.cities || chosen.empty()) return chosen;
   std::string out = chosen;
   std::size_t start = 0;
   while (start <= chosen.size()) {

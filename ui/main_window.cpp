@@ -14,6 +14,7 @@
 #include "core/recent_searches.h"
 #include "core/result_store.h"
 #include "core/settings.h"
+#include "core/site_interface.h"
 #include "harvest/deep_scan.h"
 #include "harvest/run_control.h"
 #include "harvest/search_run.h"
@@ -608,8 +609,8 @@ void LayoutWindow() {
     SizeToWholeUnits(want.right, want.bottom);
     return;  // the size change lays the window out again
   }
-  std::array<bool, 4> sites = {AppSettings().SearchCraigslist != 0, AppSettings().SearchKijiji != 0,
-                               AppSettings().SearchBackpage != 0, AppSettings().SearchDaype != 0};
+  std::array<bool, kSiteCount> sites{};
+  for (int n = 0; n < kSiteCount; ++n) sites[n] = SiteSearched(AppSettings(), AllSites()[n]->id);
   SendMessageA(state.window, WM_SETREDRAW, FALSE, 0);
   for (const LayoutSlot& slot : MainWindowLayout(size.cx, size.cy, sites)) {
     HWND parent = ParentOf(slot.id);

@@ -5,11 +5,13 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "catalogs/catalog_files.h"
 #include "commands/catalog_download.h"
 #include "commands/command_checks.h"
 #include "core/settings.h"
+#include "core/site_interface.h"
 #include "harvest/sites.h"
 #include "platform/platform.h"
 #include "ui/logic/window_text.h"
@@ -34,15 +36,33 @@ std::int32_t ShowClamped(int id, std::int32_t value) {
   return value;
 }
 
+// The window's check boxes of each site, in the order of the table of sites:
+// its "Search ..." box and, for a site read in two layouts, the box of its
+// layout.
+constexpr int kSearchCheckIds[kSiteCount] = {kIdSearchCraigslist, kIdSearchKijiji, kIdSearchBackpage,
+                                             kIdSearchDaype};
+constexpr int kLayoutCheckIds[] = {kIdCraigslistToday, kIdKijijiToday};
+// Each layout box's width: its caption under the dialog font.
+constexpr short kLayoutCheckWidths[] = {150, 143};
+
 // The site a "Search ..." check box switches, SiteId::None for other boxes.
 SiteId SiteOfSearchCheck(int id) {
-  switch (id) {
-    case kIdSearchCraigslist: return SiteId::Craigslist;
-    case kIdSearchKijiji: return SiteId::Kijiji;
-    case kIdSearchBackpage: return SiteId::Backpage;
-    case kIdSearchDaype: return SiteId::Daype;
-    default: return SiteId::None;
+  for (int n = 0; n < kSiteCount; ++n) {
+    if (kSearchCheckIds[n] == id) return AllSites()[n]->id;
   }
+  return SiteId::None;
+}
+
+// The site whose layout a check box chooses, SiteId::None for other boxes.
+SiteId SiteOfLayoutCheck(int id) {
+  for (const SettingsCheck& check : SettingsChecks()) {
+    if (check.id != id) continue;
+    for (int n = 0; n < kSiteCount; ++n) {
+      const SiteInfo& site = *AllSites()[n];
+      if (site.search->layoutSetting != nullptr && site.search->layoutSetting == check.setting) return site.id;
+    }
+  }
+  return SiteId::None;
 }
 
 // A gone site's box says so and takes no clicks.
@@ -76,7 +96,7 @@ void ShowSiteSettings() {
   SettingsLoading = true;
   const Settings& settings = AppSettings();
   for (const SettingsCheck& check : SettingsChecks()) {
-    if (SiteOfSearchCheck(check.id) != SiteId::None || check.id == kIdCraigslistToday || check.id == kIdKijijiToday) {
+    if (SiteOfSearchCheck(check.id) != SiteId::None || SiteOfLayoutCheck(check.id) != SiteId::None) {
       SetCheck(check.id, settings.*check.setting != check.off);
       if (SiteOfSearchCheck(check.id) != SiteId::None) EnableControl(check.id, !IsGoneSiteCheck(check.id));
     }
@@ -121,22 +141,30 @@ bool IsGoneSiteCheck(int id) {
 
 const std::vector<SettingsCheck>& SettingsChecks() {
   static const std::vector<SettingsCheck> checks = [] {
-    auto search = [](SiteId site) { return "Search " + std::string(Site(site).webName); };
-    return std::vector<SettingsCheck>{
-        {kIdSearchCraigslist, search(SiteId::Craigslist), &Settings::SearchCraigslist, 5, 255, true},
-        {kIdSearchKijiji, search(SiteId::Kijiji), &Settings::SearchKijiji, 15, 255, true},
-        {kIdSearchBackpage, search(SiteId::Backpage), &Settings::SearchBackpage, 25, 255, true},
-        {kIdSearchDaype, search(SiteId::Daype), &Settings::SearchDaype, 35, 255, true},
+    // A "Search ..." box per site, one under the other.
+    std::vector<SettingsCheck> sites;
+    for (int n = 0; n < kSiteCount; ++n) {
+      const SiteInfo& site = *AllSites()[n];
+      sites.push_back({kSearchCheckIds[n], "Search " + std::string(site.webName), site.searched,
+                       static_cast<short>(5 + 10 * n), 255, true});
+    }
+    // The layout each site is read in: today's site, or the site of 2009.
+    // Side by side, clear of the repeat minutes box below on the right.
+    std::vector<SettingsCheck> layouts;
+    for (int n = 0; n < kSiteCount; ++n) {
+      const SiteInfo& site = *AllSites()[n];
+      const std::size_t k = layouts.size();
+      if (site.search->layoutSetting == nullptr || k == std::size(kLayoutCheckIds)) continue;
+      layouts.push_back({kLayoutCheckIds[k], "Read " + std::string(site.name) + " as it is today (2026)",
+                         site.search->layoutSetting, 75, kLayoutCheckWidths[k], true,
+                         static_cast<short>(2 + 158 * k), kLayout2009, kLayout2026});
+    }
+    std::vector<SettingsCheck> checks = sites;
+    std::vector<SettingsCheck> others{
         {kIdAutoDeepScan, "Automatically do a deep scan", &Settings::AutoDeepScan, 45, 255, true},
         {kIdCheckForUpdates, "Check quillfen server for updates", &Settings::CheckForUpdates, 55, 255, false},
         {kIdDiscardSearches, "Automatically discard old results after two months", &Settings::DiscardSearches, 65,
          255, false},
-        // The layout each site is read in: today's site, or the site of 2009.
-        // Side by side, clear of the repeat minutes box below on the right.
-        {kIdCraigslistToday, "Read Craigslist as it is today (2026)", &Settings::CLLayout, 75, 150, true, 2,
-         kLayout2009, kLayout2026},
-        {kIdKijijiToday, "Read Kijiji as it is today (2026)", &Settings::KJLayout, 75, 143, true, 160, kLayout2009,
-         kLayout2026},
         {kIdSearchTitles, "Only search in the titles of ads", &Settings::SearchTitles, 150, 255, false},
         {kIdHasPictures, "Only include ads with images in the search results", &Settings::HasPictures, 160, 255,
          false},
@@ -165,6 +193,13 @@ const std::vector<SettingsCheck>& SettingsChecks() {
         {kIdCsvForSpreadsheets, "Write CSV for spreadsheets (standard quoting)", &Settings::CsvForSpreadsheets, 210,
          190, false, 160},
     };
+    // In the order the page has always listed them: the layouts below the
+    // discard box.
+    const auto discard = std::find_if(others.begin(), others.end(),
+                                      [](const SettingsCheck& c) { return c.id == kIdDiscardSearches; });
+    others.insert(discard + 1, layouts.begin(), layouts.end());
+    checks.insert(checks.end(), others.begin(), others.end());
+    return checks;
   }();
   return checks;
 }
@@ -219,8 +254,7 @@ void SettingsControlChanged(int id, int code) {
   // A layout the catalogs in use do not fit: offer to download them anew
   // (with the choice applied, so the download and the searches after it
   // read the site as chosen).
-  if (click && (id == kIdCraigslistToday || id == kIdKijijiToday)) {
-    const SiteId site = id == kIdCraigslistToday ? SiteId::Craigslist : SiteId::Kijiji;
+  if (const SiteId site = click ? SiteOfLayoutCheck(id) : SiteId::None; site != SiteId::None) {
     const std::string question = LayoutSwitchQuestion(site, IsChecked(id) ? kLayout2026 : kLayout2009);
     if (!question.empty()) {
       PostTask(Main().window, [question] {
@@ -237,11 +271,12 @@ void ApplySettingsCommand() {
   SettingsEdited = false;
   for (const SettingsCheck& check : SettingsChecks())
     settings.*check.setting = IsChecked(check.id) ? check.on : check.off;
-  if (settings.SearchCraigslist == 0 && settings.SearchKijiji == 0 && settings.SearchBackpage == 0 &&
-      settings.SearchDaype == 0) {
-    settings.SearchCraigslist = 1;
+  // With no site searched, the first is.
+  if (std::none_of(AllSites(), AllSites() + kSiteCount,
+                   [&](const SiteInfo* site) { return SiteSearched(settings, site->id); })) {
+    settings.*AllSites()[0]->searched = 1;
     SettingsLoading = true;
-    SetCheck(kIdSearchCraigslist, true);
+    SetCheck(kSearchCheckIds[0], true);
     SettingsLoading = false;
   }
   settings.CurrentSearchName = ControlText(kIdName);

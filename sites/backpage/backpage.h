@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogs/catalog_files.h"
 #include "catalogs/harvest_steps.h"
 #include "core/search_request.h"
 #include "core/site_interface.h"
@@ -21,6 +22,18 @@ std::string BackpageRequestPath(std::string_view term, const WebAddress& city, s
 int ParseBackpagePage(std::string_view page, std::string_view term, const SearchRequest& request, AdLists& out);
 int ParseBackpageHtml(std::string_view page, const ScanDate& today, AdLists& out);
 AdText BackpageAdText(std::string_view host, std::string_view page);
+
+// ---------------------------------------------------------------- catalogs
+
+extern const CatalogLayout kBpCities;
+extern const CatalogLayout kBpSections;
+// In-memory column numbers (1-based) of each table.
+namespace BpCityColumn {
+enum : int { Country = 1, StateName = 2, CityName = 3, CityURL = 4 };
+}
+namespace BpSectionColumn {
+enum : int { Section = 1, SectionName = 2, Category = 3, CategoryName = 4, DirectoryName = 5 };
+}
 
 namespace catalogs {
 

@@ -113,13 +113,13 @@ PageScan ScanBackpageSections(std::string_view page) {
 namespace {
 
 bool BackpageCitiesStep(const std::string& userAgent) {
-  return PageStep("Grabbing BP Cities", CatalogId::BpCities,
+  return PageStep("Grabbing BP Cities", &kBpCities,
                   "Downloading " + std::string(kBackpageWebName) + " front page for city list", PlainPage(kBackpageHomeHost, "/"),
                   "cityLinkList", ScanBackpageCities, "City data", userAgent, FatalLine::Deferred);
 }
 
 bool BackpageSectionsStep(const std::string& userAgent) {
-  return PageStep("Grabbing BP Sections", CatalogId::BpSections,
+  return PageStep("Grabbing BP Sections", &kBpSections,
                   "Downloading Los Angeles " + std::string(kBackpageWebName) + " front page for section list",
                   PlainPage(kBackpageLosAngelesHost, "/online/classifieds/index"), "indexSectionButtons", ScanBackpageSections,
                   "Section data", userAgent);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "harvest/query_site.h"
 #include "sites/backpage/backpage.h"
 #include "sites/backpage/backpage_test_pages.h"
 
@@ -35,6 +36,19 @@ TEST(ParseBackpageHtml, RunningDateFromHeaders) {
   AdLists none(10);
   EXPECT_EQ(ParseBackpageHtml(kHeaders + BackpageDate("Fri. Oct. 31"), kToday, none), 0);
   EXPECT_EQ(none.Count(), 0u);
+}
+
+TEST(RequestPath, Backpage) {
+  const std::string host = "phoenix.backpage.com";
+  EXPECT_EQ(RequestPath("tv", host, "4378\\4424\\ElectronicsForSale", Options(0, 0, 0)),
+            "/ElectronicsForSale/classifieds/Results?section=4378&keyword=tv&category=4424");
+  EXPECT_EQ(RequestPath("tv", host, "4378\\0\\ElectronicsForSale", Options(1, 0, 0)),
+            "/ElectronicsForSale/classifieds/Results?section=4378&keyword=tv");
+  EXPECT_EQ(RequestPath("tv", host, "4378\\0\\ElectronicsForSale", Options(0, 1, 0)),
+            "/ElectronicsForSale/classifieds/Results?section=4378&keyword=tv&hasImage=yes");
+  EXPECT_EQ(RequestPath("tv", host, "4378\\4424\\ElectronicsForSale", Options(0, 1, 0)),
+            "/ElectronicsForSale/classifieds/Results?section=4378&keyword=tv&category=4424"
+            "&hasImage=yes");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Backpage's row of the table of sites: read as in 2009 only, its searches
 // go to its cities' own hosts.
-#include "catalogs/catalog_files.h"
+#include "catalogs/site_catalogs.h"
 #include "sites/backpage/backpage.h"
 
 namespace vemtrix {
@@ -26,24 +26,49 @@ std::string SectionName(const CatalogTable& table, int row, std::string& code) {
 
 }  // namespace
 
+extern const CatalogLayout kBpCities = {
+    .site = SiteId::Backpage, .fileName = "BPcitylist.csv",
+    .header = "\"Country\",\"StateCode\",\"StateName\",\"CityName\",\"CityURL\"", .columnCount = 4,
+    .columnNames = {"Country", "StateName", "CityName", "CityURL"}, .fileFields = {1, 3, 4, 5}, .capacity = 1000,
+    .hasMark = true, .skipBlankLines = false};
+extern const CatalogLayout kBpSections = {
+    .site = SiteId::Backpage, .fileName = "BPsectlist.csv",
+    .header = "\"Section\",\"SectionName\",\"Category\",\"CategoryName\",\"DirectoryName\"", .columnCount = 5,
+    .columnNames = {"Section", "SectionName", "Category", "CategoryName", "DirectoryName"},
+    .fileFields = {1, 2, 3, 4, 5}, .capacity = 500, .hasMark = true, .skipBlankLines = false};
+
+const SiteSearching kBackpageSearching = {
+    .domainLabel = "backpage",
+    .isDomainSuffix = IsComSuffix,
+    .requestPath = BackpageRequestPath,
+    .parsePage = ParseBackpagePage,
+    .adText = BackpageAdText,
+};
+
+const SiteCatalogs kBackpageCatalogs = {
+    .downloadOrder = 1,
+    .cities = &kBpCities,
+    .sections = &kBpSections,
+    .cityKey = BpCityColumn::CityURL,
+    .cityName = BpCityColumn::CityName,
+    .sectionEntry = {BpSectionColumn::Section, BpSectionColumn::Category},
+    .savedSection = {BpSectionColumn::Section, BpSectionColumn::Category},
+    .catalogSteps = catalogs::BackpageSteps,
+    .trees = {BpCityColumn::Country, BpCityColumn::StateName, BpCityColumn::CityName, false, -1, -1, SectionRow,
+              "Personals (All)"},
+    .sync = {BpSectionColumn::CategoryName, BpCityColumn::Country, BpCityColumn::CityName, true},
+    .sectionName = SectionName,
+};
+
 extern const SiteInfo kBackpageSite = {
     .id = SiteId::Backpage,
     .code = "BP",
     .name = "Backpage",
-    .domainLabel = "backpage",
     .webName = kBackpageWebName,
     .iconName = "BACKPAGE",
-    .isDomainSuffix = IsComSuffix,
     .searched = &Settings::SearchBackpage,
-    .requestPath = BackpageRequestPath,
-    .parsePage = ParseBackpagePage,
-    .adText = BackpageAdText,
-    .catalogSteps = catalogs::BackpageSteps,
-    .trees = {BpCityColumn::Country, BpCityColumn::StateName, BpCityColumn::CityName, false, -1, -1, SectionRow, "Personals (All)"},
-    .sync = {BpSectionColumn::CategoryName, BpCityColumn::Country, BpCityColumn::CityName,
-             {SiteId::Craigslist, SiteId::Kijiji, SiteId::Daype}, 3,
-             {SiteId::Craigslist, SiteId::Kijiji, SiteId::Daype}},
-    .sectionName = SectionName,
+    .search = &kBackpageSearching,
+    .catalogs = &kBackpageCatalogs,
 };
 
 }  // namespace vemtrix

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogs/catalog_files.h"
 #include "catalogs/harvest_steps.h"
 #include "core/search_request.h"
 #include "core/site_interface.h"
@@ -35,6 +36,29 @@ int ParseCraigslistStaticList(std::string_view page, const ScanDate& today, AdLi
 // without items, is how a search without results comes).
 bool CraigslistSearchPageKnown(std::string_view page);
 AdText CraigslistAdText(std::string_view host, std::string_view page);
+
+// ---------------------------------------------------------------- catalogs
+
+// Its city and section files, and its host-to-state table (no selections;
+// filled by the download as it reads the cities).
+extern const CatalogLayout kClCities;
+extern const CatalogLayout kClSections;
+extern const CatalogLayout kClStates;
+// In-memory column numbers (1-based) of each table.
+namespace ClCityColumn {
+enum : int { Region = 1, CountryCode = 2, CountryName = 3, CityName = 4, CityURL = 5 };
+}
+namespace ClSectionColumn {
+enum : int { MasterSectionCode = 1, SectionCode = 2, SectionName = 3 };
+}
+namespace ClStateColumn {
+enum : int { CityURI = 1, StateName = 2, StateCode = 3 };
+}
+// The host-to-state table.
+CatalogTable& StateTable();
+// The state code of a Craigslist link by the host-to-state table ("--" when
+// no row's host is in it).
+std::string CraigslistStateOfLink(std::string_view lowerCaseLink);
 
 namespace catalogs {
 

@@ -170,7 +170,7 @@ bool CraigslistReferenceSteps(const std::string& userAgent, const PageScan& sect
 
   ShowStepTitle("Grabbing CL Sections");
   Log("Reading " + WebLinkText(categoriesList) + "\r\n");
-  CatalogText sectionsOut(CatalogId::ClSections);
+  CatalogText sectionsOut(&kClSections);
   sectionsOut.Add(sections.rows);
   Log(sections.log);
   if (!FinishStep(sectionsOut, FatalLine::Indented, "Section data written to CLsectlist.csv\r\n\r\n")) return false;
@@ -185,13 +185,13 @@ bool CraigslistReferenceSteps(const std::string& userAgent, const PageScan& sect
     return false;
   }
   Log("\r\nReading " + WebLinkText(areasList) + "\r\n");
-  CatalogText statesOut(CatalogId::ClStates);
+  CatalogText statesOut(&kClStates);
   statesOut.Add(areas.states);
   Log("  " + std::to_string(areas.states.size()) + " areas name their state or province\r\n");
   if (!FinishStep(statesOut, FatalLine::Indented, "Output written to CLstatelist.csv\r\n\r\n")) return false;
 
   ShowStepTitle("Grabbing CL Cities");
-  CatalogText citiesOut(CatalogId::ClCities);
+  CatalogText citiesOut(&kClCities);
   citiesOut.Add(areas.cities);
   Log(areas.log);
   if (!FinishStep(citiesOut, FatalLine::Indented, "Output written to CLcitylist.csv\r\n")) return false;
@@ -345,7 +345,7 @@ GeographyPage ReadGeographyPage(std::string_view response) {
 
 bool CraigslistSectionsStep(const std::string& userAgent) {
   ShowStepTitle("Grabbing CL Sections");
-  CatalogText out(CatalogId::ClSections);
+  CatalogText out(&kClSections);
   for (int n = 1; n <= kMasterSectionCount; ++n) {
     const MasterSection& master = kMasterSections[n - 1];
     out.Add({master.code, master.code, master.name});
@@ -364,7 +364,7 @@ bool CraigslistSectionsStep(const std::string& userAgent) {
 
 bool CraigslistStatesStep(const std::string& userAgent) {
   ShowStepTitle("Grabbing CL States");
-  CatalogText out(CatalogId::ClStates);
+  CatalogText out(&kClStates);
   CatalogTable& states = StateTable();
   ClearCatalog(states);
   Log("\r\nAttempting to build state to URI table\r\n");
@@ -403,7 +403,7 @@ bool CraigslistStatesStep(const std::string& userAgent) {
 
 bool CraigslistCitiesStep(const std::string& userAgent) {
   ShowStepTitle("Grabbing CL Cities");
-  CatalogText out(CatalogId::ClCities);
+  CatalogText out(&kClCities);
   for (int i = 1; i <= kCountryCodeCount; ++i) {
     const std::string_view entry = CountryCodeList[i - 1];
     const std::string code(entry.substr(0, 2));

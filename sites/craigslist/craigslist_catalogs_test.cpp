@@ -86,11 +86,11 @@ TEST(CraigslistReference, RealListsGiveTheThreeCatalogs) {
   // today's ad links their state.
   const std::string folder = TestFolder("reference");
   platform::SetProgramDirectory(folder);
-  catalogs::CatalogText cities(CatalogId::ClCities);
+  catalogs::CatalogText cities(&kClCities);
   cities.Add(scan.cities);
-  catalogs::CatalogText states(CatalogId::ClStates);
+  catalogs::CatalogText states(&kClStates);
   states.Add(scan.states);
-  catalogs::CatalogText sectionFile(CatalogId::ClSections);
+  catalogs::CatalogText sectionFile(&kClSections);
   sectionFile.Add(sections.rows);
   ASSERT_TRUE(catalogs::WriteCatalog(cities, catalogs::FatalLine::Indented));
   ASSERT_TRUE(catalogs::WriteCatalog(states, catalogs::FatalLine::Indented));
@@ -101,11 +101,11 @@ TEST(CraigslistReference, RealListsGiveTheThreeCatalogs) {
   EXPECT_NE(text.find("\"North America\",\"US\",\"United States\",\"CA\",\"SF bay area\","
                       "\"https://sfbay.craigslist.org/\"\r\n"),
             std::string::npos);
-  ASSERT_TRUE(LoadCatalogFile(Catalog(CatalogId::ClCities), folder));
+  ASSERT_TRUE(LoadCatalogFile(Catalog(&kClCities), folder));
   ASSERT_TRUE(LoadCatalogFile(StateTable(), folder));
-  ASSERT_TRUE(LoadCatalogFile(Catalog(CatalogId::ClSections), folder));
-  EXPECT_EQ(Catalog(CatalogId::ClCities).Count(), 707);
-  EXPECT_EQ(Catalog(CatalogId::ClSections).Count(), 186);
+  ASSERT_TRUE(LoadCatalogFile(Catalog(&kClSections), folder));
+  EXPECT_EQ(Catalog(&kClCities).Count(), 707);
+  EXPECT_EQ(Catalog(&kClSections).Count(), 186);
   EXPECT_EQ(StateCodeForLink("https://sfbay.craigslist.org/eby/apa/d/oakland-sunny/7712345678.html"), "CA");
   EXPECT_EQ(StateCodeForLink("https://london.craigslist.org/apa/d/flat/7712345678.html"), "--");
   ClearCatalog(StateTable());

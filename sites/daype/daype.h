@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogs/catalog_files.h"
 #include "catalogs/harvest_steps.h"
 #include "core/search_request.h"
 #include "core/site_interface.h"
@@ -22,6 +23,18 @@ int ParseDaypePage(std::string_view page, std::string_view term, const SearchReq
 int ParseDaypeHtml(std::string_view page, const ScanDate& today, AdLists& out);
 int ParseDaypeRss(std::string_view page, const ScanDate& today, AdLists& out);
 AdText DaypeAdText(std::string_view host, std::string_view page);
+
+// ---------------------------------------------------------------- catalogs
+
+extern const CatalogLayout kDaCities;
+extern const CatalogLayout kDaSections;
+// In-memory column numbers (1-based) of each table.
+namespace DaCityColumn {
+enum : int { StateName = 1, CityName = 2, CityURL = 3 };
+}
+namespace DaSectionColumn {
+enum : int { SectionName = 1, Category = 2, CategoryName = 3, SectionURL = 4 };
+}
 
 namespace catalogs {
 

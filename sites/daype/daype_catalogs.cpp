@@ -115,13 +115,13 @@ PageScan ScanDaypeSections(std::string_view page) {
 namespace {
 
 bool DaypeCitiesStep(const std::string& userAgent) {
-  return PageStep("Grabbing DA Cities", CatalogId::DaCities,
+  return PageStep("Grabbing DA Cities", &kDaCities,
                   "Downloading " + std::string(kDaypeWebName) + " front page for city list", PlainPage(kDaypeHomeHost, "/"),
                   "'head1'", ScanDaypeCities, "City data", userAgent, FatalLine::Deferred);
 }
 
 bool DaypeSectionsStep(const std::string& userAgent) {
-  return PageStep("Grabbing DA Sections", CatalogId::DaSections,
+  return PageStep("Grabbing DA Sections", &kDaSections,
                   "Downloading " + std::string(kDaypeWebName) + " Los Angeles page for section list",
                   PlainPage(kDaypeLosAngelesHost, "/classifieds.html"), "class=head1", ScanDaypeSections, "Section data",
                   userAgent);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "harvest/query_site.h"
 #include "sites/daype/daype.h"
 #include "sites/daype/daype_test_pages.h"
 
@@ -46,6 +47,13 @@ TEST(ParseDaypeRss, UnwrapsAndDecodesDescriptions) {
   // "&amp;" goes first, so "&amp;lt;" ends as "<".
   EXPECT_EQ(out.descriptions[0], "<b>Fish & chips</b> <");
   EXPECT_EQ(out.dates[0], kTodayText);
+}
+
+TEST(RequestPath, DaypeRssAndHtmlLowerTheTerm) {
+  const std::string host = "losangeles.daype.com";
+  EXPECT_EQ(RequestPath("Red Bike", host, "Vehicles\\bikes", Options(1, 1, 1)), "/feed/red+bike");
+  EXPECT_EQ(RequestPath("Red Bike", host, "Vehicles\\bikes", Options(1, 1, 0)),
+            "/classifiedsads/null/bikes/red+bike/all/null/null/1");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // country column: all are in the United States); its section headings are
 // items of their own, one per run of equal section names. Its sections
 // receive but never send.
-#include "catalogs/catalog_files.h"
+#include "catalogs/site_catalogs.h"
 #include "sites/daype/daype.h"
 
 namespace vemtrix {
@@ -15,25 +15,51 @@ std::string SectionName(const CatalogTable& table, int row, std::string&) {
 
 }  // namespace
 
+extern const CatalogLayout kDaCities = {
+    .site = SiteId::Daype, .fileName = "DAcitylist.csv",
+    .header = "\"Country\",\"StateCode\",\"StateName\",\"CityName\",\"CityURL\"", .columnCount = 3,
+    .columnNames = {"StateName", "CityName", "CityURL"}, .fileFields = {3, 4, 5}, .capacity = 1000,
+    .hasMark = true, .skipBlankLines = false};
+extern const CatalogLayout kDaSections = {
+    .site = SiteId::Daype, .fileName = "DAsectlist.csv",
+    .header = "\"SectionName\",\"Category\",\"CategoryName\",\"SectionURL\"", .columnCount = 4,
+    .columnNames = {"SectionName", "Category", "CategoryName", "SectionURL"}, .fileFields = {1, 2, 3, 4},
+    .capacity = 1000, .hasMark = true, .skipBlankLines = false};
+
+const SiteSearching kDaypeSearching = {
+    .domainLabel = "daype",
+    .isDomainSuffix = IsComSuffix,
+    .requestPath = DaypeRequestPath,
+    .parsePage = ParseDaypePage,
+    .adText = DaypeAdText,
+};
+
+// A chosen section is saved by its category alone.
+const SiteCatalogs kDaypeCatalogs = {
+    .downloadOrder = 2,
+    .cities = &kDaCities,
+    .sections = &kDaSections,
+    .cityKey = DaCityColumn::CityURL,
+    .cityName = DaCityColumn::CityName,
+    .sectionEntry = {DaSectionColumn::SectionURL, DaSectionColumn::Category},
+    .savedSection = {DaSectionColumn::Category, 0},
+    .catalogSteps = catalogs::DaypeSteps,
+    .wholeCityFeed = &Settings::DaypeRSS,
+    .trees = {-1, DaCityColumn::StateName, DaCityColumn::CityName, false, DaSectionColumn::SectionName,
+              DaSectionColumn::CategoryName, nullptr},
+    .sync = {DaSectionColumn::CategoryName, 0, DaCityColumn::CityName, false},
+    .sectionName = SectionName,
+};
+
 extern const SiteInfo kDaypeSite = {
     .id = SiteId::Daype,
     .code = "DA",
     .name = "Daype",
-    .domainLabel = "daype",
     .webName = kDaypeWebName,
     .iconName = "DAYPE",
-    .isDomainSuffix = IsComSuffix,
     .searched = &Settings::SearchDaype,
-    .wholeCityFeed = &Settings::DaypeRSS,
-    .requestPath = DaypeRequestPath,
-    .parsePage = ParseDaypePage,
-    .adText = DaypeAdText,
-    .catalogSteps = catalogs::DaypeSteps,
-    .trees = {-1, DaCityColumn::StateName, DaCityColumn::CityName, false, DaSectionColumn::SectionName,
-              DaSectionColumn::CategoryName, nullptr},
-    .sync = {DaSectionColumn::CategoryName, 0, DaCityColumn::CityName, {SiteId::None, SiteId::None, SiteId::None}, 0,
-             {SiteId::Craigslist, SiteId::Backpage, SiteId::Kijiji}},
-    .sectionName = SectionName,
+    .search = &kDaypeSearching,
+    .catalogs = &kDaypeCatalogs,
 };
 
 }  // namespace vemtrix

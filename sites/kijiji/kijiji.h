@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogs/catalog_files.h"
 #include "catalogs/harvest_steps.h"
 #include "core/search_request.h"
 #include "core/site_interface.h"
@@ -67,6 +68,18 @@ std::string FoldAccents(std::string_view text);
 // directory and category id. False, with both empty, when the link has no
 // ".com/" or no "?catId=".
 bool SplitKijijiSectionUrl(std::string_view url, std::string& dir, std::string& id);
+
+// ---------------------------------------------------------------- catalogs
+
+extern const CatalogLayout kKjCities;
+extern const CatalogLayout kKjSections;
+// In-memory column numbers (1-based) of each table.
+namespace KjCityColumn {
+enum : int { Country = 1, State = 2, City = 3, URL = 4 };
+}
+namespace KjSectionColumn {
+enum : int { MasterSectionName = 1, SectionID = 2, SectionDir = 3, SectionName = 4 };
+}
 
 namespace catalogs {
 

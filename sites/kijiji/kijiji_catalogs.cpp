@@ -180,7 +180,7 @@ PageScan ScanKijijiStateCities(std::string_view page, std::string_view stateName
 
 bool KijijiSectionsStep(const std::string& userAgent) {
   ShowStepTitle("Grabbing KJ Sections");
-  CatalogText out(CatalogId::KjSections);
+  CatalogText out(&kKjSections);
   std::string page;
   // The site's first page: a failed download's fatal line is the caller's.
   const WebAddress front = PlainPage(kKijijiLosAngelesHost, "/");
@@ -215,7 +215,7 @@ WebAddress StatePage(const std::string& link) {
 
 bool KijijiCitiesStep(const std::string& userAgent) {
   ShowStepTitle("Grabbing KJ Cities");
-  CatalogText out(CatalogId::KjCities);
+  CatalogText out(&kKjCities);
   Log("Processing Kijiji City Data\r\n");
 
   Log("Canada\r\n");
@@ -383,14 +383,14 @@ bool KijijiTodaySteps(const std::string& userAgent, const KijijiFilters& root) {
     ReportFatal(FatalLine::Plain);
     return false;
   }
-  CatalogText sectionsOut(CatalogId::KjSections);
+  CatalogText sectionsOut(&kKjSections);
   sectionsOut.Add(sections.rows);
   Log(sections.log);
   if (!FinishStep(sectionsOut, FatalLine::Plain, "Output written to KJsectlist.csv\r\n\r\n")) return false;
 
   ShowStepTitle("Grabbing KJ Cities");
   Log("Processing Kijiji City Data\r\nCanada\r\n");
-  CatalogText citiesOut(CatalogId::KjCities);
+  CatalogText citiesOut(&kKjCities);
   citiesOut.Add(cities.rows);
   Log(cities.log);
   if (!FinishStep(citiesOut, FatalLine::Plain, "Output written to KJcitylist.csv\r\n\r\n")) return false;

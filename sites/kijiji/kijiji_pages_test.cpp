@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "harvest/query_site.h"
 #include "sites/kijiji/kijiji.h"
+#include "support/site_domains.h"
 #include "sites/kijiji/kijiji_test_pages.h"
 
 namespace vemtrix {
@@ -98,6 +100,28 @@ TEST(ParseKijijiHtml, PicturesOnlyKeepsItemsWithPicturesAndTitleSearchFilters) {
   AdLists titles(10);
   ASSERT_EQ(ParseKijijiHtml(page, "sofa", Options(1, 0), kToday, titles), 3);
   EXPECT_EQ(titles.titles, (std::vector<std::string>{"Sofa plain", "Sofa jpg", "Sofa gif"}));
+}
+
+TEST(RequestPath, KijijiCanadianAndOtherHosts) {
+  testing::ListTheSitesOtherDomains();
+  // The Canadian feed ignores both picture and title options.
+  EXPECT_EQ(RequestPath("Bachelor Apt", "toronto.kijiji.ca", "211\\c211l1700272", Options(1, 1, 0)),
+            "/f-SearchAdRss?catId=211&Keyword=Bachelor+Apt");
+  EXPECT_EQ(
+      RequestPath("sofa", "losangeles.kijiji.com", "9\\f-furniture-W0QQCatIdZ9", Options(1, 1, 0)),
+      "/f-furniture-W0QQCatIdZ9/?q=sofa&catId=9");
+}
+
+// A term goes out in the charset of the site's pages: the Latin-1 bytes of
+// 2009 (a character they lack as a browser sends it, "&#N;"), UTF-8 today.
+TEST(RequestPath, KijijiTermInTheCharsetOfItsPages) {
+  const std::string term = "Caf\xC3\xA9 \xE2\x82\xAC \xE4\xBA\x8C";  // "Café € 二"
+  QueryOptions today = Options(0, 0, 0);
+  today.KJLayout = kLayout2026;
+  EXPECT_EQ(RequestPath(term, "toronto.kijiji.ca", "211\\c211l1700272", Options(0, 0, 0)),
+            "/f-SearchAdRss?catId=211&Keyword=Caf%E9+%80+%26%2320108%3B");
+  EXPECT_EQ(RequestPath(term, "https://www.kijiji.ca/b-grand-montreal/l80002", "644\\bikes", today),
+            "/b-bikes/grand-montreal/Caf%C3%A9+%E2%82%AC+%E4%BA%8C/k0c644l80002");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Kijiji's row of the table of sites.
-#include "catalogs/catalog_files.h"
+#include "catalogs/site_catalogs.h"
+#include "catalogs/subdivisions.h"
+#include "core/text.h"
 #include "catalogs/catalog_harvest.h"
 #include "sites/kijiji/kijiji.h"
 
@@ -20,20 +22,40 @@ std::string SectionName(const CatalogTable& table, int row, std::string&) {
   return table.Field(row, KjSectionColumn::SectionName);
 }
 
+
+// The state of a link by the city row whose address it holds, in the
+// built-in subdivision tables of the city's country.
+std::string StateOfLink(std::string_view lowerCaseLink) {
+  const CatalogTable& cities = CityCatalog(SiteId::Kijiji);
+  for (int row = 1; row <= cities.Count(); ++row) {
+    const std::string& url = cities.Field(row, KjCityColumn::URL);
+    if (url.empty() || !Contains(lowerCaseLink, url)) continue;
+    const std::string& country = cities.Field(row, KjCityColumn::Country);
+    const std::string& state = cities.Field(row, KjCityColumn::State);
+    if (country == "United States") return SubdivisionCodeOfName(kUsStateTable, state);
+    if (country == "Canada") return SubdivisionCodeOfName(kCanadianProvinceTable, state);
+    return "--";
+  }
+  return "--";
+}
+
 }  // namespace
 
-extern const SiteInfo kKijijiSite = {
-    .id = SiteId::Kijiji,
-    .code = "KJ",
-    .name = "Kijiji",
+extern const CatalogLayout kKjCities = {
+    .site = SiteId::Kijiji, .fileName = "KJcitylist.csv", .header = "\"Country\",\"State\",\"City\",\"URL\"",
+    .columnCount = 4, .columnNames = {"Country", "State", "City", "URL"}, .fileFields = {1, 2, 3, 4},
+    .capacity = 1000, .hasMark = true, .skipBlankLines = true};
+extern const CatalogLayout kKjSections = {
+    .site = SiteId::Kijiji, .fileName = "KJsectlist.csv",
+    .header = "\"MasterSectionName\",\"SectionID\",\"SectionDir\",\"SectionName\"", .columnCount = 4,
+    .columnNames = {"MasterSectionName", "SectionID", "SectionDir", "SectionName"}, .fileFields = {1, 2, 3, 4},
+    .capacity = 500, .hasMark = true, .skipBlankLines = false};
+
+const SiteSearching kKijijiSearching = {
     .domainLabel = "kijiji",
-    .webName = kKijijiWebName,
-    .iconName = "KIJIJI",
     .isDomainSuffix = IsDomainSuffix,
-    .searched = &Settings::SearchKijiji,
     .layoutSetting = &Settings::KJLayout,
     .layoutOption = &QueryOptions::KJLayout,
-    .foundLayout = &HarvestFindings::KJLayout,
     .requestHost = KijijiRequestHost,
     .requestPath = KijijiRequestPath,
     .requestFault = KijijiRequestFault,
@@ -42,12 +64,34 @@ extern const SiteInfo kKijijiSite = {
     .adText = KijijiAdText,
     .adRemoved = KijijiAdRemoved,
     .requestPaceMs = KijijiRequestPaceMs,
+};
+
+const SiteCatalogs kKijijiCatalogs = {
+    .downloadOrder = 4,
+    .cities = &kKjCities,
+    .sections = &kKjSections,
+    .cityKey = KjCityColumn::URL,
+    .cityName = KjCityColumn::City,
+    .sectionEntry = {KjSectionColumn::SectionID, KjSectionColumn::SectionDir},
+    .savedSection = {KjSectionColumn::SectionID, KjSectionColumn::SectionDir},
+    .citiesWalked = true,
+    .stateOfLink = StateOfLink,
     .catalogSteps = catalogs::KijijiSteps,
+    .foundLayout = &HarvestFindings::KJLayout,
     .trees = {KjCityColumn::Country, KjCityColumn::State, KjCityColumn::City, false, -1, -1, SectionRow},
-    .sync = {KjSectionColumn::SectionName, KjCityColumn::Country, KjCityColumn::City,
-             {SiteId::Craigslist, SiteId::Backpage, SiteId::Daype}, 3,
-             {SiteId::Craigslist, SiteId::Backpage, SiteId::Daype}},
+    .sync = {KjSectionColumn::SectionName, KjCityColumn::Country, KjCityColumn::City, true},
     .sectionName = SectionName,
+};
+
+extern const SiteInfo kKijijiSite = {
+    .id = SiteId::Kijiji,
+    .code = "KJ",
+    .name = "Kijiji",
+    .webName = kKijijiWebName,
+    .iconName = "KIJIJI",
+    .searched = &Settings::SearchKijiji,
+    .search = &kKijijiSearching,
+    .catalogs = &kKijijiCatalogs,
 };
 
 }  // namespace vemtrix

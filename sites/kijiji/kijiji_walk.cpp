@@ -240,12 +240,12 @@ bool WriteWalkCatalogs(const catalogs::KijijiWalk& walk) {
   catalogs::PageScan sections;
   catalogs::PageScan cities;
   catalogs::KijijiWalkRows(walk, sections, cities);
-  catalogs::CatalogText sectionsOut(CatalogId::KjSections);
+  catalogs::CatalogText sectionsOut(&kKjSections);
   sectionsOut.Add(sections.rows);
-  catalogs::CatalogText citiesOut(CatalogId::KjCities);
+  catalogs::CatalogText citiesOut(&kKjCities);
   citiesOut.Add(cities.rows);
-  return platform::WriteWholeFile(CatalogFilePath(CatalogId::KjSections), FileBytesFor(sectionsOut.Text())) &&
-         platform::WriteWholeFile(CatalogFilePath(CatalogId::KjCities), FileBytesFor(citiesOut.Text()));
+  return platform::WriteWholeFile(CatalogFilePath(&kKjSections), FileBytesFor(sectionsOut.Text())) &&
+         platform::WriteWholeFile(CatalogFilePath(&kKjCities), FileBytesFor(citiesOut.Text()));
 }
 
 }  // namespace

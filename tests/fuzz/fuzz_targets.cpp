@@ -82,7 +82,7 @@ void FuzzFileReaders(const std::uint8_t* data, std::size_t size) {
   EscapeCsvTextTo(escaped, text);
   (void)CleanSearchName(text);
   CatalogTable table;
-  table.layout = &LayoutOf(static_cast<CatalogId>(size % kCatalogCount));
+  table.layout = AllCatalogLayouts()[size % AllCatalogLayouts().size()];
   LoadCatalogText(table, text);
 }
 

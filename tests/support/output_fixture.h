@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "support/recording_frontend.h"
 #include "support/test_folder.h"
+#include "sites/craigslist/craigslist.h"
 
 namespace vemtrix::testing {
 

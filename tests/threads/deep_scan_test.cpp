@@ -490,7 +490,7 @@ TEST_F(DeepScanTest, TheCommandAbortsAnActiveScan) {
 }
 
 TEST_F(DeepScanTest, SearchWorkersLaunchItWhenAutomaticOrAlreadyActive) {
-  for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
+  ClearAllCatalogs();
   AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Seattle", "seattle.craigslist.org"});
   AppendCatalogRow(SectionCatalog(SiteId::Craigslist), {"sss", "bik", "bicycles"});
   AppSettings().AutoDeepScan = 1;
@@ -522,7 +522,7 @@ TEST_F(DeepScanTest, SearchWorkersLaunchItWhenAutomaticOrAlreadyActive) {
 // ad, and every ad still gets its text: those added after its worker ran out
 // of work too, as the launcher, asked again, goes over the slots once more.
 TEST_F(DeepScanTest, HundredsOfAddedAdsShareOneLauncher) {
-  for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
+  ClearAllCatalogs();
   AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Seattle", "seattle.craigslist.org"});
   AppendCatalogRow(SectionCatalog(SiteId::Craigslist), {"sss", "bik", "bicycles"});
   // The launcher's pause after starting its one worker lasts until the

@@ -40,7 +40,7 @@ class ProgramEndTest : public ::testing::TestWithParam<Work> {
   void SetUp() override {
     AllowWorkAgain();
     AppSettings() = DefaultSettings();
-    for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
+    ClearAllCatalogs();
     AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Seattle", "seattle.craigslist.org"});
     AppendCatalogRow(SectionCatalog(SiteId::Craigslist), {"sss", "bik", "bicycles"});
     Results().CreateWithCapacity(1000);

@@ -1,5 +1,5 @@
-// Request paths per site and mode, host handling, and QuerySite end to end
-// against an in-process server.
+// Host handling, the table of sites, a request path for a host of no site,
+// and QuerySite end to end against an in-process server.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,11 +50,16 @@ TEST(Sites, Table) {
     const SiteInfo& site = *sites[n];
     SCOPED_TRACE(site.name);
     EXPECT_EQ(&Site(site.id), &site);
-    EXPECT_TRUE(site.isDomainSuffix && site.searched && site.requestPath && site.parsePage &&
-                site.adText && site.catalogSteps && site.sectionName);
-    EXPECT_TRUE(site.trees.sectionRow != nullptr || site.trees.sectionRunColumn >= 0);
-    EXPECT_EQ(site.layoutSetting == nullptr, site.layoutOption == nullptr);
-    EXPECT_EQ(site.layoutSetting == nullptr, site.foundLayout == nullptr);
+    ASSERT_TRUE(site.search && site.catalogs);
+    const SiteSearching& search = *site.search;
+    const SiteCatalogs& catalogs = *site.catalogs;
+    EXPECT_TRUE(search.isDomainSuffix && site.searched && search.requestPath && search.parsePage &&
+                search.adText && catalogs.catalogSteps && catalogs.sectionName);
+    EXPECT_TRUE(catalogs.cities && catalogs.sections && catalogs.cities->site == site.id &&
+                catalogs.sections->site == site.id);
+    EXPECT_TRUE(catalogs.trees.sectionRow != nullptr || catalogs.trees.sectionRunColumn >= 0);
+    EXPECT_EQ(search.layoutSetting == nullptr, search.layoutOption == nullptr);
+    EXPECT_EQ(search.layoutSetting == nullptr, catalogs.foundLayout == nullptr);
   }
   EXPECT_EQ(Site(SiteId::Backpage).id, SiteId::Backpage);
   EXPECT_STREQ(Site(SiteId::Daype).webName, "daype.com");
@@ -135,65 +140,6 @@ TEST(Sites, NormaliseHostKeepsTheHostAlone) {
   EXPECT_EQ(NormaliseHost("http://quebec.kijiji.ca/ville-de-quebec/"), "quebec.kijiji.ca");
   EXPECT_EQ(NormaliseHost("http:///"), "");
   EXPECT_EQ(NormaliseHost(""), "");
-}
-
-TEST(RequestPath, Craigslist) {
-  const std::string host = "sfbay.craigslist.org";
-  EXPECT_EQ(RequestPath("red sofa", host, "fua", Options(0, 0, 0)),
-            "/search/fua?query=red+sofa&format=rss");
-  EXPECT_EQ(RequestPath("red sofa", host, "fua", Options(1, 0, 0)),
-            "/search/fua?query=red+sofa&format=rss&srchType=T");
-  EXPECT_EQ(RequestPath("red sofa", host, "fua", Options(0, 1, 0)),
-            "/search/fua?query=red+sofa&format=rss&hasPic=1");
-  EXPECT_EQ(RequestPath("it's", host, "fua", Options(1, 1, 1)),
-            "/search/fua?query=it%27s&format=rss&srchType=T&hasPic=1");
-  EXPECT_EQ(RequestPath("", host, "sss", Options(0, 0, 0)), "/search/sss?query=+&format=rss");
-}
-
-// A term goes out in the charset of the site's pages: the Latin-1 bytes of
-// 2009 (a character they lack as a browser sends it, "&#N;"), UTF-8 today.
-TEST(RequestPath, TheTermInTheCharsetOfTheSitesPages) {
-  const std::string term = "Caf\xC3\xA9 \xE2\x82\xAC \xE4\xBA\x8C";  // "Café € 二"
-  QueryOptions today = Options(0, 0, 0);
-  today.CLLayout = kLayout2026;
-  today.KJLayout = kLayout2026;
-  EXPECT_EQ(RequestPath(term, "sfbay.craigslist.org", "fua", Options(0, 0, 0)),
-            "/search/fua?query=Caf%E9+%80+%26%2320108%3B&format=rss");
-  EXPECT_EQ(RequestPath(term, "sfbay.craigslist.org", "fua", today), "/search/fua?query=Caf%C3%A9+%E2%82%AC+%E4%BA%8C");
-  EXPECT_EQ(RequestPath(term, "toronto.kijiji.ca", "211\\c211l1700272", Options(0, 0, 0)),
-            "/f-SearchAdRss?catId=211&Keyword=Caf%E9+%80+%26%2320108%3B");
-  EXPECT_EQ(RequestPath(term, "https://www.kijiji.ca/b-grand-montreal/l80002", "644\\bikes", today),
-            "/b-bikes/grand-montreal/Caf%C3%A9+%E2%82%AC+%E4%BA%8C/k0c644l80002");
-}
-
-TEST(RequestPath, KijijiCanadianAndOtherHosts) {
-  testing::ListTheSitesOtherDomains();
-  // The Canadian feed ignores both picture and title options.
-  EXPECT_EQ(RequestPath("Bachelor Apt", "toronto.kijiji.ca", "211\\c211l1700272", Options(1, 1, 0)),
-            "/f-SearchAdRss?catId=211&Keyword=Bachelor+Apt");
-  EXPECT_EQ(
-      RequestPath("sofa", "losangeles.kijiji.com", "9\\f-furniture-W0QQCatIdZ9", Options(1, 1, 0)),
-      "/f-furniture-W0QQCatIdZ9/?q=sofa&catId=9");
-}
-
-TEST(RequestPath, Backpage) {
-  const std::string host = "phoenix.backpage.com";
-  EXPECT_EQ(RequestPath("tv", host, "4378\\4424\\ElectronicsForSale", Options(0, 0, 0)),
-            "/ElectronicsForSale/classifieds/Results?section=4378&keyword=tv&category=4424");
-  EXPECT_EQ(RequestPath("tv", host, "4378\\0\\ElectronicsForSale", Options(1, 0, 0)),
-            "/ElectronicsForSale/classifieds/Results?section=4378&keyword=tv");
-  EXPECT_EQ(RequestPath("tv", host, "4378\\0\\ElectronicsForSale", Options(0, 1, 0)),
-            "/ElectronicsForSale/classifieds/Results?section=4378&keyword=tv&hasImage=yes");
-  EXPECT_EQ(RequestPath("tv", host, "4378\\4424\\ElectronicsForSale", Options(0, 1, 0)),
-            "/ElectronicsForSale/classifieds/Results?section=4378&keyword=tv&category=4424"
-            "&hasImage=yes");
-}
-
-TEST(RequestPath, DaypeRssAndHtmlLowerTheTerm) {
-  const std::string host = "losangeles.daype.com";
-  EXPECT_EQ(RequestPath("Red Bike", host, "Vehicles\\bikes", Options(1, 1, 1)), "/feed/red+bike");
-  EXPECT_EQ(RequestPath("Red Bike", host, "Vehicles\\bikes", Options(1, 1, 0)),
-            "/classifiedsads/null/bikes/red+bike/all/null/null/1");
 }
 
 TEST(RequestPath, UnknownHostGivesNoPath) {

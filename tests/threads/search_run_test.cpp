@@ -34,7 +34,7 @@ using vemtrix::testing::RecordingFrontend;
 namespace {
 
 void LoadTestCatalogs() {
-  for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
+  ClearAllCatalogs();
   AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Seattle", "seattle.craigslist.org"});
   AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Default", "boston.craigslist.org"});
   AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"US", "US", "United States", "Nowhere", "down.craigslist.org"});

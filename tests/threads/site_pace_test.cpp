@@ -270,7 +270,7 @@ TEST_F(SitePaceTest, APacedSiteHoldsNoWorkerInAMixedRunNorInItsDeepScan) {
   ASSERT_TRUE(sim.Start({"--world", "2026", "--world-sites", "kijiji"}, folder + "good.pem", folder + "good.key"));
   setenv("SSL_CERT_FILE", (folder + "ca.pem").c_str(), 1);
   SetHttpConnectTo("127.0.0.1", sim.Port(), sim.TlsPort());
-  for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
+  ClearAllCatalogs();
   std::string cities;
   for (const char* city : {"b-calgary/l1700199", "b-vancouver/l1700287"}) {
     const std::string address = std::string("https://www.kijiji.ca/") + city;

@@ -4,6 +4,10 @@
 #include <vector>
 
 #include "catalogs/catalog_files.h"
+#include "sites/backpage/backpage.h"
+#include "sites/craigslist/craigslist.h"
+#include "sites/daype/daype.h"
+#include "sites/kijiji/kijiji.h"
 #include "commands/start_up.h"
 #include "core/csv_fields.h"
 #include "core/settings.h"
@@ -27,7 +31,7 @@ std::string TempFolder(const std::string& name) { return TestFolder("catalogs-" 
 // A folder holding exactly the given catalog files (others removed).
 std::string CatalogFolder(const std::string& name, const std::vector<std::pair<CatalogId, std::string>>& files) {
   std::string dir = TempFolder(name);
-  for (int i = 0; i < kCatalogCount; ++i) platform::DeleteFileAt(dir + AllCatalogLayouts()[i].fileName);
+  for (CatalogId id : AllCatalogLayouts()) platform::DeleteFileAt(dir + id->fileName);
   for (const auto& [id, text] : files) EXPECT_TRUE(platform::WriteWholeFile(dir + LayoutOf(id).fileName, text));
   return dir;
 }
@@ -72,17 +76,17 @@ TEST(CatalogDialect, ReadsQuotedAndPlainFields) {
 TEST(CatalogFiles, EachTableLoadsItsColumnsFromTheirFileFields) {
   std::string dir = CatalogFolder(
       "all",
-      {{CatalogId::BpCities, "h\r\n\"United States\",\"CA\",\"California\",\"Los Angeles\",\"http://la.bp/\"\r\n"},
-       {CatalogId::BpSections, "h\r\n\"1\",\"Buy, Sell\",\"0\",\"All\",\"buy\"\r\n"},
-       {CatalogId::DaCities, "h\r\n\"United States\",\"NY\",\"New York\",\"Albany\",\"http://al.da/\"\r\n"},
-       {CatalogId::DaSections, "h\r\n\"Jobs\",\"3\",\"Nurses\",\"http://da/n/\"\r\n"},
-       {CatalogId::ClCities,
+      {{&kBpCities, "h\r\n\"United States\",\"CA\",\"California\",\"Los Angeles\",\"http://la.bp/\"\r\n"},
+       {&kBpSections, "h\r\n\"1\",\"Buy, Sell\",\"0\",\"All\",\"buy\"\r\n"},
+       {&kDaCities, "h\r\n\"United States\",\"NY\",\"New York\",\"Albany\",\"http://al.da/\"\r\n"},
+       {&kDaSections, "h\r\n\"Jobs\",\"3\",\"Nurses\",\"http://da/n/\"\r\n"},
+       {&kClCities,
         "\"Region\",\"CountryCode\",\"CountryName\",\"StateCode\",\"CityName\",\"CityURL\"\r\n"
         "\"Europe\",\"GB\",\"United Kingdom\",\"--\",\"London\",\"http://london.cl/\"\r\n"},
-       {CatalogId::ClSections, "h\r\n\"sss\",\"sss\",\"For Sale (All)\"\r\n\"sss\",\"bik\",\"bikes\"\r\n"},
-       {CatalogId::ClStates, "h\r\n\"boston.cl\",\"Massachusetts\",\"MA\"\r\n"},
-       {CatalogId::KjCities, "h\r\n\"Canada\",\"Ontario\",\"Toronto\",\"http://toronto.kj/\"\r\n"},
-       {CatalogId::KjSections, "h\r\n\"Cars\",\"174\",\"cars\",\"Used\"\r\n"}});
+       {&kClSections, "h\r\n\"sss\",\"sss\",\"For Sale (All)\"\r\n\"sss\",\"bik\",\"bikes\"\r\n"},
+       {&kClStates, "h\r\n\"boston.cl\",\"Massachusetts\",\"MA\"\r\n"},
+       {&kKjCities, "h\r\n\"Canada\",\"Ontario\",\"Toronto\",\"http://toronto.kj/\"\r\n"},
+       {&kKjSections, "h\r\n\"Cars\",\"174\",\"cars\",\"Used\"\r\n"}});
   LoadCatalogsFrom(dir);
   ASSERT_TRUE(AllCatalogsHaveRows());
 
@@ -116,13 +120,13 @@ TEST(CatalogFiles, EachTableLoadsItsColumnsFromTheirFileFields) {
 }
 
 TEST(CatalogFiles, CraigslistCityFileHasTwoLayouts) {
-  const CatalogTable& older = LoadOne(CatalogId::ClCities,
+  const CatalogTable& older = LoadOne(&kClCities,
                                       "\"Region\",\"CountryCode\",\"CountryName\",\"CityName\",\"CityURL\"\r\n"
                                       "\"North America\",\"US\",\"United States\",\"Boston\",\"http://boston/\"\r\n");
   EXPECT_EQ(Row(older, 1), (Fields{"North America", "US", "United States", "Boston", "http://boston/"}));
 
   const CatalogTable& newer =
-      LoadOne(CatalogId::ClCities,
+      LoadOne(&kClCities,
               "\"Region\",\"CountryCode\",\"CountryName\",\"StateCode\",\"CityName\",\"CityURL\"\r\n"
               "\"North America\",\"US\",\"United States\",\"MA\",\"Boston\",\"http://boston/\"\r\n");
   EXPECT_EQ(Row(newer, 1), (Fields{"North America", "US", "United States", "Boston", "http://boston/"}));
@@ -130,33 +134,33 @@ TEST(CatalogFiles, CraigslistCityFileHasTwoLayouts) {
 
 TEST(CatalogFiles, BlankLinesAreSkippedOnlyInTheStateAndKijijiCityFiles) {
   const std::string text = "h\r\n\"a\",\"b\",\"c\",\"d\"\r\n\r\n   \r\n\"e\",\"f\",\"g\",\"h\"\r\n";
-  EXPECT_EQ(LoadOne(CatalogId::KjCities, text).Count(), 2);
-  EXPECT_EQ(LoadOne(CatalogId::ClStates, text).Count(), 2);
+  EXPECT_EQ(LoadOne(&kKjCities, text).Count(), 2);
+  EXPECT_EQ(LoadOne(&kClStates, text).Count(), 2);
 
-  const CatalogTable& sections = LoadOne(CatalogId::KjSections, text);
+  const CatalogTable& sections = LoadOne(&kKjSections, text);
   ASSERT_EQ(sections.Count(), 4);
   EXPECT_EQ(Row(sections, 2), (Fields{"", "", "", ""}));
   EXPECT_EQ(Row(sections, 3), (Fields{"", "", "", ""}));
   EXPECT_EQ(Row(sections, 4), (Fields{"e", "f", "g", "h"}));
 
   // The line end after the last row starts no further row; LF alone ends a line too.
-  EXPECT_EQ(LoadOne(CatalogId::KjSections, "h\n\"a\"\n\"b\"").Count(), 2);
+  EXPECT_EQ(LoadOne(&kKjSections, "h\n\"a\"\n\"b\"").Count(), 2);
 }
 
 TEST(CatalogFiles, StateTableStoresHostsInLowerAndCodesInUpperCase) {
-  const CatalogTable& states = LoadOne(CatalogId::ClStates, "h\r\n\"HTTP://Boston.CL.org\",\"Mass Achusetts\",\"ma\"\r\n");
+  const CatalogTable& states = LoadOne(&kClStates, "h\r\n\"HTTP://Boston.CL.org\",\"Mass Achusetts\",\"ma\"\r\n");
   EXPECT_EQ(Row(states, 1), (Fields{"http://boston.cl.org", "Mass Achusetts", "MA"}));
 
   // The harvesters' rows get the same casing; other tables store text as given.
   ClearCatalog(StateTable());
   ASSERT_TRUE(AppendCatalogRow(StateTable(), {"Toronto.CL", "Ontario", "on"}));
   EXPECT_EQ(Row(StateTable(), 1), (Fields{"toronto.cl", "Ontario", "ON"}));
-  const CatalogTable& kijiji = LoadOne(CatalogId::KjCities, "h\r\nCanada,Ontario,Toronto,HTTP://X.CA/\r\n");
+  const CatalogTable& kijiji = LoadOne(&kKjCities, "h\r\nCanada,Ontario,Toronto,HTTP://X.CA/\r\n");
   EXPECT_EQ(kijiji.Field(1, KjCityColumn::URL), "HTTP://X.CA/");
 }
 
 TEST(CatalogFiles, ShortRowsLeaveColumnsEmptyAndExtraFieldsAreIgnored) {
-  const CatalogTable& sections = LoadOne(CatalogId::BpSections,
+  const CatalogTable& sections = LoadOne(&kBpSections,
                                          "h\r\n\"1\",\"Jobs\"\r\n"
                                          "1, Jobs ,0,All  ,jobs,extra,more\r\n");
   ASSERT_EQ(sections.Count(), 2);
@@ -174,7 +178,7 @@ TEST(CatalogFiles, RowsBeyondCapacityAreDropped) {
     text += "\"host" + std::to_string(i) + "\",\"State\",\"ST\"\r\n";
     if (i % 100 == 0) text += "\r\n";  // skipped blank lines do not take a row
   }
-  const CatalogTable& states = LoadOne(CatalogId::ClStates, text);
+  const CatalogTable& states = LoadOne(&kClStates, text);
   ASSERT_EQ(states.Count(), 1200);
   EXPECT_EQ(states.Field(1200, ClStateColumn::CityURI), "host1200");
   EXPECT_FALSE(AppendCatalogRow(StateTable(), {"one", "more", "XX"}));
@@ -183,30 +187,30 @@ TEST(CatalogFiles, RowsBeyondCapacityAreDropped) {
   // Blank lines count as rows where they are not skipped.
   std::string sectionText = "h\r\n";
   for (int i = 1; i <= 600; ++i) sectionText += (i % 2 ? "\"s" + std::to_string(i) + "\"\r\n" : "\r\n");
-  const CatalogTable& sections = LoadOne(CatalogId::ClSections, sectionText);
+  const CatalogTable& sections = LoadOne(&kClSections, sectionText);
   ASSERT_EQ(sections.Count(), 500);
   EXPECT_EQ(sections.Field(499, 1), "s499");
   EXPECT_EQ(sections.Field(500, 1), "");
 
-  EXPECT_EQ(LoadOne(CatalogId::DaSections, text).Count(), 1000);
+  EXPECT_EQ(LoadOne(&kDaSections, text).Count(), 1000);
 }
 
 TEST(CatalogFiles, MissingEmptyAndHeaderOnlyFilesGiveEmptyTables) {
   std::string dir = CatalogFolder("missing", {});
-  LoadOne(CatalogId::BpCities, "h\r\n\"a\",\"b\",\"c\",\"d\",\"e\"\r\n");
-  EXPECT_FALSE(LoadCatalogFile(Catalog(CatalogId::BpCities), dir));
-  EXPECT_EQ(Catalog(CatalogId::BpCities).Count(), 0);
+  LoadOne(&kBpCities, "h\r\n\"a\",\"b\",\"c\",\"d\",\"e\"\r\n");
+  EXPECT_FALSE(LoadCatalogFile(Catalog(&kBpCities), dir));
+  EXPECT_EQ(Catalog(&kBpCities).Count(), 0);
 
-  EXPECT_EQ(LoadOne(CatalogId::BpCities, "").Count(), 0);
-  EXPECT_EQ(LoadOne(CatalogId::BpCities, "\"Country\",\"StateCode\",\"StateName\",\"CityName\",\"CityURL\"\r\n")
+  EXPECT_EQ(LoadOne(&kBpCities, "").Count(), 0);
+  EXPECT_EQ(LoadOne(&kBpCities, "\"Country\",\"StateCode\",\"StateName\",\"CityName\",\"CityURL\"\r\n")
                 .Count(),
             0);
 }
 
 TEST(CatalogFiles, MarksStartClearAndBelongToTheirRows) {
   const std::string text = "h\r\n\"a\",\"b\",\"c\",\"d\"\r\n\"e\",\"f\",\"g\",\"h\"\r\n";
-  CatalogTable& cities = Catalog(CatalogId::KjCities);
-  LoadOne(CatalogId::KjCities, text);
+  CatalogTable& cities = Catalog(&kKjCities);
+  LoadOne(&kKjCities, text);
   EXPECT_FALSE(cities.Mark(1));
   cities.SetMark(2, true);
   cities.SetMark(3, true);  // no such row: ignored
@@ -216,38 +220,38 @@ TEST(CatalogFiles, MarksStartClearAndBelongToTheirRows) {
   EXPECT_FALSE(cities.Mark(3));
 
   // Reloading clears the marks.
-  LoadOne(CatalogId::KjCities, text);
+  LoadOne(&kKjCities, text);
   EXPECT_FALSE(cities.Mark(2));
 
   // The state table has no mark.
-  LoadOne(CatalogId::ClStates, "h\r\n\"x\",\"y\",\"z\"\r\n");
+  LoadOne(&kClStates, "h\r\n\"x\",\"y\",\"z\"\r\n");
   StateTable().SetMark(1, true);
   EXPECT_FALSE(StateTable().Mark(1));
 }
 
 TEST(CatalogFiles, MalformedFilesLoadWithoutFailing) {
   // An unclosed quote takes the rest of its line only.
-  const CatalogTable& open = LoadOne(CatalogId::KjSections, "h\r\n\"a,\"b\r\n\"c\",\"d\r\n\"e\"\r\n");
+  const CatalogTable& open = LoadOne(&kKjSections, "h\r\n\"a,\"b\r\n\"c\",\"d\r\n\"e\"\r\n");
   ASSERT_EQ(open.Count(), 3);
   EXPECT_EQ(Row(open, 1), (Fields{"a,", "", "", ""}));
   EXPECT_EQ(Row(open, 2), (Fields{"c", "d", "", ""}));
   EXPECT_EQ(Row(open, 3), (Fields{"e", "", "", ""}));
 
   // NUL bytes are kept as text (but in a section's code, below).
-  const CatalogTable& nul = LoadOne(CatalogId::KjSections, Bytes("h\r\n\"a\0b\",27,d,\0\r\n"));
+  const CatalogTable& nul = LoadOne(&kKjSections, Bytes("h\r\n\"a\0b\",27,d,\0\r\n"));
   ASSERT_EQ(nul.Count(), 1);
   EXPECT_EQ(nul.Field(1, 1), Bytes("a\0b"));
   EXPECT_EQ(nul.Field(1, 4), Bytes("\0"));
 
   // A very long line is one row; only the fields the table needs are kept.
   std::string huge(1024 * 1024, 'x');
-  const CatalogTable& big = LoadOne(CatalogId::ClSections, "h\r\n\"" + huge + "\"," + huge + ",c," + huge + "\r\n");
+  const CatalogTable& big = LoadOne(&kClSections, "h\r\n\"" + huge + "\"," + huge + ",c," + huge + "\r\n");
   ASSERT_EQ(big.Count(), 1);
   EXPECT_EQ(big.Field(1, 1).size(), huge.size());
   EXPECT_EQ(big.Field(1, 3), "c");
 
   // Line ends of CR alone are not line ends: such a file is one header line.
-  EXPECT_EQ(LoadOne(CatalogId::KjSections, "h\r\"a\"\r\"b\"\r").Count(), 0);
+  EXPECT_EQ(LoadOne(&kKjSections, "h\r\"a\"\r\"b\"\r").Count(), 0);
 }
 
 // A section's code goes into the request line: one holding a space or a
@@ -255,11 +259,11 @@ TEST(CatalogFiles, MalformedFilesLoadWithoutFailing) {
 // and line are named; the next read starts afresh.
 TEST(CatalogFiles, SectionCodesWithASpaceOrControlCharacterAreLeftOutAndNamed) {
   const std::string dir = CatalogFolder(
-      "codes", {{CatalogId::ClSections, "h\r\n\"sss\",\"bik\",\"bicycles\"\r\n\"sss\",\"fu o\",\"x\"\r\n"
+      "codes", {{&kClSections, "h\r\n\"sss\",\"bik\",\"bicycles\"\r\n\"sss\",\"fu o\",\"x\"\r\n"
                                         "\"sss\",\"fuo\",\"furniture - by owner\"\r\n"},
-                {CatalogId::KjSections, "h\r\n\r\n\"Buy and Sell\",\"27\",\"b-furn\titure\",\"Furniture\"\r\n"},
-                {CatalogId::BpSections, "h\r\n\"4374\",\"For Sale\",\"51\r72\",\"Electronics\",\"e\"\r\n"},
-                {CatalogId::DaSections, "h\r\n\"For Sale\",\"furniture\",\"Furniture\",\"fs\"\r\n"}});
+                {&kKjSections, "h\r\n\r\n\"Buy and Sell\",\"27\",\"b-furn\titure\",\"Furniture\"\r\n"},
+                {&kBpSections, "h\r\n\"4374\",\"For Sale\",\"51\r72\",\"Electronics\",\"e\"\r\n"},
+                {&kDaSections, "h\r\n\"For Sale\",\"furniture\",\"Furniture\",\"fs\"\r\n"}});
   LoadCatalogsFrom(dir);
   EXPECT_EQ(SectionCatalog(SiteId::Craigslist).Count(), 2);
   EXPECT_EQ(SectionCatalog(SiteId::Craigslist).Field(2, ClSectionColumn::SectionCode), "fuo");
@@ -278,14 +282,14 @@ TEST(CatalogFiles, SectionCodesWithASpaceOrControlCharacterAreLeftOutAndNamed) {
 // Windows-1252 (the files of 2009).
 TEST(CatalogFiles, LoadSettingsAndCatalogsReadsTheProgramFolder) {
   std::string dir = CatalogFolder(
-      "program", {{CatalogId::DaCities, "h\r\n\"US\",\"NY\",\"New York\",\"Alban\xE9\",\"u\"\r\n"},
-                  {CatalogId::KjCities, "\xEF\xBB\xBFh\r\n\"Canada\",\"Qu\xC3\xA9" "bec\",\"Montr\xC3\xA9" "al \xE4\xBA\x8C\",\"u\"\r\n"},
-                  {CatalogId::BpCities, "h\r\n\"Canada\",\"QC\",\"Qu\xC3\xA9" "bec\",\"Montr\xC3\xA9" "al\",\"u\"\r\n"}});
+      "program", {{&kDaCities, "h\r\n\"US\",\"NY\",\"New York\",\"Alban\xE9\",\"u\"\r\n"},
+                  {&kKjCities, "\xEF\xBB\xBFh\r\n\"Canada\",\"Qu\xC3\xA9" "bec\",\"Montr\xC3\xA9" "al \xE4\xBA\x8C\",\"u\"\r\n"},
+                  {&kBpCities, "h\r\n\"Canada\",\"QC\",\"Qu\xC3\xA9" "bec\",\"Montr\xC3\xA9" "al\",\"u\"\r\n"}});
   ASSERT_TRUE(platform::WriteWholeFile(dir + "vemtrix.ini", "MaxThreads: 7\r\nCurrentSearchName: caf\xC3\xA9 \xE4\xBA\x8C\r\n"));
   platform::SetProgramDirectory(dir);
   AppSettings().MaxThreads = 1;
   LoadSettingsAndCatalogs();
-  EXPECT_EQ(CatalogFilePath(CatalogId::DaCities), dir + "DAcitylist.csv");
+  EXPECT_EQ(CatalogFilePath(&kDaCities), dir + "DAcitylist.csv");
   platform::SetProgramDirectory("");
 
   EXPECT_EQ(CityCatalog(SiteId::Daype).Field(1, DaCityColumn::CityName), "Alban\xC3\xA9");

@@ -17,6 +17,7 @@
 #include "support/loopback_server.h"
 #include "support/recording_frontend.h"
 #include "support/test_folder.h"
+#include "sites/craigslist/craigslist.h"
 
 using namespace vemtrix;
 using namespace vemtrix::testing;

@@ -9,6 +9,7 @@
 #include "output/html_output.h"
 #include "support/output_fixture.h"
 #include "support/quick_filter.h"
+#include "sites/craigslist/craigslist.h"
 
 using namespace vemtrix;
 using vemtrix::testing::QuickFilterMatches;

@@ -54,7 +54,7 @@ class FileFaultsTest : public ::testing::Test {
     platform::SetProgramDirectory(dir);
     platform::SetClockForTesting([] { return platform::LocalDateTime{2026, 12, 14, 12, 0, 0, 0}; });
     LoadSettings();  // none there: the defaults, and nothing kept from an unread file
-    for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
+    ClearAllCatalogs();
     AppendCatalogRow(CityCatalog(SiteId::Craigslist),
                      {"NA", "US", "United States", "Seattle", "http://seattle.craigslist.org/"});
     AppendCatalogRow(SectionCatalog(SiteId::Craigslist), {"sss", "bik", "bicycles"});

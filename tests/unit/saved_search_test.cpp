@@ -44,7 +44,7 @@ class SavedSearchTest : public ::testing::Test {
     dir = TestFolder("searches");
     dir.pop_back();  // without its separator
     platform::SetProgramDirectory(dir);
-    for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
+    ClearAllCatalogs();
     AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"NA", "US", "United States", "Seattle", "http://seattle.craigslist.org/"});
     AppendCatalogRow(CityCatalog(SiteId::Craigslist), {"NA", "US", "United States", "Boston", "http://boston.craigslist.org/"});
     AppendCatalogRow(SectionCatalog(SiteId::Craigslist), {"sss", "bik", "bicycles"});
@@ -168,8 +168,8 @@ TEST_F(SavedSearchTest, LoadsBackWhatWasSavedWithMarksAndNothingNew) {
   CurrentSearch().terms = "x,y";
   ASSERT_TRUE(SaveSearch(AppSettings()));
 
-  for (int id = 0; id < kCatalogCount; ++id) {
-    for (CatalogRow& row : Catalog(static_cast<CatalogId>(id)).rows) row.mark = false;
+  for (CatalogId id : AllCatalogLayouts()) {
+    for (CatalogRow& row : Catalog(id).rows) row.mark = false;
   }
   Results().CreateWithCapacity(100);
   CurrentSearch().terms = "";

@@ -79,14 +79,14 @@ constexpr char kDaSections[] =
     "\"Community\",\"5\",\"Volunteers\",\"community\"\r\n";
 
 void LoadTestCatalogs() {
-  LoadCatalogText(Catalog(CatalogId::ClCities), kClCities);
-  LoadCatalogText(Catalog(CatalogId::KjCities), kKjCities);
-  LoadCatalogText(Catalog(CatalogId::BpCities), kBpCities);
-  LoadCatalogText(Catalog(CatalogId::DaCities), kDaCities);
-  LoadCatalogText(Catalog(CatalogId::ClSections), kClSections);
-  LoadCatalogText(Catalog(CatalogId::KjSections), kKjSections);
-  LoadCatalogText(Catalog(CatalogId::BpSections), kBpSections);
-  LoadCatalogText(Catalog(CatalogId::DaSections), kDaSections);
+  LoadCatalogText(CityCatalog(SiteId::Craigslist), kClCities);
+  LoadCatalogText(CityCatalog(SiteId::Kijiji), kKjCities);
+  LoadCatalogText(CityCatalog(SiteId::Backpage), kBpCities);
+  LoadCatalogText(CityCatalog(SiteId::Daype), kDaCities);
+  LoadCatalogText(SectionCatalog(SiteId::Craigslist), kClSections);
+  LoadCatalogText(SectionCatalog(SiteId::Kijiji), kKjSections);
+  LoadCatalogText(SectionCatalog(SiteId::Backpage), kBpSections);
+  LoadCatalogText(SectionCatalog(SiteId::Daype), kDaSections);
 }
 
 // The catalogs are process-wide: each test loads its own and leaves them empty.
@@ -323,7 +323,7 @@ TEST_F(CatalogTreesTest, SectionTreesHaveTheirHeadings) {
   EXPECT_EQ(da.nodeOfRow, (std::vector<int>{1, 2, 4, 6, 8}));
 
   // An empty catalog gives an empty tree.
-  LoadCatalogText(Catalog(CatalogId::DaSections), "\"SectionName\",\"Category\",\"CategoryName\",\"SectionURL\"\r\n");
+  LoadCatalogText(SectionCatalog(SiteId::Daype), "\"SectionName\",\"Category\",\"CategoryName\",\"SectionURL\"\r\n");
   CatalogTree empty = BuildCatalogTree(DA, Sections);
   EXPECT_TRUE(empty.nodes.empty());
   EXPECT_TRUE(empty.nodeOfRow.empty());

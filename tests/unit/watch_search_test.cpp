@@ -118,7 +118,7 @@ TEST(RepeatSchedule, AbortTheSettingOffClosingAndGoEndTheWait) {
 TEST(RepeatSchedule, AWatchedSearchReadAtStartRunsAtOnce) {
   ClockHook clock;
   clock.now = At(12, 8, 30, 0);
-  for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
+  ClearAllCatalogs();
   CatalogTable& cities = CityCatalog(SiteId::Craigslist);
   CatalogTable& sections = SectionCatalog(SiteId::Craigslist);
   AppendCatalogRow(cities, {"US", "US", "United States", "seattle", "seattle.craigslist.org"});
@@ -145,7 +145,7 @@ TEST(RepeatSchedule, AWatchedSearchReadAtStartRunsAtOnce) {
   EXPECT_EQ(RepeatTick(schedule, watching, box), RepeatStep::Wait);
   EXPECT_EQ(RepeatTick(schedule, watching, RepeatHold()), RepeatStep::Start);
 
-  for (int id = 0; id < kCatalogCount; ++id) ClearCatalog(Catalog(static_cast<CatalogId>(id)));
+  ClearAllCatalogs();
   CurrentSearch() = SearchDefinition{};
 }
 

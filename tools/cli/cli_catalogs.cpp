@@ -1,4 +1,4 @@
-// catalogs: the nine catalog tables as the program loads them from a folder.
+// catalogs: the catalog tables as the program loads them from a folder.
 #include <iostream>
 
 #include "catalogs/catalog_files.h"
@@ -12,10 +12,9 @@ int RunCatalogs(const Arguments& args) {
   const std::string folder = Option(args, "dir");
 
   std::string out;
-  const CatalogLayout* layouts = AllCatalogLayouts();
-  for (int t = 0; t < kCatalogCount; ++t) {
-    const CatalogLayout& layout = layouts[t];
-    CatalogTable& table = Catalog(layout.id);
+  for (CatalogId id : AllCatalogLayouts()) {
+    const CatalogLayout& layout = *id;
+    CatalogTable& table = Catalog(id);
     // Same loader and order as the program's; like the program, a missing
     // file gives an empty table (the note goes to standard error only).
     if (!LoadCatalogFile(table, folder)) {
