@@ -16,6 +16,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.request
 
 CLI = os.environ.get("VEMTRIX_CLI", "build/native/vemtrix-cli")
 SIM = os.environ.get("VEMTRIX_SITESIM", "tools/sitesim/sitesim.py")
@@ -292,6 +293,32 @@ class TodayCraigslistHarvest(TodayWorld):
         self.assertIn(b"\r\nCLLayout: 2026\r\n", settings)
         self.assertIn(b"\r\nUserAgent: MyBrowser/1.0\r\n", settings)
         self.assertIn(b"\r\nSearchBackpage: 0\r\n", settings)
+
+    def test_a_site_that_moved_costs_no_retries_of_its_page_of_2009(self):
+        """With the retries' waits a new user has: the reference list, asked
+        beside the first section page of 2009, answers as the site's, so that
+        page is not asked again; the other sites (as in 2009 here) answer at
+        once, and the files are those of the world."""
+        folder = os.path.join(self.tmp.name, "moved")
+        urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/__sim/reset" % self.port,
+                                                      headers={"Host": "control"}), timeout=10).read()
+        started = time.monotonic()
+        done = subprocess.run([CLI, "harvest-catalogs", "--dir", folder,
+                               "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port)],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=240, env=self.env)
+        took = time.monotonic() - started
+        self.assertEqual(done.returncode, 0, done.stdout[-600:] + done.stderr)
+        self.assertIn(b"\r\n  Could not download http://toronto.craigslist.ca/ccc/\r\n"
+                      b"  Craigslist's 2009 pages do not answer: reading its reference lists instead.\r\n", done.stdout)
+        log = json.loads(urllib.request.urlopen(urllib.request.Request(
+            "http://127.0.0.1:%d/__sim/log" % self.port, headers={"Host": "control"}), timeout=10).read())
+        asked = [entry["raw"].split("\r\n", 1)[0] for entry in log
+                 if "\r\nHost: toronto.craigslist.ca" in entry["raw"]]
+        self.assertLess(len(asked), 2, asked)
+        self.assertLess(took, 20, "a page of 2009 waited out its retries (%.1f s)" % took)
+        for name in ("CLsectlist.csv", "CLcitylist.csv", "KJcitylist.csv"):
+            with self.subTest(file=name):
+                self.assertEqual(read(os.path.join(folder, name)), read(os.path.join(self.expected_dir, name)))
 
 
 class TodayWebHarvest(TodayWorld):
