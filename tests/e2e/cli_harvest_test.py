@@ -224,6 +224,11 @@ class TodayWorld(unittest.TestCase):
         cls.sim.wait(timeout=10)
         cls.tmp.cleanup()
 
+    def control(self, path):
+        request = urllib.request.Request("http://127.0.0.1:%d%s" % (self.port, path), headers={"Host": "control"})
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            return answer.read()
+
 
 class TodayCraigslistHarvest(TodayWorld):
     """A world where Craigslist is as it is today: its 2009 pages are gone,
@@ -300,8 +305,7 @@ class TodayCraigslistHarvest(TodayWorld):
         page is not asked again; the other sites (as in 2009 here) answer at
         once, and the files are those of the world."""
         folder = os.path.join(self.tmp.name, "moved")
-        urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/__sim/reset" % self.port,
-                                                      headers={"Host": "control"}), timeout=10).read()
+        self.control("/__sim/reset")
         started = time.monotonic()
         done = subprocess.run([CLI, "harvest-catalogs", "--dir", folder,
                                "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port)],
@@ -310,8 +314,7 @@ class TodayCraigslistHarvest(TodayWorld):
         self.assertEqual(done.returncode, 0, done.stdout[-600:] + done.stderr)
         self.assertIn(b"\r\n  Could not download http://toronto.craigslist.ca/ccc/\r\n"
                       b"  Craigslist's 2009 pages do not answer: reading its reference lists instead.\r\n", done.stdout)
-        log = json.loads(urllib.request.urlopen(urllib.request.Request(
-            "http://127.0.0.1:%d/__sim/log" % self.port, headers={"Host": "control"}), timeout=10).read())
+        log = json.loads(self.control("/__sim/log"))
         asked = [entry["raw"].split("\r\n", 1)[0] for entry in log
                  if "\r\nHost: toronto.craigslist.ca" in entry["raw"]]
         self.assertLess(len(asked), 2, asked)
@@ -394,6 +397,21 @@ class TodayWebHarvest(TodayWorld):
                 self.assertEqual(read(os.path.join(folder, name)), read(os.path.join(self.expected_dir, name)))
         # The names as the site writes them, accents whole (they fit Windows-1252: written in it).
         self.assertIn('"Canada","Qu\u00e9bec",'.encode("cp1252"), read(os.path.join(folder, "KJcitylist.csv")))
+
+        # A search naming a province whose row the walk replaced by the places
+        # below it (as a saved search of the first minutes would) searches those places.
+        rows = [line[1:-1].split(b'","') for line in read(os.path.join(folder, "KJcitylist.csv")).split(b"\r\n")[1:-1]]
+        below = sorted(row[3].decode().rsplit("/l", 1)[1] for row in rows if row[1] == b"Prince Edward Island")
+        self.assertGreater(len(below), 1)
+        self.control("/__sim/reset")
+        search = subprocess.run([CLI, "search", "--terms", "lamp", "--cities", "https://www.kijiji.ca/b-prince-edward-island/l9011",
+                                 "--sections", "KJ:10\\buy-sell", "--catalogs", folder,
+                                 "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port)],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120, env=self.env)
+        self.assertEqual(search.returncode, 0, search.stderr[-600:])
+        asked = sorted(re.search(r"l(\d+)(?:\?| )", entry["raw"]).group(1) for entry in json.loads(self.control("/__sim/log"))
+                       if entry.get("tls") and entry["raw"].startswith("GET /b-buy-sell/"))
+        self.assertEqual(asked, below)
 
 
 if __name__ == "__main__":
