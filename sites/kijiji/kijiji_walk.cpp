@@ -336,6 +336,8 @@ bool ContinueCatalogWalk(const std::string& userAgent, const std::function<bool(
   std::string text;
   KijijiWalk walk;
   if (!platform::ReadWholeFile(WalkFilePath(), text) || !ReadKijijiWalk(text, walk)) return false;
+  // A search's requests to the site go between the walk's.
+  const PaceTurnsGiveWay giveWay;
   while (!stop()) {
     KijijiWalkNode* category = nullptr;
     KijijiWalkNode* location = nullptr;
