@@ -1,6 +1,8 @@
 #include "catalogs/catalog_harvest.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -87,12 +89,21 @@ FirstPageOf& FirstPageOfSite(SiteId site) {
   return pages[static_cast<int>(site)];
 }
 
-// A first page asked ahead: done once its attempts are over.
+// A first page asked ahead: done once its attempts are over. Abandoned, its
+// attempts and the waits between them end (a page of today answered for the
+// site, or the download is over).
 struct Prefetch {
+  std::atomic<bool> abandoned{false};
   bool done = false;
   bool good = false;
   bool hostNotFound = false;
   std::string page;
+};
+// A site's first page of today asked ahead: done once its one try is over.
+struct TodayPrefetch {
+  std::atomic<bool> abandoned{false};
+  bool done = false;
+  catalogs::TodayFirstPage answer;
 };
 std::mutex prefetchLock;
 std::condition_variable prefetchDone;
@@ -100,31 +111,45 @@ std::map<std::string, std::shared_ptr<Prefetch>>& Prefetches() {
   static std::map<std::string, std::shared_ptr<Prefetch>> prefetches;
   return prefetches;
 }
+std::shared_ptr<TodayPrefetch>& TodayPrefetchOf(SiteId site) {
+  static std::shared_ptr<TodayPrefetch> prefetches[kSiteCount + 1];
+  return prefetches[static_cast<int>(site)];
+}
 
 std::string PrefetchKey(const WebAddress& address, std::string_view marker, HttpRedirect redirect) {
   return WebLinkText(address) + "\n" + std::string(marker) + (redirect == HttpRedirect::Follow ? "\n1" : "\n0");
 }
 
 bool FetchGoodPageNow(const WebAddress& address, std::string_view marker, HttpRedirect redirect,
-                      const std::string& userAgent, std::string& page, PageCharset undeclared);
+                      const std::string& userAgent, std::string& page, PageCharset undeclared,
+                      const std::function<bool()>& stopped);
 
-// Starts asking every named site's first page (those in goneSites aside).
-std::vector<platform::Thread> PrefetchFirstPages(const Settings& gone, const std::string& userAgent) {
+// The first pages under way: their threads, and what ends them early.
+struct FirstPagesAsked {
   std::vector<platform::Thread> threads;
+  std::vector<std::function<void()>> abandon;
+};
+
+// Starts asking every named site's first page (those in goneSites aside),
+// and beside it the site's first page of today when it names one.
+FirstPagesAsked PrefetchFirstPages(const Settings& gone, const std::string& userAgent) {
+  FirstPagesAsked asked;
   for (int n = 1; n <= kSiteCount; ++n) {
     const SiteId site = static_cast<SiteId>(n);
     if (FirstPageOfSite(site) == nullptr || SiteIsGone(gone, site)) continue;
     const catalogs::FirstCatalogPage first = FirstPageOfSite(site)();
+    const std::string key = PrefetchKey(first.address, first.marker, HttpRedirect::Follow);
     auto prefetch = std::make_shared<Prefetch>();
     {
       std::lock_guard<std::mutex> guard(prefetchLock);
-      Prefetches()[PrefetchKey(first.address, first.marker, HttpRedirect::Follow)] = prefetch;
+      Prefetches()[key] = prefetch;
     }
     platform::Thread thread;
     const bool started = thread.Start([first, prefetch, userAgent] {
       std::string page;
-      const bool good = FetchGoodPageNow(first.address, first.marker, HttpRedirect::Follow, userAgent, page,
-                                         first.undeclared);
+      const bool good =
+          FetchGoodPageNow(first.address, first.marker, HttpRedirect::Follow, userAgent, page, first.undeclared,
+                           [&prefetch] { return catalogs::HarvestStopped() || prefetch->abandoned.load(); });
       std::lock_guard<std::mutex> guard(prefetchLock);
       prefetch->good = good;
       prefetch->hostNotFound = catalogs::LastFetchHostNotFound();
@@ -133,13 +158,39 @@ std::vector<platform::Thread> PrefetchFirstPages(const Settings& gone, const std
       prefetchDone.notify_all();
     });
     if (started) {
-      threads.push_back(std::move(thread));
+      asked.threads.push_back(std::move(thread));
+      asked.abandon.push_back([prefetch] { prefetch->abandoned = true; });
     } else {
       std::lock_guard<std::mutex> guard(prefetchLock);
-      Prefetches().erase(PrefetchKey(first.address, first.marker, HttpRedirect::Follow));
+      Prefetches().erase(key);
+    }
+    if (first.today == nullptr) continue;
+    auto today = std::make_shared<TodayPrefetch>();
+    {
+      std::lock_guard<std::mutex> guard(prefetchLock);
+      TodayPrefetchOf(site) = today;
+    }
+    platform::Thread todayThread;
+    const auto fetchToday = first.today;
+    const bool todayStarted = todayThread.Start([fetchToday, today, prefetch, userAgent] {
+      catalogs::TodayFirstPage answer =
+          fetchToday(userAgent, [&today] { return catalogs::HarvestStopped() || today->abandoned.load(); });
+      // The site answers as it is today: its page of 2009 is not waited for.
+      if (answer.recognised) prefetch->abandoned = true;
+      std::lock_guard<std::mutex> guard(prefetchLock);
+      today->answer = std::move(answer);
+      today->done = true;
+      prefetchDone.notify_all();
+    });
+    if (todayStarted) {
+      asked.threads.push_back(std::move(todayThread));
+      asked.abandon.push_back([today] { today->abandoned = true; });
+    } else {
+      std::lock_guard<std::mutex> guard(prefetchLock);
+      TodayPrefetchOf(site) = nullptr;
     }
   }
-  return threads;
+  return asked;
 }
 
 }  // namespace
@@ -231,7 +282,7 @@ void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOut
   const auto steps = [&gone](SiteId site, const auto& run) {
     return SiteIsGone(gone, site) ? LeaveSiteGone(site, true) : run();
   };
-  std::vector<platform::Thread> prefetching = PrefetchFirstPages(gone, userAgent);
+  FirstPagesAsked prefetching = PrefetchFirstPages(gone, userAgent);
   // The first site of the table starts the picture animation; the run itself
   // begins with the first site in download order.
   SetHarvestPhase(AllSites()[0]->id);
@@ -257,12 +308,15 @@ void HarvestCatalogs(const std::string& userAgent, HarvestView& view, HarvestOut
     Kept().clear();  // half a download is never taken
     for (auto& [table, before] : ownBefore) *table = before;
   }
-  // A first page never taken (the run ended before its site) is not waited for.
+  // A first page never taken (the run ended before its site, or its site
+  // was read at the other layout) is not waited for.
   harvestStop = harvestStop.load() || !done;
-  for (platform::Thread& thread : prefetching) thread.Join();
+  for (const auto& abandon : prefetching.abandon) abandon();
+  for (platform::Thread& thread : prefetching.threads) thread.Join();
   {
     std::lock_guard<std::mutex> guard(prefetchLock);
     Prefetches().clear();
+    for (int n = 1; n <= kSiteCount; ++n) TodayPrefetchOf(static_cast<SiteId>(n)) = nullptr;
   }
   // The picture stops after a failure too: nothing is being harvested any more.
   SetHarvestPhase(SiteId::None);
@@ -337,7 +391,7 @@ bool FetchGoodPage(const WebAddress& address, std::string_view marker, HttpRedir
   const auto found = Prefetches().find(PrefetchKey(address, marker, redirect));
   if (found == Prefetches().end()) {
     guard.unlock();
-    return FetchGoodPageNow(address, marker, redirect, userAgent, page, undeclared);
+    return FetchGoodPageNow(address, marker, redirect, userAgent, page, undeclared, [] { return HarvestStopped(); });
   }
   const std::shared_ptr<Prefetch> prefetch = found->second;
   Prefetches().erase(found);  // taken once: a later ask of the page asks anew
@@ -347,33 +401,44 @@ bool FetchGoodPage(const WebAddress& address, std::string_view marker, HttpRedir
   return prefetch->good;
 }
 
+TodayFirstPage TakeTodayFirstPage(SiteId site, const std::string& userAgent) {
+  std::unique_lock<std::mutex> guard(prefetchLock);
+  if (const std::shared_ptr<TodayPrefetch> today = std::exchange(TodayPrefetchOf(site), nullptr)) {
+    prefetchDone.wait(guard, [&today] { return today->done; });
+    return std::move(today->answer);
+  }
+  guard.unlock();
+  const FirstPageOf first = FirstPageOfSite(site);
+  const TodayFirstPageFetch fetch = first != nullptr ? first().today : nullptr;
+  return fetch != nullptr ? fetch(userAgent, [] { return HarvestStopped(); }) : TodayFirstPage();
+}
+
 }  // namespace catalogs
 
 namespace {
 
 bool FetchGoodPageNow(const WebAddress& address, std::string_view marker, HttpRedirect redirect,
-                      const std::string& userAgent, std::string& page, PageCharset undeclared) {
-  using catalogs::HarvestStopped;
-  using catalogs::HarvestPause;
+                      const std::string& userAgent, std::string& page, PageCharset undeclared,
+                      const std::function<bool()>& stopped) {
   using catalogs::kFetchAttempts;
   using catalogs::kFetchRetryWaitMs;
   using catalogs::kMinimumPageLength;
   lastFetchHostNotFound = true;
   for (int attempt = 1; attempt <= kFetchAttempts; ++attempt) {
-    if (HarvestStopped()) {
+    if (stopped()) {
       lastFetchHostNotFound = false;  // a stop says nothing about the site
       break;
     }
     HttpOutcome outcome;
     page = ResponseInUtf8(HttpGet(address, redirect, HttpDisplay::Quiet, userAgent, &outcome, kHttpMaxResponseBytes,
-                                  [] { return HarvestStopped(); }),
+                                  stopped),
                           undeclared);
     if (outcome.end != HttpReadEnd::HostNotFound) lastFetchHostNotFound = false;
     // A server error or a cut-off page would give a catalog with rows missing.
     if (!HttpFailed(outcome) && page.size() >= kMinimumPageLength && (marker.empty() || Contains(page, marker))) {
       return true;
     }
-    if (attempt < kFetchAttempts) HarvestPause(kFetchRetryWaitMs);
+    if (attempt < kFetchAttempts) platform::SleepMsUnless(kFetchRetryWaitMs, stopped);
   }
   page.clear();
   return false;

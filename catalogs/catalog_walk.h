@@ -26,7 +26,15 @@ bool CatalogWalkPending();
 // every place below the place of address, as the walk under way or the
 // finished one knows them; empty when it knows none. A tick or a saved
 // search naming the province goes to these rows, so it covers the same ground.
-std::vector<std::string> CatalogWalkPlacesBelow(const std::string& address);
+// The walk's files are read in folder (ending in a separator; empty:
+// ProgramDirectory()).
+std::vector<std::string> CatalogWalkPlacesBelow(const std::string& address, const std::string& folder = {});
+
+// A search's city addresses, comma-separated as a saved search and the
+// command line name them, with the places below each Kijiji place that the
+// city catalog no longer lists (CatalogWalkPlacesBelow, in folder) added
+// after them, each address once.
+std::string WithCatalogWalkPlacesBelow(const std::string& cities, const std::string& folder = {});
 
 // How far a walk is: the pages asked (its first page among them) and the
 // pages it knows of in all so far (more are found as it goes).

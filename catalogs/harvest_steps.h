@@ -52,12 +52,27 @@ bool FetchGoodPage(const WebAddress& address, std::string_view marker, HttpRedir
 // cost their retries once together rather than one after another; the
 // site's step then takes the page (or the failure) from FetchGoodPage as if
 // it had asked it then. Each site's catalog steps name theirs once.
+//
+// A site with a layout of today names that layout's first page too: it is
+// asked once, beside the page of 2009; when it answers as the site's page
+// the page of 2009 is not waited for (its attempts end), and the site's
+// steps take it from TakeTodayFirstPage.
+struct TodayFirstPage {
+  bool recognised = false;  // it answered as the site's page of today
+  HttpOutcome outcome;
+  std::string page;
+};
+using TodayFirstPageFetch = TodayFirstPage (*)(const std::string& userAgent, const std::function<bool()>& stop);
 struct FirstCatalogPage {
   WebAddress address;
   std::string marker;
   PageCharset undeclared = PageCharset::Windows1252;
+  TodayFirstPageFetch today = nullptr;
 };
 bool RegisterFirstCatalogPage(SiteId site, FirstCatalogPage (*page)());
+// The site's first page of today as asked at the download's start (waited
+// for), or asked now when it was not; not recognised when it has none.
+TodayFirstPage TakeTodayFirstPage(SiteId site, const std::string& userAgent);
 
 // Whether every attempt of the last FetchGoodPage on this thread failed
 // because the host's name did not resolve.

@@ -26,6 +26,8 @@ struct Gate {
   Clock::time_point lastStart{};
   Clock::time_point holdUntil{};
   bool started = false;
+  // When a job last looked for a turn it could not have yet.
+  Clock::time_point wantedAt{};
 };
 
 struct Gates {
@@ -46,6 +48,8 @@ void NotifyLocked(Gates& gates) {
 
 // The turn the calling thread's next PaceTurn at its host takes.
 thread_local PaceReservation* threadKept = nullptr;
+// The calling thread's turns give way (PaceTurnsGiveWay).
+thread_local bool threadGivesWay = false;
 
 // Never destroyed: detached workers may still hold a turn at process exit.
 Gates& TheGates() {
@@ -93,8 +97,10 @@ PaceTurn::PaceTurn(const WebAddress& host, SiteId site, int paceMs, const std::f
     return;
   }
   Gate& gate = gates.byHost[key];
-  // A thread waiting here goes before any job not started yet.
-  const bool counted = paced && !kept;
+  // A thread waiting here goes before any job not started yet, unless its
+  // turns give way.
+  const bool givesWay = paced && !kept && threadGivesWay;
+  const bool counted = paced && !kept && !givesWay;
   if (counted) gate.waiting += 1;
   for (;;) {
     if (stop && stop()) {
@@ -105,8 +111,13 @@ PaceTurn::PaceTurn(const WebAddress& host, SiteId site, int paceMs, const std::f
     Clock::time_point due = gate.holdUntil;
     if (const auto held = gates.siteHeldUntil.find(site); held != gates.siteHeldUntil.end())
       due = std::max(due, held->second);
-    if (paced && gate.started) due = std::max(due, gate.lastStart + std::chrono::milliseconds(paceMs));
-    const bool busy = paced && gate.busy && !kept;
+    if (paced && gate.started) {
+      Clock::time_point paceOver = gate.lastStart + std::chrono::milliseconds(paceMs);
+      // A job that looked for a turn since the last began comes for the next.
+      if (givesWay && gate.wantedAt >= gate.lastStart) paceOver += std::chrono::milliseconds(kGiveWayMs);
+      due = std::max(due, paceOver);
+    }
+    const bool busy = paced && !kept && (gate.busy || (givesWay && gate.waiting > 0));
     if (!busy && now >= due) break;
     // Woken when a turn ends; otherwise every 100 ms to ask stop.
     const Clock::time_point wake = busy ? now + std::chrono::milliseconds(100)
@@ -130,6 +141,10 @@ PaceTurn::PaceTurn(const WebAddress& host, SiteId site, int paceMs, const std::f
   gate.started = true;
   gate.lastStart = Clock::now();
 }
+
+PaceTurnsGiveWay::PaceTurnsGiveWay() : before_(threadGivesWay) { threadGivesWay = true; }
+
+PaceTurnsGiveWay::~PaceTurnsGiveWay() { threadGivesWay = before_; }
 
 PaceTurn::~PaceTurn() {
   if (!holdsGate_) return;
@@ -209,6 +224,7 @@ PaceReadiness TryReservePaceTurn(const WebAddress& host, SiteId site, int paceMs
     return readiness;
   }
   if (busy || paceDue > now) {
+    if (gateAt != gates.byHost.end()) gateAt->second.wantedAt = now;
     readiness.forPace = true;
     readiness.inUse = busy;
     // A turn held past its pace ends when its request does, and says so.

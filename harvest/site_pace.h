@@ -62,6 +62,25 @@ class PaceTurn {
   bool holdsGate_ = false;
 };
 
+// While one lives, the turns its thread takes give way (work in the
+// background, such as the catalog walk): such a turn is not taken while
+// another thread waits at the gate, nor, once the pace is over, for up to
+// kGiveWayMs while a job that looked for a turn since the last one began
+// (TryReservePaceTurn) may come for it; and its waiting holds back no job.
+// So a search asks between the background's turns, later by at most the
+// turn under way.
+class PaceTurnsGiveWay {
+ public:
+  PaceTurnsGiveWay();
+  ~PaceTurnsGiveWay();
+  PaceTurnsGiveWay(const PaceTurnsGiveWay&) = delete;
+  PaceTurnsGiveWay& operator=(const PaceTurnsGiveWay&) = delete;
+
+ private:
+  bool before_;
+};
+inline constexpr int kGiveWayMs = 1000;
+
 // Whether a host may be asked now, and if not, for how long at most it
 // waits and what for.
 struct PaceReadiness {

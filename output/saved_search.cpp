@@ -111,30 +111,19 @@ std::string ChosenList(const SavedList& list) {
   return out;
 }
 
-// A place (of a site whose cities the catalog walk reads: Kijiji) the list names whose row the catalog walk has since
-// replaced by the places below it (a province by its regions or cities):
-// the list names those instead, so the search covers the same ground.
-std::string WithPlacesBelowGone(const CatalogTable& table, const SavedList& list, const std::string& chosen) {
-  const SiteCatalogs& site = *CatalogsOfSite(list.table->site);
-  if (!site.citiesWalked || list.table != site.cities || chosen.empty()) return chosen;
-  std::string out = chosen;
-  std::size_t start = 0;
-  while (start <= chosen.size()) {
-    std::size_t comma = chosen.find(',', start);
-    if (comma == std::string::npos) comma = chosen.size();
-    const std::string entry = chosen.substr(start, comma - start);
-    start = comma + 1;
-    bool found = entry.empty();
-    for (int row = 1; row <= table.Count() && !found; ++row) found = JoinedColumns(table, row, list.identity) == entry;
-    if (found) continue;
-    for (const std::string& address : CatalogWalkPlacesBelow(entry)) out += "," + address;
-  }
-  return out;
+// A place the list names (of a site whose cities the catalog walk reads:
+// Kijiji) whose row the walk has since replaced by the places below it (a
+// province by its regions or cities): the list names those instead, so the
+// search covers the same ground.
+std::string WithPlacesBelowGone(const SavedList& list, const std::string& chosen) {
+  const SiteCatalogs* site = CatalogsOfSite(list.table->site);
+  const bool walked = site != nullptr && site->citiesWalked && list.table == site->cities;
+  return walked ? WithCatalogWalkPlacesBelow(chosen) : chosen;
 }
 
 void ApplyList(const SavedList& list, const std::string& given) {
   CatalogTable& table = Catalog(list.table);
-  const std::string chosen = WithPlacesBelowGone(table, list, given);
+  const std::string chosen = WithPlacesBelowGone(list, given);
   const std::string haystack = "," + chosen + ",";
   for (int row = 1; row <= table.Count(); ++row) {
     table.SetMark(row, haystack.find("," + JoinedColumns(table, row, list.identity) + ",") != std::string::npos);

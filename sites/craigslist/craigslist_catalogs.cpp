@@ -268,10 +268,28 @@ bool ScanCraigslistAreas(std::string_view json, AreaScan& scan) {
   return true;
 }
 
-// The first section page is asked at the download's start, beside the other sites' first pages.
+namespace {
+
+// Today's list of categories answers as the site's when it lists some.
+TodayFirstPage FetchTodayCategories(const std::string& userAgent, const std::function<bool()>& stop) {
+  TodayFirstPage categories;
+  categories.page = ResponseInUtf8(HttpGet(SecurePage(kCraigslistReferenceHost, kCategoriesPath), HttpRedirect::Follow,
+                                           HttpDisplay::Quiet, userAgent, &categories.outcome,
+                                           kHttpMaxResponseBytes, stop),
+                                   PageCharset::Utf8);
+  PageScan sections;
+  categories.recognised = !HttpFailed(categories.outcome) && categories.outcome.status == 200 &&
+                          ScanCraigslistCategories(CutAfter(categories.page, "\r\n\r\n"), sections);
+  return categories;
+}
+
+}  // namespace
+
+// The first section page is asked at the download's start, beside the other
+// sites' first pages, and today's list of categories beside it.
 const bool kFirstPageNamed = RegisterFirstCatalogPage(SiteId::Craigslist, [] {
   return FirstCatalogPage{PlainPage(kCraigslistTorontoHost, "/" + std::string(kMasterSections[0].code) + "/"),
-                          std::string(kGroupMarker)};
+                          std::string(kGroupMarker), PageCharset::Windows1252, FetchTodayCategories};
 });
 
 bool CraigslistSteps(const std::string& userAgent) {
@@ -281,19 +299,16 @@ bool CraigslistSteps(const std::string& userAgent) {
   }
   if (FirstRunResult.load() == -1) return false;  // a file that could not be written
   // A page of 2009 could not be had (its line is logged). Today's site
-  // publishes its categories and areas as JSON lists: one try of the first.
-  HttpOutcome outcome;
-  const std::string categories =
-      ResponseInUtf8(HttpGet(SecurePage(kCraigslistReferenceHost, kCategoriesPath), HttpRedirect::Follow,
-                             HttpDisplay::Quiet, userAgent, &outcome),
-                     PageCharset::Utf8);
+  // publishes its categories and areas as JSON lists: one try of the first,
+  // asked beside the first page of 2009.
+  const bool hostGone = LastFetchHostNotFound();
+  const TodayFirstPage categories = TakeTodayFirstPage(SiteId::Craigslist, userAgent);
   PageScan sections;
-  if (!HttpFailed(outcome) && outcome.status == 200 &&
-      ScanCraigslistCategories(CutAfter(categories, "\r\n\r\n"), sections)) {
+  if (categories.recognised && ScanCraigslistCategories(CutAfter(categories.page, "\r\n\r\n"), sections)) {
     return CraigslistReferenceSteps(userAgent, sections);
   }
   // Neither the page's host nor the reference host resolves: the site is gone.
-  if (LastFetchHostNotFound() && outcome.end == HttpReadEnd::HostNotFound) return LeaveSiteGone(SiteId::Craigslist);
+  if (hostGone && categories.outcome.end == HttpReadEnd::HostNotFound) return LeaveSiteGone(SiteId::Craigslist);
   ReportFatal(FatalLine::Indented);
   return false;
 }

@@ -313,14 +313,15 @@ std::vector<const FilterValue*> ChildrenOf(const std::vector<FilterValue>& value
 
 // A page of today's site at its pace (KijijiPaceMs), as searches ask it: a
 // 429 is waited out within the same bounds, and Cancel ends a wait.
-std::string FetchAtKijijiPace(const std::string& path, const std::string& userAgent, HttpOutcome& outcome) {
-  const auto waitOut = [](int seconds) {
+std::string FetchAtKijijiPace(const std::string& path, const std::string& userAgent, HttpOutcome& outcome,
+                              const std::function<bool()>& stop = [] { return HarvestStopped(); }) {
+  const auto waitOut = [&stop](int seconds) {
     Log("  (the site asks to wait " + std::to_string(seconds) + " s)\r\n");
-    return HarvestPause(seconds * 1000);
+    return platform::SleepMsUnless(seconds * 1000, stop);
   };
   return ResponseInUtf8(PacedHttpGet(KijijiRequestPaceMs(kTodayHost, kLayout2026, AppSettings().KijijiPaceMs),
                                      waitOut, AtPath(kTodayHost, path), HttpRedirect::Follow, HttpDisplay::Quiet,
-                                     userAgent, &outcome, kHttpMaxResponseBytes, [] { return HarvestStopped(); }),
+                                     userAgent, &outcome, kHttpMaxResponseBytes, stop),
                         PageCharset::Utf8);
 }
 
@@ -476,9 +477,24 @@ bool WalkKijijiCities(const KijijiFilters& root, const FilterFetch& fetch, PageS
   return !scan.rows.empty();
 }
 
-// The Los Angeles page is asked at the download's start, beside the other sites' first pages.
+namespace {
+
+// Today's front search page answers as the site's when it lists provinces.
+TodayFirstPage FetchTodayRoot(const std::string& userAgent, const std::function<bool()>& stop) {
+  TodayFirstPage root;
+  root.page = FetchAtKijijiPace(std::string(kTodayRootPath), userAgent, root.outcome, stop);
+  root.recognised = !HttpFailed(root.outcome) && root.outcome.status == 200 &&
+                    !ChildrenOf(ScanKijijiFilters(root.page).locations, "0").empty();
+  return root;
+}
+
+}  // namespace
+
+// The Los Angeles page is asked at the download's start, beside the other
+// sites' first pages, and today's front search page beside it.
 const bool kFirstPageNamed = RegisterFirstCatalogPage(SiteId::Kijiji, [] {
-  return FirstCatalogPage{PlainPage(kKijijiLosAngelesHost, "/"), "<h2 class=\"title\""};
+  return FirstCatalogPage{PlainPage(kKijijiLosAngelesHost, "/"), "<h2 class=\"title\"", PageCharset::Windows1252,
+                          FetchTodayRoot};
 });
 
 bool KijijiSteps(const std::string& userAgent) {
@@ -489,15 +505,12 @@ bool KijijiSteps(const std::string& userAgent) {
   }
   if (FirstRunResult.load() == -1) return false;  // reported already
   // The first 2009 page could not be had (its line is logged): today's site
-  // has one front search page whose filters lead to the rest. One try.
+  // has one front search page whose filters lead to the rest. One try,
+  // asked beside the page of 2009.
   const bool hostGone = LastFetchHostNotFound();
-  HttpOutcome outcome;
-  const std::string page = FetchAtKijijiPace("/b-canada/l0", userAgent, outcome);
-  const KijijiFilters root = ScanKijijiFilters(page);
-  if (!HttpFailed(outcome) && outcome.status == 200 && !ChildrenOf(root.locations, "0").empty()) {
-    return KijijiTodaySteps(userAgent, root);
-  }
-  if (hostGone && outcome.end == HttpReadEnd::HostNotFound) return LeaveSiteGone(SiteId::Kijiji);
+  const TodayFirstPage root = TakeTodayFirstPage(SiteId::Kijiji, userAgent);
+  if (root.recognised) return KijijiTodaySteps(userAgent, ScanKijijiFilters(root.page));
+  if (hostGone && root.outcome.end == HttpReadEnd::HostNotFound) return LeaveSiteGone(SiteId::Kijiji);
   ReportFatal(FatalLine::Plain);
   return false;
 }

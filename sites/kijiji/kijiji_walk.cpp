@@ -2,6 +2,7 @@
 // page names a category and a location, and both of its lists are read.
 // The walk's state is plain data, so a first run can write what the root
 // page gives, keep the state in a file and go on later.
+#include <algorithm>
 #include <string>
 
 #include "catalogs/catalog_files.h"
@@ -252,18 +253,41 @@ bool WriteWalkCatalogs(const catalogs::KijijiWalk& walk) {
 
 bool CatalogWalkPending() { return platform::FileExists(WalkFilePath()); }
 
-std::vector<std::string> CatalogWalkPlacesBelow(const std::string& address) {
+std::vector<std::string> CatalogWalkPlacesBelow(const std::string& address, const std::string& folder) {
+  const std::string in = folder.empty() ? platform::ProgramDirectory() : folder;
   // The walk under way first: a finished one's file may be an earlier download's.
   for (const char* name : {kCatalogWalkFileName, kCatalogWalkDoneFileName}) {
     std::string text;
     catalogs::KijijiWalk walk;
-    if (!platform::ReadWholeFile(platform::ProgramDirectory() + name, text) || !catalogs::ReadKijijiWalk(text, walk)) {
-      continue;
-    }
+    if (!platform::ReadWholeFile(in + name, text) || !catalogs::ReadKijijiWalk(text, walk)) continue;
     std::vector<std::string> below = catalogs::KijijiWalkPlacesBelow(walk, address);
     if (!below.empty()) return below;
   }
   return {};
+}
+
+std::string WithCatalogWalkPlacesBelow(const std::string& cities, const std::string& folder) {
+  std::vector<std::string> entries;
+  for (std::size_t start = 0; start <= cities.size();) {
+    const std::size_t comma = std::min(cities.find(',', start), cities.size());
+    entries.push_back(cities.substr(start, comma - start));
+    start = comma + 1;
+  }
+  const CatalogTable& table = CityCatalog(SiteId::Kijiji);
+  const int key = CatalogsOfSite(SiteId::Kijiji)->cityKey;
+  std::string out = cities;
+  const auto named = [&out](const std::string& address) {
+    return ("," + out + ",").find("," + address + ",") != std::string::npos;
+  };
+  for (const std::string& entry : entries) {
+    bool listed = entry.empty();
+    for (int row = 1; row <= table.Count() && !listed; ++row) listed = table.Field(row, key) == entry;
+    if (listed) continue;
+    for (const std::string& address : CatalogWalkPlacesBelow(entry, folder)) {
+      if (!named(address)) out += (out.empty() ? "" : ",") + address;
+    }
+  }
+  return out;
 }
 
 std::string CatalogWalkStatusText(const CatalogWalkProgress& progress) {
@@ -312,6 +336,8 @@ bool ContinueCatalogWalk(const std::string& userAgent, const std::function<bool(
   std::string text;
   KijijiWalk walk;
   if (!platform::ReadWholeFile(WalkFilePath(), text) || !ReadKijijiWalk(text, walk)) return false;
+  // A search's requests to the site go between the walk's.
+  const PaceTurnsGiveWay giveWay;
   while (!stop()) {
     KijijiWalkNode* category = nullptr;
     KijijiWalkNode* location = nullptr;

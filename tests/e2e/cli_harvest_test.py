@@ -16,6 +16,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.request
 
 CLI = os.environ.get("VEMTRIX_CLI", "build/native/vemtrix-cli")
 SIM = os.environ.get("VEMTRIX_SITESIM", "tools/sitesim/sitesim.py")
@@ -223,6 +224,11 @@ class TodayWorld(unittest.TestCase):
         cls.sim.wait(timeout=10)
         cls.tmp.cleanup()
 
+    def control(self, path):
+        request = urllib.request.Request("http://127.0.0.1:%d%s" % (self.port, path), headers={"Host": "control"})
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            return answer.read()
+
 
 class TodayCraigslistHarvest(TodayWorld):
     """A world where Craigslist is as it is today: its 2009 pages are gone,
@@ -292,6 +298,30 @@ class TodayCraigslistHarvest(TodayWorld):
         self.assertIn(b"\r\nCLLayout: 2026\r\n", settings)
         self.assertIn(b"\r\nUserAgent: MyBrowser/1.0\r\n", settings)
         self.assertIn(b"\r\nSearchBackpage: 0\r\n", settings)
+
+    def test_a_site_that_moved_costs_no_retries_of_its_page_of_2009(self):
+        """With the retries' waits a new user has: the reference list, asked
+        beside the first section page of 2009, answers as the site's, so that
+        page is not asked again; the other sites (as in 2009 here) answer at
+        once, and the files are those of the world."""
+        folder = os.path.join(self.tmp.name, "moved")
+        self.control("/__sim/reset")
+        started = time.monotonic()
+        done = subprocess.run([CLI, "harvest-catalogs", "--dir", folder,
+                               "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port)],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=240, env=self.env)
+        took = time.monotonic() - started
+        self.assertEqual(done.returncode, 0, done.stdout[-600:] + done.stderr)
+        self.assertIn(b"\r\n  Could not download http://toronto.craigslist.ca/ccc/\r\n"
+                      b"  Craigslist's 2009 pages do not answer: reading its reference lists instead.\r\n", done.stdout)
+        log = json.loads(self.control("/__sim/log"))
+        asked = [entry["raw"].split("\r\n", 1)[0] for entry in log
+                 if "\r\nHost: toronto.craigslist.ca" in entry["raw"]]
+        self.assertLess(len(asked), 2, asked)
+        self.assertLess(took, 20, "a page of 2009 waited out its retries (%.1f s)" % took)
+        for name in ("CLsectlist.csv", "CLcitylist.csv", "KJcitylist.csv"):
+            with self.subTest(file=name):
+                self.assertEqual(read(os.path.join(folder, name)), read(os.path.join(self.expected_dir, name)))
 
 
 class TodayWebHarvest(TodayWorld):
@@ -367,6 +397,21 @@ class TodayWebHarvest(TodayWorld):
                 self.assertEqual(read(os.path.join(folder, name)), read(os.path.join(self.expected_dir, name)))
         # The names as the site writes them, accents whole (they fit Windows-1252: written in it).
         self.assertIn('"Canada","Qu\u00e9bec",'.encode("cp1252"), read(os.path.join(folder, "KJcitylist.csv")))
+
+        # A search naming a province whose row the walk replaced by the places
+        # below it (as a saved search of the first minutes would) searches those places.
+        rows = [line[1:-1].split(b'","') for line in read(os.path.join(folder, "KJcitylist.csv")).split(b"\r\n")[1:-1]]
+        below = sorted(row[3].decode().rsplit("/l", 1)[1] for row in rows if row[1] == b"Prince Edward Island")
+        self.assertGreater(len(below), 1)
+        self.control("/__sim/reset")
+        search = subprocess.run([CLI, "search", "--terms", "lamp", "--cities", "https://www.kijiji.ca/b-prince-edward-island/l9011",
+                                 "--sections", "KJ:10\\buy-sell", "--catalogs", folder,
+                                 "--connect-to", "127.0.0.1:%d,%d" % (self.port, self.tls_port)],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120, env=self.env)
+        self.assertEqual(search.returncode, 0, search.stderr[-600:])
+        asked = sorted(re.search(r"l(\d+)(?:\?| )", entry["raw"]).group(1) for entry in json.loads(self.control("/__sim/log"))
+                       if entry.get("tls") and entry["raw"].startswith("GET /b-buy-sell/"))
+        self.assertEqual(asked, below)
 
 
 if __name__ == "__main__":

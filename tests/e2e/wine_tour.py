@@ -10,11 +10,15 @@ test artifacts.
 With --world 2026 the sites are as they are today (Craigslist and Kijiji
 over https in today's layouts, Backpage and Daype gone): the first run must
 switch both sites to their layouts of today, and after the deep scan every
-saved result must hold an ad's text, not a whole page.
+saved result must hold an ad's text, not a whole page. Kijiji is read at its
+default pace, so the search runs while Kijiji's catalog walk goes on: the
+site's log (requests.json beside the screenshots) must show the search's
+Kijiji requests one pace apart with none of the walk's between them.
 
 Usage: wine_tour.py SITESIM VEMTRIX_EXE TOUR_EXE ARTIFACTS [--world 2026]
 Exit 77 (skipped) when this machine cannot make a network namespace.
 """
+import json
 import os
 import re
 import subprocess
@@ -27,9 +31,40 @@ PAGES = ["0-download-sections-and-cities.png", "1-search-results.png", "2-search
          "8-results-after-deep-scan.png"]
 
 
-def today_failures(folder, sim):
+KIJIJI_PACE_MS = 2500  # the default
+
+
+def search_during_walk_failures(requests):
+    """What the search during Kijiji's walk did wrong, by the requests the
+    site had (the simulator's log): the walk asks nothing between the
+    search's first and last Kijiji request, and each of those comes at most
+    a second past the pace after the one before, so the walk slowed the
+    search by no more than its turn under way."""
+    kijiji = [(entry["ms"], entry["raw"].split(" ", 2)[1]) for entry in requests
+              if "\r\nHost: www.kijiji.ca" in entry["raw"]]
+    searches = [ms for ms, path in kijiji if "/k0" in path]
+    walk = [ms for ms, path in kijiji if "/k0" not in path and not path.startswith("/v-") and path != "/b-canada/l0"]
+    if len(searches) < 2 or not walk:
+        return ["the search asked Kijiji %d times and the walk %d times" % (len(searches), len(walk))]
+    failures = []
+    between = [ms for ms in walk if searches[0] < ms < searches[-1]]
+    if between:
+        failures.append("the walk asked %d pages during the search" % len(between))
+    gaps = [b - a for a, b in zip(searches, searches[1:])]
+    if max(gaps) > KIJIJI_PACE_MS + 1000:
+        failures.append("the search's Kijiji requests came up to %d ms apart (pace %d ms)" % (max(gaps), KIJIJI_PACE_MS))
+    if not any(ms < searches[0] for ms in walk):
+        failures.append("the search did not run during the walk")
+    print("search during the walk: %d Kijiji requests in %.1f s (the walk asked %d pages before, none between)"
+          % (len(searches), (searches[-1] - searches[0]) / 1000.0, len([ms for ms in walk if ms < searches[0]])))
+    return failures
+
+
+def today_failures(folder, sim, shots):
     """What a first run and a deep scan in today's world left wrong."""
     failures = []
+    with open(os.path.join(shots, "requests.json"), "rb") as f:
+        failures += search_during_walk_failures(json.loads(f.read()))
     # The first run wrote Kijiji's top level (8 top categories); the walk
     # below it went on while the window was open, its search among its pages.
     # Either it ended, with the files of a whole walk, or its place is kept
@@ -67,10 +102,9 @@ def main(sim, exe, tour, artifacts, *options):
     os.makedirs(shots, exist_ok=True)
     with tempfile.TemporaryDirectory() as beside:
         folder = os.path.join(beside, "program")
-        # Today's Kijiji is read at a short pace: the simulator's keeps none.
-        pace = [] if world == "2009" else ["--kijiji-pace-ms", "50"]
+        # Today's Kijiji at its default pace: the search goes on during the walk.
         subprocess.run([sys.executable, os.path.join(ROOT, "tools/run/prepare.py"), "--sim", sim,
-                        "--exe", exe, "--folder", folder, "--world", world] + pace, check=True)
+                        "--exe", exe, "--folder", folder, "--world", world], check=True)
         # The namespace needs a wineserver of its own: end the running one.
         subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], stderr=subprocess.DEVNULL)
@@ -102,7 +136,7 @@ def main(sim, exe, tour, artifacts, *options):
         if not os.path.exists(os.path.join(folder, "CLcitylist.csv")):
             failures.append("the first run wrote no catalogs")
         if world != "2009" and not failures:
-            failures += today_failures(folder, sim)
+            failures += today_failures(folder, sim, shots)
         for page in PAGES:
             if not os.path.exists(os.path.join(shots, page)):
                 failures.append("no screenshot " + page)

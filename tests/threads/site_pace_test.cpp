@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -192,6 +193,70 @@ TEST_F(SitePaceTest, AKeptTurnIsTheJobsAloneAndTheHostStaysPaced) {
   for (std::thread& thread : threads) thread.join();
   ASSERT_EQ(starts.size(), 6u);
   for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_GE(MsBetween(starts[i - 1], starts[i]), kPaceMs - 15) << i;
+}
+
+// Work in the background that asks turn after turn (the catalog walk) gives
+// way to a search: the search's jobs, each waiting for its turn as the
+// dispatcher does, ask at the pace one after the other, later by at most
+// the background's turn under way, and the background goes on after them.
+TEST_F(SitePaceTest, TurnsThatGiveWayLetASearchAskBetweenThem) {
+  std::mutex lock;
+  std::vector<std::pair<Clock::time_point, std::string>> starts;
+  LoopbackServer server([&](platform::TcpConnection& client, const std::string& request) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      starts.emplace_back(Clock::now(), request.substr(0, request.find(" HTTP")));
+    }
+    client.Send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  });
+  ASSERT_TRUE(server.Listening());
+  SetHttpConnectTo("127.0.0.1", server.Port());
+  constexpr int kPaceMs = 300;
+  const std::string host = "www.kijiji.ca";
+  const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(10);
+  const auto ask = [&](const std::string& path, const std::function<bool()>& stop) {
+    HttpOutcome outcome;
+    PacedHttpGet(kPaceMs, {}, Page(host, path), HttpRedirect::Follow, HttpDisplay::Quiet, kDefaultUserAgent, &outcome,
+                 kHttpMaxResponseBytes, stop);
+    return outcome.status;
+  };
+  std::atomic<bool> walkStop{false};
+  std::thread walk([&] {
+    const PaceTurnsGiveWay giveWay;
+    while (!walkStop && Clock::now() < giveUp) ask("/walk", [&] { return walkStop.load(); });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * kPaceMs));
+  constexpr int kJobs = 4;
+  const Clock::time_point searched = Clock::now();
+  for (int job = 0; job < kJobs; ++job) {
+    PaceReservation kept;
+    for (;;) {
+      const std::uint64_t seen = PaceChangeCount();
+      const PaceReadiness readiness = TryReservePaceTurn(Page(host, ""), kPaceMs, kept);
+      if (readiness.ready || Clock::now() > giveUp) break;
+      WaitForPaceChange(seen, readiness.waitMs);
+    }
+    if (!kept.Kept()) {
+      ADD_FAILURE() << "job " << job << " never had a turn";
+      break;
+    }
+    kept.UseOnThisThread();
+    EXPECT_EQ(ask("/search", {}), 200);
+  }
+  const long long searchMs = MsBetween(searched, Clock::now());
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * kPaceMs));
+  walkStop = true;
+  walk.join();
+  // The turn under way, then one pace a job.
+  EXPECT_LT(searchMs, (kJobs + 1) * kPaceMs + 250);
+  std::lock_guard<std::mutex> guard(lock);
+  int searches = 0;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    if (i > 0) EXPECT_GE(MsBetween(starts[i - 1].first, starts[i].first), kPaceMs - 15) << i;
+    if (starts[i].second == "GET /search") ++searches;
+  }
+  EXPECT_EQ(searches, kJobs);
+  EXPECT_EQ(starts.back().second, "GET /walk");
 }
 
 // Each request the simulator logged, in the order they came: when it came

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "catalogs/catalog_files.h"
+#include "catalogs/catalog_walk.h"
 #include "catalogs/search_plan.h"
 #include "commands/run_summary.h"
 #include "commands/search_commands.h"
@@ -246,6 +247,13 @@ int RunSearch(const Arguments& args) {
   SearchConsole console(HasFlag(args, "deep") || AppSettings().AutoDeepScan != 0);
   SetFrontend(&console);
   SearchInputs inputs{Option(args, "cities"), Option(args, "sections"), Option(args, "terms")};
+  {
+    // A Kijiji province or region the catalog walk replaced by the places
+    // below it is searched through them, as its tick in the window is.
+    std::string folder = Option(args, "catalogs", platform::ProgramDirectory());
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    inputs.SelectedCities = WithCatalogWalkPlacesBelow(inputs.SelectedCities, folder);
+  }
   // One watch of a file at a time: a second would run every search twice
   // and save over the first one's results.
   platform::FileLock watchLock;

@@ -101,7 +101,15 @@ def main():
                 slow_down(800)
             elif line.startswith("tour: saving"):
                 slow_down(150)
-        return tour.wait()
+        status = tour.wait()
+        # The requests the sites had, for whoever checks what the tour asked and when.
+        try:
+            log = urllib.request.urlopen("http://127.0.0.1/__sim/log", timeout=10).read()
+            with open(os.path.join(args.screenshots, "requests.json"), "wb") as f:
+                f.write(log)
+        except OSError as error:
+            print("run: could not keep the simulated sites' log: %s" % error)
+        return status
     finally:
         server.terminate()
         server.wait(timeout=10)

@@ -37,13 +37,20 @@ def bikes_first(entries):
     return sorted(entries, key=lambda e: 0 if "bik" in e.lower() else 1)
 
 
-def sample_search(catalogs, terms="bike"):
+def sample_search(catalogs, terms="bike", kijiji_top=None):
+    """The sample search; kijiji_top (the top level of today's Kijiji, a
+    province's address) names what a first run of today has at once: that
+    province and a top category, searched while the walk below them goes on."""
     cl_cities = [r["CityURL"] for r in rows(catalogs, "CLcitylist.csv") if r["CountryCode"] == "US"][:3]
     cl_sections = bikes_first([r["SectionCode"] for r in rows(catalogs, "CLsectlist.csv")
                                if r["SectionCode"] != r["MasterSectionCode"]])[:2]
     kj_cities = [r["URL"] for r in rows(catalogs, "KJcitylist.csv")][:2]
     kj_sections = bikes_first([r["SectionID"] + "\\" + r["SectionDir"] for r in rows(catalogs, "KJsectlist.csv")
                                if r["SectionName"] != r["MasterSectionName"]])[:2]
+    if kijiji_top:
+        kj_cities = [kijiji_top]
+        kj_sections = [r["SectionID"] + "\\" + r["SectionDir"] for r in rows(catalogs, "KJsectlist.csv")
+                       if r["SectionName"] == r["MasterSectionName"]][:1]
     lines = ["Vemtrix Saved Search", "CurrentSearchname: sample", "SearchTerms: " + terms,
              "CLcityList: " + ",".join(cl_cities), "KJcityList: " + ",".join(kj_cities), "BPcityList: ",
              "DAcityList: ", "CLsectionList: " + ",".join(cl_sections), "KJsectionList: " + ",".join(kj_sections),
@@ -106,7 +113,8 @@ def main():
                        check=True, stdout=subprocess.DEVNULL)
         with open(os.path.join(beside, "sample.vem"), "w", newline="", encoding="latin-1") as f:
             # Today's world: two terms, so that every site is asked each city x section x term.
-            f.write(sample_search(catalogs, "bike" if args.world == "2009" else "bike, chair"))
+            f.write(sample_search(catalogs, "bike") if args.world == "2009" else
+                    sample_search(catalogs, "bike, chair", "https://www.kijiji.ca/b-newfoundland/l9008"))
         with open(os.path.join(beside, "hosts.txt"), "w") as f:
             f.write("".join(host + "\n" for host in site_hosts(catalogs, args.world)))
     if args.soak:
