@@ -250,9 +250,14 @@ TEST_F(SitePaceTest, TurnsThatGiveWayLetASearchAskBetweenThem) {
   // The turn under way, then one pace a job.
   EXPECT_LT(searchMs, (kJobs + 1) * kPaceMs + 250);
   std::lock_guard<std::mutex> guard(lock);
+  // The walk's stop may close a connection before its request is sent.
+  while (!starts.empty() && starts.back().second.empty()) starts.pop_back();
+  ASSERT_FALSE(starts.empty());
   int searches = 0;
   for (std::size_t i = 0; i < starts.size(); ++i) {
-    if (i > 0) EXPECT_GE(MsBetween(starts[i - 1].first, starts[i].first), kPaceMs - 15) << i;
+    if (i > 0) {
+      EXPECT_GE(MsBetween(starts[i - 1].first, starts[i].first), kPaceMs - 15) << i;
+    }
     if (starts[i].second == "GET /search") ++searches;
   }
   EXPECT_EQ(searches, kJobs);
