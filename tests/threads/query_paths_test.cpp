@@ -12,6 +12,7 @@
 #include "harvest/sites.h"
 #include "support/loopback_server.h"
 #include "support/recording_frontend.h"
+#include "support/scan_pages.h"
 #include "support/site_domains.h"
 #include "sites/kijiji/kijiji.h"
 #include "sites/daype/daype.h"
@@ -19,13 +20,7 @@
 namespace vemtrix {
 namespace {
 
-QueryOptions Options(int searchTitles, int hasPictures, int daypeRss) {
-  QueryOptions options;
-  options.SearchTitles = searchTitles;
-  options.HasPictures = hasPictures;
-  options.DaypeRSS = daypeRss;
-  return options;
-}
+using testing::Options;
 
 TEST(UrlEncodeTerm, EncodesAllButLettersDigitsDotAndHyphen) {
   EXPECT_EQ(UrlEncodeTerm(""), "+");
