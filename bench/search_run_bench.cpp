@@ -182,7 +182,7 @@ void BM_SearchRun40JobsPaced(benchmark::State& state) {
   const std::string cities = TodaysKijijiCities(0);
   AppSettings().MaxThreads = 12;
   AppSettings().MaxResults = 1000000;
-  AppSettings().SearchCraigslist = 0;
+  SetSiteSearched(AppSettings(), SiteId::Craigslist, false);
   AppSettings().KJLayout = kLayout2026;
   AppSettings().KijijiPaceMs = kPaceMs;
 
@@ -192,7 +192,7 @@ void BM_SearchRun40JobsPaced(benchmark::State& state) {
     state.SetIterationTime(seconds);
   }
   ReportAgainst(state, seconds, 40.0 * kPaceMs / 1000.0);
-  AppSettings().SearchCraigslist = 1;
+  SetSiteSearched(AppSettings(), SiteId::Craigslist, true);
 }
 BENCHMARK(BM_SearchRun40JobsPaced)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -226,8 +226,8 @@ bool ApplyHarvestFindings(const HarvestFindings& findings, Settings& settings) {
   bool switched = false;
   for (int n = 0; n < kSiteCount; ++n) {
     const SiteInfo& site = *AllSites()[n];
-    if (SiteIsGone(found, site.id)) settings.*site.searched = 0;
-    else if (SiteIsGone(before, site.id)) settings.*site.searched = 1;  // it answers again
+    if (SiteIsGone(found, site.id)) SetSiteSearched(settings, site.id, false);
+    else if (SiteIsGone(before, site.id)) SetSiteSearched(settings, site.id, true);  // it answers again
     if (site.search->layoutSetting == nullptr) continue;
     const std::int32_t layout = findings.*site.catalogs->foundLayout;
     switched = switched || (layout == kLayout2026 && LayoutOf(settings.*site.search->layoutSetting) != kLayout2026);
@@ -235,11 +235,11 @@ bool ApplyHarvestFindings(const HarvestFindings& findings, Settings& settings) {
   }
   settings.GoneSites = findings.GoneSites;
   if (switched && settings.UserAgent == kDefaultUserAgent) settings.UserAgent = kTodayUserAgent;
-  bool changed = settings.UserAgent != before.UserAgent || settings.GoneSites != before.GoneSites;
+  bool changed = settings.UserAgent != before.UserAgent || settings.GoneSites != before.GoneSites ||
+                 settings.SearchSites != before.SearchSites;
   for (int n = 0; n < kSiteCount; ++n) {
     const SiteInfo& site = *AllSites()[n];
-    changed = changed || settings.*site.searched != before.*site.searched ||
-              (site.search->layoutSetting != nullptr && settings.*site.search->layoutSetting != before.*site.search->layoutSetting);
+    changed = changed || (site.search->layoutSetting != nullptr && settings.*site.search->layoutSetting != before.*site.search->layoutSetting);
   }
   return changed;
 }

@@ -12,14 +12,11 @@
 
 namespace vemtrix {
 
-// The file that keeps a walk under way, in ProgramDirectory().
-inline constexpr const char* kCatalogWalkFileName = "KJwalk.txt";
-
-// A finished walk, kept: the rows it replaced are found by their places.
-inline constexpr const char* kCatalogWalkDoneFileName = "KJwalked.txt";
-
 // Whether a walk waits to go on (its file is in ProgramDirectory()).
 bool CatalogWalkPending();
+// Drops the walk waiting to go on: a whole download replaced its catalogs.
+// The finished walk's file stays, so the rows it replaced are still found.
+void ForgetCatalogWalk();
 
 // The walk writes a province (and a region) as a city row of its own until
 // the places below it are known, then their rows instead. The addresses of

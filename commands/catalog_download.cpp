@@ -69,7 +69,7 @@ void TickAgain(const Ticks& ticks) {
     for (int kind = 0; kind < 2; ++kind) {
       CatalogTable& table = Catalog(kind == 0 ? site.cities : site.sections);
       std::set<std::string> ticked = ticks[2 * (n - 1) + kind];
-      if (kind == 0 && static_cast<SiteId>(n) == SiteId::Kijiji) TickPlacesBelowGone(site, table, ticked);
+      if (kind == 0 && site.citiesWalked) TickPlacesBelowGone(site, table, ticked);
       for (int row = 1; row <= table.Count(); ++row) {
         if (ticked.count(RowIdentity(site, table, kind == 0, row)) != 0) table.SetMark(row, true);
       }
@@ -95,7 +95,7 @@ bool ReplaceCatalogsWithDownload(Settings& settings, std::string& problem) {
     }
   }
   // The whole download replaces a walk a first run left unfinished.
-  if (problem.empty() && CatalogWalkPending()) platform::DeleteFileAt(platform::ProgramDirectory() + kCatalogWalkFileName);
+  if (problem.empty()) ForgetCatalogWalk();
   LoadCatalogs();
   TickAgain(ticks);
   if (!problem.empty()) return false;

@@ -1,17 +1,22 @@
 #include "core/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 
 #include "core/html_template.h"
+#include "core/site_interface.h"
 #include "core/text.h"
 #include "core/text_encoding.h"
 #include "platform/platform.h"
 
 namespace vemtrix {
 namespace {
+
+// A site's "Search ..." key: "SearchCraigslist", ...
+std::string SearchSiteKey(const SiteInfo& site) { return std::string("Search") + site.name; }
 
 std::int32_t ToInt32(std::int64_t value) {
   if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
@@ -62,10 +67,6 @@ void ApplySetting(Settings& s, const std::string& key, const std::string& value)
     std::int32_t Settings::*field;
   };
   static const IntKey kFlags[] = {
-      {"searchcraigslist", &Settings::SearchCraigslist},
-      {"searchkijiji", &Settings::SearchKijiji},
-      {"searchbackpage", &Settings::SearchBackpage},
-      {"searchdaype", &Settings::SearchDaype},
       {"autodeepscan", &Settings::AutoDeepScan},
       {"rssdescription", &Settings::RSSdescription},
       {"audioprompts", &Settings::AudioPrompts},
@@ -88,6 +89,12 @@ void ApplySetting(Settings& s, const std::string& key, const std::string& value)
   for (const IntKey& k : kFlags) {
     if (key == k.key) {
       s.*k.field = ToInt32(LeadingNumber(value));
+      return;
+    }
+  }
+  for (int n = 0; n < kSiteCount; ++n) {
+    if (key == ToLower(SearchSiteKey(*kSites[n]))) {
+      s.SearchSites[static_cast<std::size_t>(n)] = ToInt32(LeadingNumber(value));
       return;
     }
   }
@@ -178,8 +185,9 @@ Settings ParseSettingsText(const std::string& text) {
     if (value.empty()) continue;
     ApplySetting(s, ToLower(Trim(keyText)), value);
   }
-  if (s.SearchCraigslist == 0 && s.SearchKijiji == 0 && s.SearchBackpage == 0 && s.SearchDaype == 0) {
-    s.SearchCraigslist = 1;
+  // With no site searched, the first is.
+  if (std::none_of(s.SearchSites.begin(), s.SearchSites.end(), [](std::int32_t on) { return on != 0; })) {
+    s.SearchSites[0] = 1;
   }
   return s;
 }
@@ -203,10 +211,9 @@ std::string FormatSettingsText(const Settings& s, const WindowSizeAtSave& window
   };
   auto number = [&line](const char* key, std::int64_t value) { line(key, std::to_string(value)); };
   line("CurrentSearchName", s.CurrentSearchName);
-  number("SearchCraigslist", s.SearchCraigslist);
-  number("SearchKijiji", s.SearchKijiji);
-  number("SearchBackpage", s.SearchBackpage);
-  number("SearchDaype", s.SearchDaype);
+  for (int n = 0; n < kSiteCount; ++n) {
+    number(SearchSiteKey(*kSites[n]).c_str(), s.SearchSites[static_cast<std::size_t>(n)]);
+  }
   number("AutoDeepScan", s.AutoDeepScan);
   number("RSSdescription", s.RSSdescription);
   number("AudioPrompts", s.AudioPrompts);

@@ -2,6 +2,7 @@
 // lifetime statistics, kept in "vemtrix.ini" beside the program.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -61,12 +62,14 @@ inline constexpr const char* kDefaultUserAgent = "Mozilla/4.0 (compatible; MSIE 
 inline constexpr const char* kTodayUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/146.0.0.0 Safari/537.36";
 
+// Each site's "Search ..." default, from its entry in the table of sites.
+std::array<std::int32_t, kSiteCount> DefaultSearchedSites();
+
 struct Settings {
   std::string CurrentSearchName = "default";
-  std::int32_t SearchCraigslist = 1;
-  std::int32_t SearchKijiji = 1;
-  std::int32_t SearchBackpage = 0;
-  std::int32_t SearchDaype = 0;
+  // Each site's "Search ..." setting, in the order of the list of sites
+  // (read and written as "Search" and the site's name).
+  std::array<std::int32_t, kSiteCount> SearchSites = DefaultSearchedSites();
   std::int32_t AutoDeepScan = 0;
   std::int32_t RSSdescription = 1;
   std::int32_t AudioPrompts = 0;

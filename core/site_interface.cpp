@@ -30,8 +30,19 @@ SiteId SiteOfCode(std::string_view text) {
 }
 
 bool SiteSearched(const Settings& settings, SiteId site) {
-  const SiteInfo& info = Site(site);
-  return info.searched != nullptr && settings.*info.searched != 0;
+  const int n = static_cast<int>(site) - 1;
+  return n >= 0 && n < kSiteCount && settings.SearchSites[static_cast<std::size_t>(n)] != 0;
+}
+
+void SetSiteSearched(Settings& settings, SiteId site, bool searched) {
+  const int n = static_cast<int>(site) - 1;
+  if (n >= 0 && n < kSiteCount) settings.SearchSites[static_cast<std::size_t>(n)] = searched ? 1 : 0;
+}
+
+std::array<std::int32_t, kSiteCount> DefaultSearchedSites() {
+  std::array<std::int32_t, kSiteCount> searched{};
+  for (int n = 0; n < kSiteCount; ++n) searched[static_cast<std::size_t>(n)] = kSites[n]->searchedByDefault ? 1 : 0;
+  return searched;
 }
 
 int SiteLayout(const Settings& settings, SiteId site) {

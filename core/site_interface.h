@@ -133,7 +133,7 @@ struct SiteInfo {
   const char* name = "";     // "Craigslist", ...
   const char* webName = "";  // address-style name used in captions and logs
   const char* iconName = "";  // the resource name of its icon
-  std::int32_t Settings::*searched = nullptr;  // its "Search ..." setting
+  bool searchedByDefault = false;               // its "Search ..." setting's default
   const SiteSearching* search = nullptr;        // never null
   const SiteCatalogs* catalogs = nullptr;       // null for SiteId::None alone
 };
@@ -144,9 +144,8 @@ inline constexpr int kUnpaced = -1;
 // The domain suffix of a site registered under ".com" alone.
 inline bool IsComSuffix(std::string_view suffix) { return suffix == "com"; }
 
-// The four sites in recognition order (Craigslist, Kijiji, Backpage, Daype):
-// a host is the first site whose label it holds. Defined in sites/all_sites.cpp.
-inline constexpr int kSiteCount = 4;
+// The sites in the order of their list (core/site_id.h). Defined in
+// sites/all_sites.cpp.
 extern const SiteInfo* const kSites[kSiteCount];
 const SiteInfo* const* AllSites();
 // The site's entry; for SiteId::None an entry with empty names, no
@@ -155,8 +154,9 @@ const SiteInfo& Site(SiteId id);
 // The site whose code ("CL", ...) begins text; SiteId::None otherwise.
 SiteId SiteOfCode(std::string_view text);
 
-// Whether a site is searched (SearchCraigslist, SearchKijiji, ...).
+// Whether a site is searched (its "Search ..." setting); switching it.
 bool SiteSearched(const Settings& settings, SiteId site);
+void SetSiteSearched(Settings& settings, SiteId site, bool searched);
 // The layout a site is read in (kLayout2009 for a site of one layout).
 int SiteLayout(const Settings& settings, SiteId site);
 int SiteLayout(const QueryOptions& options, SiteId site);

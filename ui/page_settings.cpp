@@ -80,7 +80,7 @@ void ShowGoneSites() {
 void ShowStoredSettings() {
   SettingsLoading = true;
   const Settings& settings = AppSettings();
-  for (const SettingsCheck& check : SettingsChecks()) SetCheck(check.id, settings.*check.setting != check.off);
+  for (const SettingsCheck& check : SettingsChecks()) SetCheck(check.id, check.In(settings) != check.off);
   ShowGoneSites();
   SetControlText(kIdMaxResults, std::to_string(settings.MaxResults));
   SetControlText(kIdMaxThreads, std::to_string(settings.MaxThreads));
@@ -97,7 +97,7 @@ void ShowSiteSettings() {
   const Settings& settings = AppSettings();
   for (const SettingsCheck& check : SettingsChecks()) {
     if (SiteOfSearchCheck(check.id) != SiteId::None || SiteOfLayoutCheck(check.id) != SiteId::None) {
-      SetCheck(check.id, settings.*check.setting != check.off);
+      SetCheck(check.id, check.In(settings) != check.off);
       if (SiteOfSearchCheck(check.id) != SiteId::None) EnableControl(check.id, !IsGoneSiteCheck(check.id));
     }
   }
@@ -139,14 +139,19 @@ bool IsGoneSiteCheck(int id) {
   return site != SiteId::None && SiteIsGone(AppSettings(), site);
 }
 
+std::int32_t& SettingsCheck::In(Settings& settings) const {
+  if (site == SiteId::None) return settings.*setting;
+  return settings.SearchSites[static_cast<std::size_t>(static_cast<int>(site) - 1)];
+}
+
 const std::vector<SettingsCheck>& SettingsChecks() {
   static const std::vector<SettingsCheck> checks = [] {
     // A "Search ..." box per site, one under the other.
     std::vector<SettingsCheck> sites;
     for (int n = 0; n < kSiteCount; ++n) {
       const SiteInfo& site = *AllSites()[n];
-      sites.push_back({kSearchCheckIds[n], "Search " + std::string(site.webName), site.searched,
-                       static_cast<short>(5 + 10 * n), 255, true});
+      sites.push_back({kSearchCheckIds[n], "Search " + std::string(site.webName), nullptr,
+                       static_cast<short>(5 + 10 * n), 255, true, 2, 0, 1, site.id});
     }
     // The layout each site is read in: today's site, or the site of 2009.
     // Side by side, clear of the repeat minutes box below on the right.
@@ -270,11 +275,11 @@ void ApplySettingsCommand() {
   Settings& settings = AppSettings();
   SettingsEdited = false;
   for (const SettingsCheck& check : SettingsChecks())
-    settings.*check.setting = IsChecked(check.id) ? check.on : check.off;
+    check.In(settings) = IsChecked(check.id) ? check.on : check.off;
   // With no site searched, the first is.
   if (std::none_of(AllSites(), AllSites() + kSiteCount,
                    [&](const SiteInfo* site) { return SiteSearched(settings, site->id); })) {
-    settings.*AllSites()[0]->searched = 1;
+    SetSiteSearched(settings, AllSites()[0]->id, true);
     SettingsLoading = true;
     SetCheck(kSearchCheckIds[0], true);
     SettingsLoading = false;

@@ -66,7 +66,6 @@ extern const SiteInfo kBackpageSite = {
     .name = "Backpage",
     .webName = kBackpageWebName,
     .iconName = "BACKPAGE",
-    .searched = &Settings::SearchBackpage,
     .search = &kBackpageSearching,
     .catalogs = &kBackpageCatalogs,
 };

@@ -111,7 +111,7 @@ extern const SiteInfo kCraigslistSite = {
     .name = "Craigslist",
     .webName = kCraigslistWebName,
     .iconName = "CRAIGSLIST",
-    .searched = &Settings::SearchCraigslist,
+    .searchedByDefault = true,
     .search = &kCraigslistSearching,
     .catalogs = &kCraigslistCatalogs,
 };

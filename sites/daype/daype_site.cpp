@@ -57,7 +57,6 @@ extern const SiteInfo kDaypeSite = {
     .name = "Daype",
     .webName = kDaypeWebName,
     .iconName = "DAYPE",
-    .searched = &Settings::SearchDaype,
     .search = &kDaypeSearching,
     .catalogs = &kDaypeCatalogs,
 };

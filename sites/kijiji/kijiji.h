@@ -81,6 +81,11 @@ namespace KjSectionColumn {
 enum : int { MasterSectionName = 1, SectionID = 2, SectionDir = 3, SectionName = 4 };
 }
 
+// The file that keeps a walk under way, in ProgramDirectory().
+inline constexpr const char* kCatalogWalkFileName = "KJwalk.txt";
+// A finished walk, kept: the rows it replaced are found by their places.
+inline constexpr const char* kCatalogWalkDoneFileName = "KJwalked.txt";
+
 namespace catalogs {
 
 // Steps 8 and 9: from the 2009 pages, or, when those cannot be had but the

@@ -89,7 +89,7 @@ extern const SiteInfo kKijijiSite = {
     .name = "Kijiji",
     .webName = kKijijiWebName,
     .iconName = "KIJIJI",
-    .searched = &Settings::SearchKijiji,
+    .searchedByDefault = true,
     .search = &kKijijiSearching,
     .catalogs = &kKijijiCatalogs,
 };

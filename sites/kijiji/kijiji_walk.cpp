@@ -253,6 +253,10 @@ bool WriteWalkCatalogs(const catalogs::KijijiWalk& walk) {
 
 bool CatalogWalkPending() { return platform::FileExists(WalkFilePath()); }
 
+void ForgetCatalogWalk() {
+  if (CatalogWalkPending()) platform::DeleteFileAt(WalkFilePath());
+}
+
 std::vector<std::string> CatalogWalkPlacesBelow(const std::string& address, const std::string& folder) {
   const std::string in = folder.empty() ? platform::ProgramDirectory() : folder;
   // The walk under way first: a finished one's file may be an earlier download's.

@@ -48,7 +48,7 @@ TEST(Sites, Table) {
     ASSERT_TRUE(site.search && site.catalogs);
     const SiteSearching& search = *site.search;
     const SiteCatalogs& catalogs = *site.catalogs;
-    EXPECT_TRUE(search.isDomainSuffix && site.searched && search.requestPath && search.parsePage &&
+    EXPECT_TRUE(search.isDomainSuffix && search.requestPath && search.parsePage &&
                 search.adText && catalogs.catalogSteps && catalogs.sectionName);
     EXPECT_TRUE(catalogs.cities && catalogs.sections && catalogs.cities->site == site.id &&
                 catalogs.sections->site == site.id);

@@ -68,8 +68,8 @@ class SearchRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AppSettings() = DefaultSettings();
-    AppSettings().SearchBackpage = 1;
-    AppSettings().SearchDaype = 1;
+    SetSiteSearched(AppSettings(), SiteId::Backpage, true);
+    SetSiteSearched(AppSettings(), SiteId::Daype, true);
     LoadTestCatalogs();
     Results().CreateWithCapacity(1000);
     NewThisRun = 0;
@@ -139,7 +139,7 @@ TEST_F(SearchRunTest, ExpansionOrderSkippedPairsAndDisplayNames) {
   EXPECT_FALSE(plan.jobs[0].job.city.address.secure);
 
   // A site that is switched off yields nothing for its cities.
-  AppSettings().SearchKijiji = 0;
+  SetSiteSearched(AppSettings(), SiteId::Kijiji, false);
   EXPECT_EQ(PlanSearch({"toronto.kijiji.ca", "KJ:27\\b-furniture", "x"}, AppSettings()).jobs.size(), 0u);
 
   // Backpage codes gain the section's folder; the name depends on the category.

@@ -330,10 +330,10 @@ TEST_F(CatalogHarvest, ASiteWhoseNamesNoLongerResolveIsLeftEmptyAndNotSearched) 
   // The settings: the site is gone and not searched; the user agent stays,
   // no layout having changed. A later download where it answers brings it back.
   Settings settings;
-  settings.SearchDaype = 1;
+  SetSiteSearched(settings, SiteId::Daype, true);
   ASSERT_TRUE(ApplyHarvestFindings(findings, settings));
   EXPECT_EQ(settings.GoneSites, "DA");
-  EXPECT_EQ(settings.SearchDaype, 0);
+  EXPECT_FALSE(SiteSearched(settings, SiteId::Daype));
   EXPECT_EQ(settings.UserAgent, kDefaultUserAgent);
   LoadCatalogsFrom(folder_);
   EXPECT_FALSE(AllCatalogsHaveRows());
@@ -343,7 +343,7 @@ TEST_F(CatalogHarvest, ASiteWhoseNamesNoLongerResolveIsLeftEmptyAndNotSearched) 
   EXPECT_FALSE(ApplyHarvestFindings(findings, settings));
   ASSERT_TRUE(ApplyHarvestFindings(HarvestFindings(), settings));
   EXPECT_EQ(settings.GoneSites, "");
-  EXPECT_EQ(settings.SearchDaype, 1);
+  EXPECT_TRUE(SiteSearched(settings, SiteId::Daype));
 
   // A site switched to today's layout takes a current browser's user agent,
   // unless the user chose one.
@@ -433,7 +433,7 @@ TEST_F(CatalogHarvest, ADownloadAgainReplacesTheCatalogsOnlyWhenItSucceeded) {
   EXPECT_EQ(File("BPcitylist.csv"), oldCities);
   EXPECT_EQ(File("KJcitylist.csv"), "(missing)");
   settings.GoneSites = "DA";
-  settings.SearchDaype = 0;
+  SetSiteSearched(settings, SiteId::Daype, false);
   ASSERT_TRUE(ReplaceCatalogsWithDownload(settings, problem)) << problem;
   EXPECT_EQ(File("BPcitylist.csv"), "\"Country\",\"StateCode\",\"StateName\",\"CityName\",\"CityURL\"\r\n"
                                     "\"Canada\",\"ON\",\"Ontario\",\"Toronto\",\"http://toronto.backpage.com/\"\r\n");
@@ -447,7 +447,7 @@ TEST_F(CatalogHarvest, ADownloadAgainReplacesTheCatalogsOnlyWhenItSucceeded) {
   EXPECT_TRUE(AllCatalogsHaveRows());
   // Daype answers again: it is no longer gone and is searched again.
   EXPECT_EQ(settings.GoneSites, "");
-  EXPECT_EQ(settings.SearchDaype, 1);
+  EXPECT_TRUE(SiteSearched(settings, SiteId::Daype));
 }
 
 TEST_F(CatalogHarvest, ChoosingALayoutTheCatalogsDoNotFitOffersTheirDownload) {

@@ -2,6 +2,7 @@
 
 #include "core/html_template.h"
 #include "core/settings.h"
+#include "core/site_interface.h"
 #include "platform/platform.h"
 #include "support/test_folder.h"
 
@@ -194,12 +195,12 @@ TEST(SettingsFile, TheAlertAddressAndChatAreKeptAsTheSystemCanProtectThem) {
 
 TEST(SettingsFile, AtLeastOneSiteStaysOn) {
   Settings s = ParseSettingsText("SearchCraigslist: 0\r\nSearchKijiji: 0\r\n");
-  EXPECT_EQ(s.SearchCraigslist, 1);
-  EXPECT_EQ(s.SearchKijiji, 0);
+  EXPECT_TRUE(SiteSearched(s, SiteId::Craigslist));
+  EXPECT_FALSE(SiteSearched(s, SiteId::Kijiji));
 
   s = ParseSettingsText("SearchCraigslist: 0\r\nSearchKijiji: 0\r\nSearchDaype: 1\r\n");
-  EXPECT_EQ(s.SearchCraigslist, 0);
-  EXPECT_EQ(s.SearchDaype, 1);
+  EXPECT_FALSE(SiteSearched(s, SiteId::Craigslist));
+  EXPECT_TRUE(SiteSearched(s, SiteId::Daype));
 }
 
 TEST(SettingsFile, TemplateLineBreaksAndColonsSurvive) {

@@ -68,8 +68,8 @@ TEST_F(MainWindowTest, OpensTheCurrentSearchWithItsTreesAndListAndShowsEveryPage
 }
 
 TEST_F(MainWindowTest, FourSitesLargeAndSmallGetATreeSlotEachWithEveryCaptionWhole) {
-  AppSettings().SearchBackpage = 1;
-  AppSettings().SearchDaype = 1;
+  SetSiteSearched(AppSettings(), SiteId::Backpage, true);
+  SetSiteSearched(AppSettings(), SiteId::Daype, true);
   struct Seen {
     std::vector<RECT> trees;
     RECT page{};
