@@ -34,6 +34,11 @@ bool SiteSearched(const Settings& settings, SiteId site) {
   return info.searched != nullptr && settings.*info.searched != 0;
 }
 
+void SetSiteSearched(Settings& settings, SiteId site, bool searched) {
+  const SiteInfo& info = Site(site);
+  if (info.searched != nullptr) settings.*info.searched = searched ? 1 : 0;
+}
+
 int SiteLayout(const Settings& settings, SiteId site) {
   const SiteInfo& info = Site(site);
   return info.search->layoutSetting != nullptr ? LayoutOf(settings.*info.search->layoutSetting) : kLayout2009;

@@ -122,6 +122,10 @@ struct SiteSearching {
   // The pace of requests to host in milliseconds at the layout and pace
   // setting given, or kUnpaced.
   int (*requestPaceMs)(const WebAddress& host, int layout, int paceSettingMs) = nullptr;
+  // For a site of two layouts, what the help of its layout box adds after
+  // "as the site is today" and "as it was in 2009" (may be empty).
+  const char* todayInHelp = "";
+  const char* of2009InHelp = "";
 };
 
 // One site: who it is, whether it is searched, and its two faces, each
@@ -136,7 +140,13 @@ struct SiteInfo {
   std::int32_t Settings::*searched = nullptr;  // its "Search ..." setting
   const SiteSearching* search = nullptr;        // never null
   const SiteCatalogs* catalogs = nullptr;       // null for SiteId::None alone
+  // Whether the window's help texts and tree captions call the site by its
+  // web name ("backpage.com") rather than its name.
+  bool shownByWebName = false;
 };
+
+// The name the window's help texts and tree captions give a site.
+inline const char* SiteNameInWindow(const SiteInfo& site) { return site.shownByWebName ? site.webName : site.name; }
 
 // A host asked at no pace.
 inline constexpr int kUnpaced = -1;
@@ -157,6 +167,8 @@ SiteId SiteOfCode(std::string_view text);
 
 // Whether a site is searched (SearchCraigslist, SearchKijiji, ...).
 bool SiteSearched(const Settings& settings, SiteId site);
+// Makes a site searched or not.
+void SetSiteSearched(Settings& settings, SiteId site, bool searched);
 // The layout a site is read in (kLayout2009 for a site of one layout).
 int SiteLayout(const Settings& settings, SiteId site);
 int SiteLayout(const QueryOptions& options, SiteId site);

@@ -36,19 +36,25 @@ std::int32_t ShowClamped(int id, std::int32_t value) {
   return value;
 }
 
-// The window's check boxes of each site, in the order of the table of sites:
-// its "Search ..." box and, for a site read in two layouts, the box of its
-// layout.
-constexpr int kSearchCheckIds[kSiteCount] = {kIdSearchCraigslist, kIdSearchKijiji, kIdSearchBackpage,
-                                             kIdSearchDaype};
-constexpr int kLayoutCheckIds[] = {kIdCraigslistToday, kIdKijijiToday};
-// Each layout box's width: its caption under the dialog font.
+// The width of the first layout boxes, side by side: their captions under
+// the dialog font; a later one takes the widest.
 constexpr short kLayoutCheckWidths[] = {150, 143};
+
+// Whether a check box's setting is on, and setting it.
+bool CheckedInSettings(const Settings& settings, const SettingsCheck& check) {
+  if (check.site != SiteId::None) return SiteSearched(settings, check.site);
+  return settings.*check.setting != check.off;
+}
+
+void StoreCheck(Settings& settings, const SettingsCheck& check, bool checked) {
+  if (check.site != SiteId::None) SetSiteSearched(settings, check.site, checked);
+  else settings.*check.setting = checked ? check.on : check.off;
+}
 
 // The site a "Search ..." check box switches, SiteId::None for other boxes.
 SiteId SiteOfSearchCheck(int id) {
   for (int n = 0; n < kSiteCount; ++n) {
-    if (kSearchCheckIds[n] == id) return AllSites()[n]->id;
+    if (kSearchCheckIds[static_cast<std::size_t>(n)] == id) return AllSites()[n]->id;
   }
   return SiteId::None;
 }
@@ -59,7 +65,7 @@ SiteId SiteOfLayoutCheck(int id) {
     if (check.id != id) continue;
     for (int n = 0; n < kSiteCount; ++n) {
       const SiteInfo& site = *AllSites()[n];
-      if (site.search->layoutSetting != nullptr && site.search->layoutSetting == check.setting) return site.id;
+      if (site.search->layoutSetting != nullptr && kLayoutCheckIds[static_cast<std::size_t>(n)] == id) return site.id;
     }
   }
   return SiteId::None;
@@ -80,7 +86,7 @@ void ShowGoneSites() {
 void ShowStoredSettings() {
   SettingsLoading = true;
   const Settings& settings = AppSettings();
-  for (const SettingsCheck& check : SettingsChecks()) SetCheck(check.id, settings.*check.setting != check.off);
+  for (const SettingsCheck& check : SettingsChecks()) SetCheck(check.id, CheckedInSettings(settings, check));
   ShowGoneSites();
   SetControlText(kIdMaxResults, std::to_string(settings.MaxResults));
   SetControlText(kIdMaxThreads, std::to_string(settings.MaxThreads));
@@ -97,7 +103,7 @@ void ShowSiteSettings() {
   const Settings& settings = AppSettings();
   for (const SettingsCheck& check : SettingsChecks()) {
     if (SiteOfSearchCheck(check.id) != SiteId::None || SiteOfLayoutCheck(check.id) != SiteId::None) {
-      SetCheck(check.id, settings.*check.setting != check.off);
+      SetCheck(check.id, CheckedInSettings(settings, check));
       if (SiteOfSearchCheck(check.id) != SiteId::None) EnableControl(check.id, !IsGoneSiteCheck(check.id));
     }
   }
@@ -145,8 +151,10 @@ const std::vector<SettingsCheck>& SettingsChecks() {
     std::vector<SettingsCheck> sites;
     for (int n = 0; n < kSiteCount; ++n) {
       const SiteInfo& site = *AllSites()[n];
-      sites.push_back({kSearchCheckIds[n], "Search " + std::string(site.webName), site.searched,
-                       static_cast<short>(5 + 10 * n), 255, true});
+      SettingsCheck box{kSearchCheckIds[static_cast<std::size_t>(n)], "Search " + std::string(site.webName), nullptr,
+                        static_cast<short>(5 + 10 * n), 255, true};
+      box.site = site.id;
+      sites.push_back(box);
     }
     // The layout each site is read in: today's site, or the site of 2009.
     // Side by side, clear of the repeat minutes box below on the right.
@@ -154,10 +162,11 @@ const std::vector<SettingsCheck>& SettingsChecks() {
     for (int n = 0; n < kSiteCount; ++n) {
       const SiteInfo& site = *AllSites()[n];
       const std::size_t k = layouts.size();
-      if (site.search->layoutSetting == nullptr || k == std::size(kLayoutCheckIds)) continue;
-      layouts.push_back({kLayoutCheckIds[k], "Read " + std::string(site.name) + " as it is today (2026)",
-                         site.search->layoutSetting, 75, kLayoutCheckWidths[k], true,
-                         static_cast<short>(2 + 158 * k), kLayout2009, kLayout2026});
+      if (site.search->layoutSetting == nullptr) continue;
+      const short width = k < std::size(kLayoutCheckWidths) ? kLayoutCheckWidths[k] : kLayoutCheckWidths[0];
+      layouts.push_back({kLayoutCheckIds[static_cast<std::size_t>(n)],
+                         "Read " + std::string(site.name) + " as it is today (2026)", site.search->layoutSetting, 75,
+                         width, true, static_cast<short>(2 + 158 * k), kLayout2009, kLayout2026});
     }
     std::vector<SettingsCheck> checks = sites;
     std::vector<SettingsCheck> others{
@@ -269,12 +278,11 @@ void SettingsControlChanged(int id, int code) {
 void ApplySettingsCommand() {
   Settings& settings = AppSettings();
   SettingsEdited = false;
-  for (const SettingsCheck& check : SettingsChecks())
-    settings.*check.setting = IsChecked(check.id) ? check.on : check.off;
+  for (const SettingsCheck& check : SettingsChecks()) StoreCheck(settings, check, IsChecked(check.id));
   // With no site searched, the first is.
   if (std::none_of(AllSites(), AllSites() + kSiteCount,
                    [&](const SiteInfo* site) { return SiteSearched(settings, site->id); })) {
-    settings.*AllSites()[0]->searched = 1;
+    SetSiteSearched(settings, AllSites()[0]->id, true);
     SettingsLoading = true;
     SetCheck(kSearchCheckIds[0], true);
     SettingsLoading = false;

@@ -49,6 +49,7 @@ const SiteCatalogs kDaypeCatalogs = {
               DaSectionColumn::CategoryName, nullptr},
     .sync = {DaSectionColumn::CategoryName, 0, DaCityColumn::CityName, false},
     .sectionName = SectionName,
+    .citiesHaveRegions = false,
 };
 
 extern const SiteInfo kDaypeSite = {
@@ -60,6 +61,7 @@ extern const SiteInfo kDaypeSite = {
     .searched = &Settings::SearchDaype,
     .search = &kDaypeSearching,
     .catalogs = &kDaypeCatalogs,
+    .shownByWebName = true,
 };
 
 }  // namespace vemtrix
