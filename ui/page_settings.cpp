@@ -61,12 +61,9 @@ SiteId SiteOfSearchCheck(int id) {
 
 // The site whose layout a check box chooses, SiteId::None for other boxes.
 SiteId SiteOfLayoutCheck(int id) {
-  for (const SettingsCheck& check : SettingsChecks()) {
-    if (check.id != id) continue;
-    for (int n = 0; n < kSiteCount; ++n) {
-      const SiteInfo& site = *AllSites()[n];
-      if (site.search->layoutSetting != nullptr && kLayoutCheckIds[static_cast<std::size_t>(n)] == id) return site.id;
-    }
+  for (int n = 0; n < kSiteCount; ++n) {
+    const SiteInfo& site = *AllSites()[n];
+    if (site.search->layoutSetting != nullptr && kLayoutCheckIds[static_cast<std::size_t>(n)] == id) return site.id;
   }
   return SiteId::None;
 }
