@@ -84,6 +84,9 @@ struct SiteCatalogs {
   // The name a search plan gives a section (row of its section catalog);
   // code may grow by what the query needs besides.
   std::string (*sectionName)(const CatalogTable& table, int row, std::string& code) = nullptr;
+  // Whether its city catalog holds regions besides cities (the help of its
+  // city tree says so).
+  bool citiesHaveRegions = false;
 };
 
 // The catalogs of a site; nullptr for SiteId::None.

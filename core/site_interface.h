@@ -122,6 +122,10 @@ struct SiteSearching {
   // The pace of requests to host in milliseconds at the layout and pace
   // setting given, or kUnpaced.
   int (*requestPaceMs)(const WebAddress& host, int layout, int paceSettingMs) = nullptr;
+  // For a site of two layouts, what the help of its layout box adds after
+  // "as the site is today" and "as it was in 2009" (may be empty).
+  const char* todayInHelp = "";
+  const char* of2009InHelp = "";
 };
 
 // One site: who it is, whether it is searched, and its two faces, each
@@ -136,7 +140,13 @@ struct SiteInfo {
   bool searchedByDefault = false;               // its "Search ..." setting's default
   const SiteSearching* search = nullptr;        // never null
   const SiteCatalogs* catalogs = nullptr;       // null for SiteId::None alone
+  // Whether the window's help texts and tree captions call the site by its
+  // web name ("backpage.com") rather than its name.
+  bool shownByWebName = false;
 };
+
+// The name the window's help texts and tree captions give a site.
+inline const char* SiteNameInWindow(const SiteInfo& site) { return site.shownByWebName ? site.webName : site.name; }
 
 // A host asked at no pace.
 inline constexpr int kUnpaced = -1;

@@ -6,10 +6,13 @@
 Writes one NAME.ico per icon resource (32-bit images with alpha, several
 sizes), ABOUTPICTURE.bmp (24-bit), and vemtrix_icons.rc, the resource lines
 that name them, which the main program's resource script includes. Everything
-is drawn here from shapes, so changing a picture means changing this file.
+is drawn here from shapes, so changing a picture means changing this file; a
+site's letter and colour are in its own folder (sites/SITE/SITE_icon.json).
 Python 3 standard library only.
 """
 
+import glob
+import json
 import math
 import os
 import struct
@@ -238,12 +241,22 @@ def letter(ch, cx, cy, height, width):
 
 WHITE = (1.0, 1.0, 1.0, 1.0)
 
-SITES = {  # resource name, magnifier prefix, letter, colour
-    "CRAIGSLIST": ("ICONCRAIGSMAG", "C", (0.50, 0.25, 0.72)),
-    "KIJIJI": ("ICONKIJIJIMAG", "K", (0.16, 0.60, 0.28)),
-    "BACKPAGE": ("ICONBACKPAGEMAG", "B", (0.15, 0.42, 0.78)),
-    "DAYPE": ("ICONDAYPEMAG", "D", (0.90, 0.48, 0.10)),
-}
+SITES_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "sites")
+
+
+def site_icons():
+    """Each site's icon row, from the sites/SITE/SITE_icon.json its folder holds:
+    {"icon": its resource name (the site's iconName), "letter": ..., "colour": [r, g, b]}.
+    Its magnifier frames are named "ICON" + resource name + "MAG" and the frame."""
+    sites = {}
+    for path in sorted(glob.glob(os.path.join(SITES_FOLDER, "*", "*_icon.json"))):
+        with open(path, encoding="utf-8") as f:
+            row = json.load(f)
+        sites[row["icon"]] = ("ICON" + row["icon"] + "MAG", row["letter"], tuple(row["colour"]))
+    return sites
+
+
+SITES = site_icons()  # resource name: magnifier prefix, letter, colour
 
 
 def draw_program_icon(image):

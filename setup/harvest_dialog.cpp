@@ -12,6 +12,7 @@
 #include "catalogs/catalog_harvest.h"
 #include "core/frontend.h"
 #include "core/settings.h"
+#include "core/site_interface.h"
 #include "platform/platform.h"
 #include "ui/control_table.h"
 #include "ui/boxes_and_shell.h"
@@ -29,23 +30,22 @@ using ui::WindowQueue;
 namespace {
 
 constexpr int kFrameCount = 12;
-constexpr int kSiteCount = 4;
 constexpr int kIdlePicture = kSiteCount * kFrameCount;
 constexpr int kFrameSteps = 5;    // a frame lasts five steps...
 constexpr int kFrameStepMs = 50;  // ...of 50 ms, so a stop is seen within 50 ms
 
-// Magnifier frames by HarvestPhase (Craigslist 1 ... Daype 4).
-const char* const kMagnifierPrefixes[kSiteCount] = {"ICONCRAIGSMAG", "ICONKIJIJIMAG", "ICONBACKPAGEMAG",
-                                                   "ICONDAYPEMAG"};
 
 // The dialog opened again from the window: the download keeps its catalogs
 // until it has succeeded, and the last button only closes the dialog.
 std::atomic<bool> downloadAgain{false};
 
+// The magnifier frames of each site in the order of the table of sites, then
+// the idle picture.
 int PictureIndex(SiteId site, int frame) {
-  int phase = static_cast<int>(site);
-  if (phase < 1 || phase > kSiteCount) return kIdlePicture;
-  return (phase - 1) * kFrameCount + frame;
+  for (int n = 0; n < kSiteCount; ++n) {
+    if (site != SiteId::None && AllSites()[n]->id == site) return n * kFrameCount + frame;
+  }
+  return kIdlePicture;
 }
 
 // The dialog's front end. The harvesting and animation threads never touch
@@ -165,11 +165,13 @@ void LoadPictures() {
   auto load = [module](const std::string& name) {
     return static_cast<HICON>(LoadImageA(module, name.c_str(), IMAGE_ICON, 32, 32, LR_SHARED));
   };
+  // A site's frames: "ICON" + its icon's name + "MAG" and the frame's number.
   for (int site = 0; site < kSiteCount; ++site) {
     for (int frame = 0; frame < kFrameCount; ++frame) {
-      char name[32];
-      wsprintfA(name, "%s%02d", kMagnifierPrefixes[site], frame);
-      Pictures()[static_cast<std::size_t>(site * kFrameCount + frame)] = load(name);
+      char number[8];
+      wsprintfA(number, "%02d", frame);
+      Pictures()[static_cast<std::size_t>(site * kFrameCount + frame)] =
+          load("ICON" + std::string(AllSites()[site]->iconName) + "MAG" + number);
     }
   }
   Pictures()[kIdlePicture] = load("HARDLYTHERE");

@@ -93,27 +93,29 @@ class TreeView : public SyncTree {
   std::vector<HTREEITEM> items_;
 };
 
-// Craigslist, Kijiji, Backpage, Daype cities, then their sections.
-std::array<std::unique_ptr<TreeView>, 8> trees;
+// Every site's cities in the order of the table of sites, then their
+// sections.
+constexpr int kTreeCount = 2 * kSiteCount;
+std::array<std::unique_ptr<TreeView>, kTreeCount> trees;
 
-SiteId SiteAt(int index) { return static_cast<SiteId>(index % 4 + 1); }
+bool IsCityTree(int index) { return index < kSiteCount; }
+
+SiteId SiteAt(int index) { return AllSites()[index % kSiteCount]->id; }
 
 int TreeIndexOfId(int id) {
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kSiteCount; ++i) {
     if (kCityTreeIds[static_cast<std::size_t>(i)] == id) return i;
-    if (kSectionTreeIds[static_cast<std::size_t>(i)] == id) return i + 4;
+    if (kSectionTreeIds[static_cast<std::size_t>(i)] == id) return i + kSiteCount;
   }
   return -1;
 }
 
 std::string TreeName(int index) {
-  const SiteInfo& site = Site(SiteAt(index));
-  bool plain = SiteAt(index) == SiteId::Craigslist || SiteAt(index) == SiteId::Kijiji;
-  return std::string(plain ? site.name : site.webName) + (index < 4 ? " Cities" : " Sections");
+  return std::string(SiteNameInWindow(Site(SiteAt(index)))) + (IsCityTree(index) ? " Cities" : " Sections");
 }
 
 CatalogTable& TableOf(int index) {
-  return index < 4 ? CityCatalog(SiteAt(index)) : SectionCatalog(SiteAt(index));
+  return IsCityTree(index) ? CityCatalog(SiteAt(index)) : SectionCatalog(SiteAt(index));
 }
 
 }  // namespace
@@ -142,12 +144,13 @@ std::vector<ControlSpec> SearchPageTable() {
 
 void BuildTrees() {
   DetachSyncTrees();
-  for (int i = 0; i < 8; ++i) {
-    int id = i < 4 ? kCityTreeIds[static_cast<std::size_t>(i)] : kSectionTreeIds[static_cast<std::size_t>(i - 4)];
+  for (int i = 0; i < kTreeCount; ++i) {
+    int id = IsCityTree(i) ? kCityTreeIds[static_cast<std::size_t>(i)]
+                           : kSectionTreeIds[static_cast<std::size_t>(i - kSiteCount)];
     HWND control = Control(id);
     if (control == nullptr) continue;
     trees[static_cast<std::size_t>(i)] = std::make_unique<TreeView>(
-        control, BuildCatalogTree(SiteAt(i), i < 4 ? TreeKind::Cities : TreeKind::Sections));
+        control, BuildCatalogTree(SiteAt(i), IsCityTree(i) ? TreeKind::Cities : TreeKind::Sections));
     trees[static_cast<std::size_t>(i)]->Fill();
   }
   for (auto& tree : trees)
@@ -171,7 +174,7 @@ void DestroyTrees() {
 }
 
 void ApplySiteVisibility() {
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < kTreeCount; ++i) {
     if (!trees[static_cast<std::size_t>(i)]) continue;
     ShowWindow(trees[static_cast<std::size_t>(i)]->control(), SiteSearched(AppSettings(), SiteAt(i)) ? SW_SHOWNA : SW_HIDE);
   }
@@ -179,7 +182,7 @@ void ApplySiteVisibility() {
 }
 
 void ShowMarksInTrees() {
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < kTreeCount; ++i) {
     TreeView* view = trees[static_cast<std::size_t>(i)].get();
     if (view == nullptr) continue;
     const CatalogTable& table = TableOf(i);
@@ -199,7 +202,7 @@ void ShowMarksInTrees() {
 }
 
 void MarksFromTrees(bool enabledSitesOnly) {
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < kTreeCount; ++i) {
     TreeView* view = trees[static_cast<std::size_t>(i)].get();
     if (view == nullptr || (enabledSitesOnly && !SiteSearched(AppSettings(), SiteAt(i)))) continue;
     CatalogTable& table = TableOf(i);
@@ -212,7 +215,7 @@ void MarksFromTrees(bool enabledSitesOnly) {
 }
 
 void CheckAllTrees(bool cities, bool checked) {
-  for (int i = cities ? 0 : 4; i < (cities ? 4 : 8); ++i)
+  for (int i = cities ? 0 : kSiteCount; i < (cities ? kSiteCount : kTreeCount); ++i)
     if (trees[static_cast<std::size_t>(i)]) trees[static_cast<std::size_t>(i)]->CheckAll(checked);
   RefreshSyncCaches();
 }
@@ -222,7 +225,7 @@ bool IsTreeId(int id) { return TreeIndexOfId(id) >= 0; }
 void TreeChanged(int treeId) {
   int index = TreeIndexOfId(treeId);
   if (index < 0 || !trees[static_cast<std::size_t>(index)]) return;
-  SyncAfterUserChange(SiteAt(index), index < 4 ? TreeKind::Cities : TreeKind::Sections);
+  SyncAfterUserChange(SiteAt(index), IsCityTree(index) ? TreeKind::Cities : TreeKind::Sections);
 }
 
 void EnableTrees(bool enabled) {
@@ -236,10 +239,10 @@ void NameTreeUnderPointer(HWND tree) {
   if (index < 0 || trees[static_cast<std::size_t>(index)] == nullptr ||
       trees[static_cast<std::size_t>(index)]->control() != tree)
     return;
-  HWND& shown = index < 4 ? state.hoveredCityTree : state.hoveredSectionTree;
+  HWND& shown = IsCityTree(index) ? state.hoveredCityTree : state.hoveredSectionTree;
   if (shown == tree) return;  // only a change of tree is written
   shown = tree;
-  SetControlText(index < 4 ? kIdCityTreeName : kIdSectionTreeName, TreeName(index));
+  SetControlText(IsCityTree(index) ? kIdCityTreeName : kIdSectionTreeName, TreeName(index));
 }
 
 bool HandleTreeNotify(NMHDR* header) {

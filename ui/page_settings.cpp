@@ -36,31 +36,34 @@ std::int32_t ShowClamped(int id, std::int32_t value) {
   return value;
 }
 
-// The window's check boxes of each site, in the order of the table of sites:
-// its "Search ..." box and, for a site read in two layouts, the box of its
-// layout.
-constexpr int kSearchCheckIds[kSiteCount] = {kIdSearchCraigslist, kIdSearchKijiji, kIdSearchBackpage,
-                                             kIdSearchDaype};
-constexpr int kLayoutCheckIds[] = {kIdCraigslistToday, kIdKijijiToday};
-// Each layout box's width: its caption under the dialog font.
+// The width of the first layout boxes, side by side: their captions under
+// the dialog font; a later one takes the widest.
 constexpr short kLayoutCheckWidths[] = {150, 143};
+
+// Whether a check box's setting is on, and setting it.
+bool CheckedInSettings(const Settings& settings, const SettingsCheck& check) {
+  if (check.site != SiteId::None) return SiteSearched(settings, check.site);
+  return settings.*check.setting != check.off;
+}
+
+void StoreCheck(Settings& settings, const SettingsCheck& check, bool checked) {
+  if (check.site != SiteId::None) SetSiteSearched(settings, check.site, checked);
+  else settings.*check.setting = checked ? check.on : check.off;
+}
 
 // The site a "Search ..." check box switches, SiteId::None for other boxes.
 SiteId SiteOfSearchCheck(int id) {
   for (int n = 0; n < kSiteCount; ++n) {
-    if (kSearchCheckIds[n] == id) return AllSites()[n]->id;
+    if (kSearchCheckIds[static_cast<std::size_t>(n)] == id) return AllSites()[n]->id;
   }
   return SiteId::None;
 }
 
 // The site whose layout a check box chooses, SiteId::None for other boxes.
 SiteId SiteOfLayoutCheck(int id) {
-  for (const SettingsCheck& check : SettingsChecks()) {
-    if (check.id != id) continue;
-    for (int n = 0; n < kSiteCount; ++n) {
-      const SiteInfo& site = *AllSites()[n];
-      if (site.search->layoutSetting != nullptr && site.search->layoutSetting == check.setting) return site.id;
-    }
+  for (int n = 0; n < kSiteCount; ++n) {
+    const SiteInfo& site = *AllSites()[n];
+    if (site.search->layoutSetting != nullptr && kLayoutCheckIds[static_cast<std::size_t>(n)] == id) return site.id;
   }
   return SiteId::None;
 }
@@ -80,7 +83,7 @@ void ShowGoneSites() {
 void ShowStoredSettings() {
   SettingsLoading = true;
   const Settings& settings = AppSettings();
-  for (const SettingsCheck& check : SettingsChecks()) SetCheck(check.id, check.In(settings) != check.off);
+  for (const SettingsCheck& check : SettingsChecks()) SetCheck(check.id, CheckedInSettings(settings, check));
   ShowGoneSites();
   SetControlText(kIdMaxResults, std::to_string(settings.MaxResults));
   SetControlText(kIdMaxThreads, std::to_string(settings.MaxThreads));
@@ -97,7 +100,7 @@ void ShowSiteSettings() {
   const Settings& settings = AppSettings();
   for (const SettingsCheck& check : SettingsChecks()) {
     if (SiteOfSearchCheck(check.id) != SiteId::None || SiteOfLayoutCheck(check.id) != SiteId::None) {
-      SetCheck(check.id, check.In(settings) != check.off);
+      SetCheck(check.id, CheckedInSettings(settings, check));
       if (SiteOfSearchCheck(check.id) != SiteId::None) EnableControl(check.id, !IsGoneSiteCheck(check.id));
     }
   }
@@ -139,19 +142,16 @@ bool IsGoneSiteCheck(int id) {
   return site != SiteId::None && SiteIsGone(AppSettings(), site);
 }
 
-std::int32_t& SettingsCheck::In(Settings& settings) const {
-  if (site == SiteId::None) return settings.*setting;
-  return settings.SearchSites[static_cast<std::size_t>(static_cast<int>(site) - 1)];
-}
-
 const std::vector<SettingsCheck>& SettingsChecks() {
   static const std::vector<SettingsCheck> checks = [] {
     // A "Search ..." box per site, one under the other.
     std::vector<SettingsCheck> sites;
     for (int n = 0; n < kSiteCount; ++n) {
       const SiteInfo& site = *AllSites()[n];
-      sites.push_back({kSearchCheckIds[n], "Search " + std::string(site.webName), nullptr,
-                       static_cast<short>(5 + 10 * n), 255, true, 2, 0, 1, site.id});
+      SettingsCheck box{kSearchCheckIds[static_cast<std::size_t>(n)], "Search " + std::string(site.webName), nullptr,
+                        static_cast<short>(5 + 10 * n), 255, true};
+      box.site = site.id;
+      sites.push_back(box);
     }
     // The layout each site is read in: today's site, or the site of 2009.
     // Side by side, clear of the repeat minutes box below on the right.
@@ -159,10 +159,11 @@ const std::vector<SettingsCheck>& SettingsChecks() {
     for (int n = 0; n < kSiteCount; ++n) {
       const SiteInfo& site = *AllSites()[n];
       const std::size_t k = layouts.size();
-      if (site.search->layoutSetting == nullptr || k == std::size(kLayoutCheckIds)) continue;
-      layouts.push_back({kLayoutCheckIds[k], "Read " + std::string(site.name) + " as it is today (2026)",
-                         site.search->layoutSetting, 75, kLayoutCheckWidths[k], true,
-                         static_cast<short>(2 + 158 * k), kLayout2009, kLayout2026});
+      if (site.search->layoutSetting == nullptr) continue;
+      const short width = k < std::size(kLayoutCheckWidths) ? kLayoutCheckWidths[k] : kLayoutCheckWidths[0];
+      layouts.push_back({kLayoutCheckIds[static_cast<std::size_t>(n)],
+                         "Read " + std::string(site.name) + " as it is today (2026)", site.search->layoutSetting, 75,
+                         width, true, static_cast<short>(2 + 158 * k), kLayout2009, kLayout2026});
     }
     std::vector<SettingsCheck> checks = sites;
     std::vector<SettingsCheck> others{
@@ -274,8 +275,7 @@ void SettingsControlChanged(int id, int code) {
 void ApplySettingsCommand() {
   Settings& settings = AppSettings();
   SettingsEdited = false;
-  for (const SettingsCheck& check : SettingsChecks())
-    check.In(settings) = IsChecked(check.id) ? check.on : check.off;
+  for (const SettingsCheck& check : SettingsChecks()) StoreCheck(settings, check, IsChecked(check.id));
   // With no site searched, the first is.
   if (std::none_of(AllSites(), AllSites() + kSiteCount,
                    [&](const SiteInfo* site) { return SiteSearched(settings, site->id); })) {

@@ -154,9 +154,9 @@ struct SettingsCheck {
   // The setting's values when unchecked and checked.
   std::int32_t off = 0;
   std::int32_t on = 1;
-  // A site's "Search ..." box: its setting is the site's (setting is null).
+  // A site's "Search ..." box: the site it switches (its setting is read
+  // and written through the table of sites; setting is then null).
   SiteId site = SiteId::None;
-  std::int32_t& In(Settings& settings) const;
 };
 const std::vector<SettingsCheck>& SettingsChecks();
 // Whether id is the "Search ..." check box of a site that no longer answers

@@ -58,6 +58,7 @@ const SiteCatalogs kBackpageCatalogs = {
               "Personals (All)"},
     .sync = {BpSectionColumn::CategoryName, BpCityColumn::Country, BpCityColumn::CityName, true},
     .sectionName = SectionName,
+    .citiesHaveRegions = false,
 };
 
 extern const SiteInfo kBackpageSite = {
@@ -68,6 +69,7 @@ extern const SiteInfo kBackpageSite = {
     .iconName = "BACKPAGE",
     .search = &kBackpageSearching,
     .catalogs = &kBackpageCatalogs,
+    .shownByWebName = true,
 };
 
 }  // namespace vemtrix

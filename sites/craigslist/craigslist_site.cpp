@@ -86,6 +86,8 @@ const SiteSearching kCraigslistSearching = {
     .parsePage = ParseCraigslistPage,
     .searchPageKnown = CraigslistSearchPageKnown,
     .adText = CraigslistAdText,
+    .todayInHelp = " (over https, its result pages of today)",
+    .of2009InHelp = " (its RSS feeds)",
 };
 
 const SiteCatalogs kCraigslistCatalogs = {
@@ -103,6 +105,7 @@ const SiteCatalogs kCraigslistCatalogs = {
     .trees = {ClCityColumn::Region, ClCityColumn::CountryName, ClCityColumn::CityName, true, -1, -1, SectionRow},
     .sync = {ClSectionColumn::SectionName, ClCityColumn::CountryName, ClCityColumn::CityName, true},
     .sectionName = SectionName,
+    .citiesHaveRegions = true,
 };
 
 extern const SiteInfo kCraigslistSite = {
@@ -114,6 +117,7 @@ extern const SiteInfo kCraigslistSite = {
     .searchedByDefault = true,
     .search = &kCraigslistSearching,
     .catalogs = &kCraigslistCatalogs,
+    .shownByWebName = false,
 };
 
 }  // namespace vemtrix

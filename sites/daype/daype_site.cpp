@@ -49,6 +49,7 @@ const SiteCatalogs kDaypeCatalogs = {
               DaSectionColumn::CategoryName, nullptr},
     .sync = {DaSectionColumn::CategoryName, 0, DaCityColumn::CityName, false},
     .sectionName = SectionName,
+    .citiesHaveRegions = false,
 };
 
 extern const SiteInfo kDaypeSite = {
@@ -59,6 +60,7 @@ extern const SiteInfo kDaypeSite = {
     .iconName = "DAYPE",
     .search = &kDaypeSearching,
     .catalogs = &kDaypeCatalogs,
+    .shownByWebName = true,
 };
 
 }  // namespace vemtrix

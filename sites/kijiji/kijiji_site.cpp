@@ -81,6 +81,7 @@ const SiteCatalogs kKijijiCatalogs = {
     .trees = {KjCityColumn::Country, KjCityColumn::State, KjCityColumn::City, false, -1, -1, SectionRow},
     .sync = {KjSectionColumn::SectionName, KjCityColumn::Country, KjCityColumn::City, true},
     .sectionName = SectionName,
+    .citiesHaveRegions = true,
 };
 
 extern const SiteInfo kKijijiSite = {
@@ -92,6 +93,7 @@ extern const SiteInfo kKijijiSite = {
     .searchedByDefault = true,
     .search = &kKijijiSearching,
     .catalogs = &kKijijiCatalogs,
+    .shownByWebName = false,
 };
 
 }  // namespace vemtrix

@@ -64,7 +64,7 @@ std::vector<std::string> MainProgramIconNames() {
   std::vector<std::string> names = {"0L",         "ICONDULL", "ICONGREEN", "ICONRED", "HARDLYTHERE",
                                     "CRAIGSLIST", "KIJIJI",   "BACKPAGE",  "DAYPE",   "CONTEXTHELP"};
   for (int i = 1; i <= 7; ++i) names.push_back("CONTEXTHELPGLOW" + std::to_string(i));
-  for (const char* site : {"ICONCRAIGSMAG", "ICONKIJIJIMAG", "ICONBACKPAGEMAG", "ICONDAYPEMAG"})
+  for (const char* site : {"ICONCRAIGSLISTMAG", "ICONKIJIJIMAG", "ICONBACKPAGEMAG", "ICONDAYPEMAG"})
     for (int i = 0; i < 12; ++i) names.push_back(site + std::string(i < 10 ? "0" : "") + std::to_string(i));
   for (int i = 1; i <= 24; ++i) names.push_back("VEMTRIXRADAR" + std::to_string(i));
   return names;

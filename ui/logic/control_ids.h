@@ -14,6 +14,7 @@
 
 #include "core/recent_searches.h"
 #include "core/settings.h"
+#include "core/site_interface.h"
 
 namespace vemtrix {
 
@@ -30,12 +31,36 @@ struct IdRange {
   constexpr bool Holds(int id) const { return id >= first && id <= Last(); }
 };
 
+// The controls every site has, one each: its city tree, its section tree, its
+// "Search ..." check box and the check box of its layout (shown only for a
+// site read in two layouts). The first four sites of the table keep the
+// numbers the window has always given them; a later site takes
+// kControlsPerSite ids of its own from the block kIdLaterSites, in the order
+// of the table, so a site added to the table needs no number here.
+inline constexpr int kNumberedSites = 4;
+inline constexpr int kControlsPerSite = 4;
+inline constexpr int kLaterSites = kSiteCount > kNumberedSites ? kSiteCount - kNumberedSites : 0;
+
+// One control of every site, by the site's place in the table: slot is the
+// control's place among a later site's ids, numbered the ids of the first
+// four sites.
+constexpr std::array<int, kSiteCount> SiteControlIds(int laterFirst, int slot,
+                                                     std::array<int, kNumberedSites> numbered) {
+  std::array<int, kSiteCount> ids{};
+  for (int n = 0; n < kSiteCount; ++n) {
+    ids[static_cast<std::size_t>(n)] = n < kNumberedSites ? numbered[static_cast<std::size_t>(n)]
+                                                          : laterFirst + (n - kNumberedSites) * kControlsPerSite + slot;
+  }
+  return ids;
+}
+
 // The list. ID(name, value): a control's id, in ControlId; BLOCK(name, first,
-// count): an IdRange; TREES(name, ...): the trees of one kind, one per site;
+// count): an IdRange; SITES(name, slot, ...): one control of every site (see
+// SiteControlIds), with the numbers of the first four sites;
 // NUMBER(name, type, value): a command, timer or icon of its own type (the
 // timers and the icon do not share the controls' numbers, but are listed so
 // that no number means two things).
-#define VEMTRIX_CONTROL_IDS(ID, BLOCK, TREES, NUMBER) \
+#define VEMTRIX_CONTROL_IDS(ID, BLOCK, SITES, NUMBER) \
   /* The window itself: the search-name row, the help icon, the tabs, the status bar. */ \
   ID(kIdTab, 1001) \
   ID(kIdNameLabel, 1003) \
@@ -55,10 +80,17 @@ struct IdRange {
   ID(kIdDeepScan, 1014) \
   ID(kIdFilter, 1262) \
   \
-  /* "Search Settings": the trees of Craigslist, Kijiji, Backpage and Daype, \
-     cities then sections, and the buttons beside them. */ \
-  TREES(kCityTreeIds, 1016, 1103, 1071, 1073) \
-  TREES(kSectionTreeIds, 1020, 1104, 1072, 1074) \
+  /* Each site's controls: the ids of the sites after the first four, then \
+     the trees (of the "Search Settings" page) and the check boxes (of the \
+     "Vemtrix Settings" page) of every site. A site without a second layout \
+     keeps its layout box's number unused. */ \
+  BLOCK(kIdLaterSites, 7500, kControlsPerSite * kLaterSites) \
+  SITES(kCityTreeIds, 0, 1016, 1103, 1071, 1073) \
+  SITES(kSectionTreeIds, 1, 1020, 1104, 1072, 1074) \
+  SITES(kSearchCheckIds, 2, 1025, 1026, 1269, 1270) \
+  SITES(kLayoutCheckIds, 3, 1406, 1407, 1411, 1412) \
+  \
+  /* "Search Settings": the buttons beside the trees. */ \
   ID(kIdCitySelectAll, 1017) \
   ID(kIdCityClearAll, 1018) \
   ID(kIdSectionSelectAll, 1021) \
@@ -72,8 +104,6 @@ struct IdRange {
   ID(kIdSectionTreeName, 1277) \
   \
   /* "Vemtrix Settings": check boxes, number and text fields, buttons. */ \
-  ID(kIdSearchCraigslist, 1025) \
-  ID(kIdSearchKijiji, 1026) \
   ID(kIdAutoDeepScan, 1027) \
   ID(kIdCheckForUpdates, 1028) \
   ID(kIdApply, 1029) \
@@ -97,8 +127,6 @@ struct IdRange {
   ID(kIdIncludeStateInCsv, 1266) \
   ID(kIdAllowMultipleInstances, 1267) \
   ID(kIdConfirmSpawn, 1268) \
-  ID(kIdSearchBackpage, 1269) \
-  ID(kIdSearchDaype, 1270) \
   ID(kIdAudioPrompts, 1275) \
   ID(kIdDaypeRss, 1278) \
   /* Settings the page gained since, numbered clear of the worker blocks. */ \
@@ -108,8 +136,6 @@ struct IdRange {
   ID(kIdNotifyNewAds, 1403) \
   ID(kIdIncludePriceInCsv, 1404) \
   ID(kIdCsvForSpreadsheets, 1405) \
-  ID(kIdCraigslistToday, 1406) \
-  ID(kIdKijijiToday, 1407) \
   ID(kIdDownloadCatalogs, 1408) \
   ID(kIdAlerts, 1409) \
   ID(kIdCountRepostsAsNew, 1410) \
@@ -234,24 +260,33 @@ enum ControlId : int {
 };
 
 #define VEMTRIX_BLOCK_ID(name, first, count) inline constexpr IdRange name{first, count};
-#define VEMTRIX_TREE_IDS(name, ...) inline constexpr std::array<int, 4> name = {__VA_ARGS__};
+#define VEMTRIX_SITE_IDS(name, slot, ...) \
+  inline constexpr std::array<int, kSiteCount> name = SiteControlIds(kIdLaterSites.first, slot, {__VA_ARGS__});
 #define VEMTRIX_NUMBER_ID(name, type, value) inline constexpr type name = value;
-VEMTRIX_CONTROL_IDS(VEMTRIX_NO_ID, VEMTRIX_BLOCK_ID, VEMTRIX_TREE_IDS, VEMTRIX_NUMBER_ID)
+VEMTRIX_CONTROL_IDS(VEMTRIX_NO_ID, VEMTRIX_BLOCK_ID, VEMTRIX_SITE_IDS, VEMTRIX_NUMBER_ID)
 #undef VEMTRIX_BLOCK_ID
-#undef VEMTRIX_TREE_IDS
+#undef VEMTRIX_SITE_IDS
 #undef VEMTRIX_NUMBER_ID
 
 inline constexpr int kIdAboutRunning = kIdAboutStatistics.Last();
+
+// The controls of the first four sites by name.
+inline constexpr int kIdSearchCraigslist = kSearchCheckIds[0];
+inline constexpr int kIdSearchKijiji = kSearchCheckIds[1];
+inline constexpr int kIdSearchBackpage = kSearchCheckIds[2];
+inline constexpr int kIdSearchDaype = kSearchCheckIds[3];
+inline constexpr int kIdCraigslistToday = kLayoutCheckIds[0];
+inline constexpr int kIdKijijiToday = kLayoutCheckIds[1];
 
 // Every id above once, single or block, and the recent-search menu's title
 // (whose number core/recent_searches.h gives).
 inline constexpr IdRange kEveryId[] = {
 #define VEMTRIX_EVERY_ID(name, ...) name,
-#define VEMTRIX_EVERY_TREE(name, ...) __VA_ARGS__,
+#define VEMTRIX_EVERY_SITE(name, slot, ...) __VA_ARGS__,
 #define VEMTRIX_EVERY_NUMBER(name, type, value) static_cast<int>(name),
-    VEMTRIX_CONTROL_IDS(VEMTRIX_EVERY_ID, VEMTRIX_EVERY_ID, VEMTRIX_EVERY_TREE, VEMTRIX_EVERY_NUMBER)
+    VEMTRIX_CONTROL_IDS(VEMTRIX_EVERY_ID, VEMTRIX_EVERY_ID, VEMTRIX_EVERY_SITE, VEMTRIX_EVERY_NUMBER)
 #undef VEMTRIX_EVERY_ID
-#undef VEMTRIX_EVERY_TREE
+#undef VEMTRIX_EVERY_SITE
 #undef VEMTRIX_EVERY_NUMBER
     kRecentMenuTitle,
 };

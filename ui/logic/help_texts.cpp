@@ -1,6 +1,7 @@
 #include "ui/logic/help_texts.h"
 
-#include "harvest/sites.h"
+#include "catalogs/site_catalogs.h"
+#include "core/site_interface.h"
 #include "ui/logic/control_ids.h"
 
 namespace vemtrix {
@@ -8,14 +9,11 @@ namespace vemtrix {
 namespace {
 
 // One row of the help table: the controls first..last share one text (a
-// block of worker rows: its range's first and last id). A text that names a
-// site is head + the site's web name + tail.
+// block of worker rows: its range's first and last id).
 struct HelpEntry {
   int first;
   int last;
-  const char* head;
-  SiteId site = SiteId::None;
-  const char* tail = "";
+  const char* text;
 };
 
 // Both "Go!" buttons (results page and search settings page).
@@ -111,38 +109,10 @@ const HelpEntry kHelpTable[] = {
      "This is the list of current results. You can double click an individual result to view it in "
      "your browser. You can also select multiple items to output or view specific records with the "
      "buttons below. Clicking on the column headers sorts the list."},
-    {kCityTreeIds[0], kCityTreeIds[0],
-     "This lets you select which Craigslist cities or regions you'd like to search."},
-    {kCityTreeIds[1], kCityTreeIds[1],
-     "This lets you select which Kijiji cities or regions you'd like to search."},
-    {kCityTreeIds[3], kCityTreeIds[3],
-     "This lets you select which ",
-     SiteId::Daype,
-     " cities you'd like to search."},
-    {kCityTreeIds[2], kCityTreeIds[2],
-     "This lets you select which ",
-     SiteId::Backpage,
-     " cities you'd like to search."},
     {kIdCitySelectAll, kIdCitySelectAll,
      "Click this button to select all cities for searching."},
     {kIdCityClearAll, kIdCityClearAll,
      "Click this button to deselect all cities from searching."},
-    {kSectionTreeIds[0], kSectionTreeIds[0],
-     "This lets you select which Craigslist sections will be searched. Selecting a parent section "
-     "automatically  searches all sections within it."},
-    {kSectionTreeIds[1], kSectionTreeIds[1],
-     "This lets you select which Kijiji sections will be searched. Selecting a parent section "
-     "automatically  searches all sections within it."},
-    {kSectionTreeIds[3], kSectionTreeIds[3],
-     "This lets you select which ",
-     SiteId::Daype,
-     " sections will be searched. Selecting a parent section automatically  searches all sections "
-     "within it."},
-    {kSectionTreeIds[2], kSectionTreeIds[2],
-     "This lets you select which ",
-     SiteId::Backpage,
-     " sections will be searched. Selecting a parent section automatically  searches all sections "
-     "within it."},
     {kIdSectionSelectAll, kIdSectionSelectAll,
      "Click this button to select all sections for searching."},
     {kIdSectionClearAll, kIdSectionClearAll,
@@ -155,18 +125,6 @@ const HelpEntry kHelpTable[] = {
      "site."},
     {kIdName, kIdName,
      "Enter a name for your search in this box."},
-    {kIdSearchCraigslist, kIdSearchCraigslist,
-     "Check this box if you'd like to include Craigslist in your searching."},
-    {kIdSearchKijiji, kIdSearchKijiji,
-     "Check this box if you'd like to include Kijiji in your searching."},
-    {kIdSearchBackpage, kIdSearchBackpage,
-     "Check this box if you'd like to include ",
-     SiteId::Backpage,
-     " in your searching."},
-    {kIdSearchDaype, kIdSearchDaype,
-     "Check this box if you'd like to include ",
-     SiteId::Daype,
-     " in your searching."},
     {kIdRssDescription, kIdRssDescription,
      "Check this to attempt to get the full text of entries from the RSS feed (which should mean you "
      "won't need to do deep scans)."},
@@ -239,12 +197,6 @@ const HelpEntry kHelpTable[] = {
     {kIdIncludePriceInCsv, kIdIncludePriceInCsv,
      "Check this box to add a column with each ad's price (taken from its title or text) to the CSV "
      "output."},
-    {kIdCraigslistToday, kIdCraigslistToday,
-     "Check this box to search Craigslist as the site is today (over https, its result pages of today); "
-     "leave it unchecked for the site as it was in 2009 (its RSS feeds)."},
-    {kIdKijijiToday, kIdKijijiToday,
-     "Check this box to search Kijiji as the site is today; leave it unchecked for the site as it was in "
-     "2009."},
     {kIdAlerts, kIdAlerts,
      "Click this to choose where the new and cheaper ads a watched search finds are sent (a phone "
      "notification topic, a chat or a Telegram bot), and to send a test alert there."},
@@ -254,14 +206,37 @@ const HelpEntry kHelpTable[] = {
      "=, +, - or @ gets a leading apostrophe so that no spreadsheet takes it for a formula."},
 };
 
+// The help of the controls every site has (the site at place n of the table
+// of sites), empty for another control.
+std::string SiteHelpText(const SiteInfo& site, std::size_t n, int controlId) {
+  const std::string name = SiteNameInWindow(site);
+  if (controlId == kCityTreeIds[n]) {
+    const bool regions = site.catalogs != nullptr && site.catalogs->citiesHaveRegions;
+    return "This lets you select which " + name + (regions ? " cities or regions" : " cities") +
+           " you'd like to search.";
+  }
+  if (controlId == kSectionTreeIds[n]) {
+    return "This lets you select which " + name +
+           " sections will be searched. Selecting a parent section automatically  searches all sections within it.";
+  }
+  if (controlId == kSearchCheckIds[n]) return "Check this box if you'd like to include " + name + " in your searching.";
+  if (controlId == kLayoutCheckIds[n] && site.search->layoutSetting != nullptr) {
+    return "Check this box to search " + std::string(site.name) + " as the site is today" +
+           site.search->todayInHelp + "; leave it unchecked for the site as it was in 2009" +
+           site.search->of2009InHelp + ".";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string HelpTextFor(int controlId) {
   for (const HelpEntry& entry : kHelpTable) {
-    if (controlId < entry.first || controlId > entry.last) continue;
-    std::string text = entry.head;
-    if (entry.site != SiteId::None) text += Site(entry.site).webName;
-    return text + entry.tail;
+    if (controlId >= entry.first && controlId <= entry.last) return entry.text;
+  }
+  for (int n = 0; n < kSiteCount; ++n) {
+    const std::string text = SiteHelpText(*AllSites()[n], static_cast<std::size_t>(n), controlId);
+    if (!text.empty()) return text;
   }
   return "";
 }

@@ -7,8 +7,9 @@
 namespace vemtrix {
 
 // The help text for a control of the main window (any page); empty for a
-// control that has none, such as a plain label. Texts that name Backpage or
-// Daype use the site's web name.
+// control that has none, such as a plain label. The controls every site has
+// get their texts from the site's entry, naming it as the window does
+// (SiteNameInWindow).
 std::string HelpTextFor(int controlId);
 
 struct ScreenPoint {

@@ -88,7 +88,7 @@ bool ShouldMaximise(int windowWidthPx, int windowHeightPx, int desktopWidthPx, i
   return std::abs(windowWidthPx - desktopWidthPx) < 150 && std::abs(windowHeightPx - desktopHeightPx) < 150;
 }
 
-std::vector<LayoutSlot> MainWindowLayout(int W, int H, const std::array<bool, 4>& sitesEnabled) {
+std::vector<LayoutSlot> MainWindowLayout(int W, int H, const std::array<bool, kSiteCount>& sitesEnabled) {
   std::vector<LayoutSlot> out;
   out.reserve(48);
   auto place = [&out](int id, DluRect rect) { out.push_back(LayoutSlot{id, rect}); };
@@ -108,9 +108,10 @@ std::vector<LayoutSlot> MainWindowLayout(int W, int H, const std::array<bool, 4>
   place(kIdDeepScan, Rect(W - 157, buttonRow, 70, kButtonHeight));
   place(kIdGo, Rect(W - 82, buttonRow, 50, kButtonHeight));
 
-  // ---- "Search Settings": the enabled sites fill slots A, B, C, D in site
-  // order; one site takes the whole column, two are stacked, three or four
-  // share a 2 x 2 grid.
+  // ---- "Search Settings": the enabled sites fill slots A, B, C, D ... in
+  // site order; one site takes the whole column, two are stacked, three or
+  // more share a grid of two rows (three or four: 2 x 2), filled column by
+  // column.
   const int columnWidth = (W - 20) / 2;
   const int sectionColumnX = columnWidth;
   int enabled = 0;
@@ -123,7 +124,7 @@ std::vector<LayoutSlot> MainWindowLayout(int W, int H, const std::array<bool, 4>
   if (enabled == 2) {
     treeH = (H - 130 - row) / 2 - 10;
   } else if (enabled >= 3) {
-    treeW = (columnWidth - 10) / 2 - 5;
+    treeW = (columnWidth - 10) / ((enabled + 1) / 2) - 5;
     treeH = (H - 130 - row) / 2 - 10;
   }
   const int lowerY = (H - 130 - row) / 2;
@@ -132,12 +133,11 @@ std::vector<LayoutSlot> MainWindowLayout(int W, int H, const std::array<bool, 4>
     int dx;
     int y;
   };
-  std::array<SlotPlace, 4> slots = {SlotPlace{0, 5}, SlotPlace{0, lowerY}, SlotPlace{treeW + 7, 5},
-                                    SlotPlace{treeW + 7, lowerY}};
+  auto slotPlace = [&](int slot) { return SlotPlace{slot / 2 * (treeW + 7), slot % 2 == 0 ? 5 : lowerY}; };
   int slot = 0;
   for (std::size_t site = 0; site < sitesEnabled.size(); ++site) {
     // A hidden tree keeps slot A's place so it never lies over a shown one.
-    SlotPlace at = sitesEnabled[site] ? slots[static_cast<std::size_t>(slot++)] : slots[0];
+    SlotPlace at = slotPlace(sitesEnabled[site] ? slot++ : 0);
     DluRect city = Rect(2 + at.dx, at.y, treeW, treeH);
     DluRect section = Rect(sectionColumnX + at.dx, at.y, treeW, treeH);
     city.visible = section.visible = sitesEnabled[site];

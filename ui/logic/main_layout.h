@@ -59,11 +59,11 @@ DluSize ClampToMinimumSize(int width, int height);
 bool BelowMinimumSize(int width, int height);
 
 // The placement of every control the resize moves, for a client area of
-// width x height dialog units, with sitesEnabled in the order Craigslist,
-// Kijiji, Backpage, Daype. The trees of disabled sites come back with
+// width x height dialog units, with sitesEnabled in the order of the table
+// of sites. The trees of disabled sites come back with
 // visible = false. Sizes that would go negative are 0. The size is taken as
 // given: callers enlarge a small window first (ClampToMinimumSize).
-std::vector<LayoutSlot> MainWindowLayout(int width, int height, const std::array<bool, 4>& sitesEnabled);
+std::vector<LayoutSlot> MainWindowLayout(int width, int height, const std::array<bool, kSiteCount>& sitesEnabled);
 
 // Width of the results list's "Title" column in dialog units: what the list
 // (width - 33) leaves beside the other columns and room for its vertical
