@@ -50,7 +50,7 @@ TEST(MainLayoutTest, TreesFillTheirSlotsByNumberOfEnabledSites) {
   for (const TreeCase& c : kTreeCases) {
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
     struct Combo {
-      std::array<bool, 4> enabled;
+      std::array<bool, kSiteCount> enabled;  // a site after the fourth is off
       // Per site: slot 'A'..'D', or 0 for hidden.
       std::array<char, 4> slot;
     };
@@ -106,7 +106,8 @@ TEST(MainLayoutTest, TreesFillTheirSlotsByNumberOfEnabledSites) {
 }
 
 TEST(MainLayoutTest, ButtonRowsListAndTemplateFollowTheWindow) {
-  const std::array<bool, 4> all = {true, true, true, true};
+  std::array<bool, kSiteCount> all;
+  all.fill(true);
   struct SizeCase {
     int width, height;
     std::vector<Expected> expected;
