@@ -136,6 +136,12 @@ void ApplySetting(Settings& s, const std::string& key, const std::string& value)
 
 }  // namespace
 
+std::array<std::int32_t, kSiteCount> DefaultSearchedSites() {
+  std::array<std::int32_t, kSiteCount> searched{};
+  for (int n = 0; n < kSiteCount; ++n) searched[static_cast<std::size_t>(n)] = kSites[n]->searchedByDefault ? 1 : 0;
+  return searched;
+}
+
 std::int32_t LayoutOf(std::int64_t value) { return value == kLayout2026 ? kLayout2026 : kLayout2009; }
 
 std::int32_t ClampThreadCount(std::int64_t count) { return Clamp(count, 1, kMaxWorkerSlots); }

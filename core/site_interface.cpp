@@ -39,12 +39,6 @@ void SetSiteSearched(Settings& settings, SiteId site, bool searched) {
   if (n >= 0 && n < kSiteCount) settings.SearchSites[static_cast<std::size_t>(n)] = searched ? 1 : 0;
 }
 
-std::array<std::int32_t, kSiteCount> DefaultSearchedSites() {
-  std::array<std::int32_t, kSiteCount> searched{};
-  for (int n = 0; n < kSiteCount; ++n) searched[static_cast<std::size_t>(n)] = kSites[n]->searchedByDefault ? 1 : 0;
-  return searched;
-}
-
 int SiteLayout(const Settings& settings, SiteId site) {
   const SiteInfo& info = Site(site);
   return info.search->layoutSetting != nullptr ? LayoutOf(settings.*info.search->layoutSetting) : kLayout2009;
