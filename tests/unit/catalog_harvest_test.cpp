@@ -8,6 +8,7 @@
 
 #include "catalogs/catalog_files.h"
 #include "catalogs/catalog_harvest.h"
+#include "catalogs/catalog_walk.h"
 #include "commands/catalog_download.h"
 #include "core/settings.h"
 #include "harvest/http_get.h"
@@ -18,6 +19,7 @@
 #include "support/recording_frontend.h"
 #include "support/test_folder.h"
 #include "sites/craigslist/craigslist.h"
+#include "sites/kijiji/kijiji.h"
 
 using namespace vemtrix;
 using namespace vemtrix::testing;
@@ -399,6 +401,8 @@ TEST_F(CatalogHarvest, ADownloadAgainReplacesTheCatalogsOnlyWhenItSucceeded) {
   CityCatalog(SiteId::Backpage).SetMark(1, true);
   CityCatalog(SiteId::Backpage).SetMark(2, true);
   CityCatalog(SiteId::Craigslist).SetMark(1, true);
+  // A first run's walk waits to go on over the catalogs the download replaces.
+  ASSERT_TRUE(platform::WriteWholeFile(folder_ + kCatalogWalkFileName, "walk"));
 
   // Stopped half-way: nothing kept, no file written, the catalogs in use as they were.
   ui_.stopAtCaption = "Grabbing DA Cities";
@@ -415,6 +419,7 @@ TEST_F(CatalogHarvest, ADownloadAgainReplacesTheCatalogsOnlyWhenItSucceeded) {
   EXPECT_EQ(File("BPsectlist.csv"), "(missing)");
   ASSERT_EQ(CityCatalog(SiteId::Backpage).Count(), 2);
   EXPECT_TRUE(CityCatalog(SiteId::Backpage).Mark(1));
+  EXPECT_TRUE(CatalogWalkPending());
 
   // Stopped after the Craigslist steps, which read the state table anew:
   // the table in use is as it was.
@@ -445,6 +450,7 @@ TEST_F(CatalogHarvest, ADownloadAgainReplacesTheCatalogsOnlyWhenItSucceeded) {
   EXPECT_TRUE(CityCatalog(SiteId::Craigslist).Mark(1));  // Delaware
   EXPECT_FALSE(CityCatalog(SiteId::Craigslist).Mark(2));
   EXPECT_TRUE(AllCatalogsHaveRows());
+  EXPECT_FALSE(CatalogWalkPending());  // the whole download replaced the walk's catalogs
   // Daype answers again: it is no longer gone and is searched again.
   EXPECT_EQ(settings.GoneSites, "");
   EXPECT_TRUE(SiteSearched(settings, SiteId::Daype));
